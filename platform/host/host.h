@@ -1,0 +1,4 @@
+// Win32, COM and DirectShow declarations for non-Windows hosts.
+#pragma once
+
+#include "platform/host/types.h"

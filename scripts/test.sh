@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs every suite.
+# Ends with one line: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+./scripts/install-deps.sh || { echo "0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+log=$root/build/test-logs
+mkdir -p "$log"
+
+# count LOGFILE: add the ctest summary of LOGFILE to the totals.
+count() {
+  local line total bad
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+}
+
+# suite NAME PRESET: configure, build and test one preset.
+suite() {
+  local name=$1 preset=$2
+  echo "== $name" >&2
+  if ! cmake --preset "$preset" >"$log/$name.configure.log" 2>&1 ||
+     ! cmake --build --preset "$preset" -j "$jobs" >"$log/$name.build.log" 2>&1; then
+    echo "$name: build failed, see $log/$name.build.log" >&2
+    tail -n 30 "$log/$name.build.log" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  ctest --preset "$preset" -j "$jobs" >"$log/$name.test.log" 2>&1
+  grep -E '\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Not Run' "$log/$name.test.log" >&2 || true
+  count "$log/$name.test.log"
+}
+
+suite host host
+
+./scripts/wine-prefix.sh start build/windows/wineprefix
+suite windows windows
+./scripts/wine-prefix.sh stop build/windows/wineprefix
+
+suite asan asan
+suite tsan tsan
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

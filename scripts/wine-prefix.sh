@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# wine-prefix.sh start|stop PREFIX: a private Wine prefix whose server stays up
+# between test processes; "stop" ends only that prefix's wineserver.
+set -euo pipefail
+action=$1
+export WINEPREFIX=$(realpath -m "$2")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case "$action" in
+  start)
+    mkdir -p "$WINEPREFIX"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      timeout 300 wineboot -i >/dev/null 2>&1 || true
+    fi
+    wineserver -p >/dev/null 2>&1 || true
+    ;;
+  stop)
+    wineserver -k >/dev/null 2>&1 || true
+    ;;
+esac

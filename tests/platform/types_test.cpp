@@ -1,0 +1,22 @@
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlatformTypes, SizesMatchWindows) {
+  EXPECT_EQ(sizeof(LONG), 4u);
+  EXPECT_EQ(sizeof(DWORD), 4u);
+  EXPECT_EQ(sizeof(BOOL), 4u);
+  EXPECT_EQ(sizeof(WCHAR), 2u);
+  EXPECT_EQ(sizeof(GUID), 16u);
+  EXPECT_EQ(sizeof(REFERENCE_TIME), 8u);
+}
+
+TEST(PlatformTypes, ResultMacros) {
+  EXPECT_TRUE(SUCCEEDED(HRESULT(1)));
+  EXPECT_TRUE(FAILED(HRESULT(0x80004005)));
+  EXPECT_EQ(HRESULT_FROM_WIN32(2), HRESULT(0x80070002));
+}
+
+}  // namespace
