@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/host/types.h"
+#include "platform/host/mediatypes.h"

@@ -25,7 +25,7 @@ typedef int64_t INT_PTR;
 typedef size_t SIZE_T;
 typedef LONG HRESULT;
 typedef char CHAR;
-typedef char16_t WCHAR;
+typedef wchar_t WCHAR;
 typedef WCHAR OLECHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
@@ -63,8 +63,7 @@ typedef LONG_PTR LRESULT;
 #define DECLSPEC_UUID(x)
 #define interface struct
 
-#define L(x) u##x
-#define TEXT(x) u##x
+#define TEXT(x) L##x
 
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)

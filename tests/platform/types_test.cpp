@@ -20,3 +20,17 @@ TEST(PlatformTypes, ResultMacros) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlatformTypes, MediaTypeLayoutsMatchWindows) {
+  EXPECT_EQ(sizeof(BITMAPINFOHEADER), 40u);
+  EXPECT_EQ(sizeof(VIDEOINFOHEADER), 88u);
+  EXPECT_EQ(sizeof(VIDEOINFOHEADER2), 112u);
+  EXPECT_EQ(offsetof(VIDEOINFOHEADER, bmiHeader), 48u);
+  EXPECT_EQ(offsetof(VIDEOINFOHEADER2, bmiHeader), 72u);
+  EXPECT_EQ(offsetof(VIDEOINFOHEADER2, dwInterlaceFlags), 48u);
+  EXPECT_EQ(offsetof(VIDEOINFOHEADER, AvgTimePerFrame), 40u);
+}
+
+}  // namespace
