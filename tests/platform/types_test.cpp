@@ -8,7 +8,7 @@ TEST(PlatformTypes, SizesMatchWindows) {
   EXPECT_EQ(sizeof(LONG), 4u);
   EXPECT_EQ(sizeof(DWORD), 4u);
   EXPECT_EQ(sizeof(BOOL), 4u);
-  EXPECT_EQ(sizeof(WCHAR), 2u);
+  EXPECT_EQ(sizeof(WCHAR), sizeof(wchar_t));  // wide text is wchar_t on both targets
   EXPECT_EQ(sizeof(GUID), 16u);
   EXPECT_EQ(sizeof(REFERENCE_TIME), 8u);
 }
