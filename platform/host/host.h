@@ -3,3 +3,4 @@
 
 #include "platform/host/types.h"
 #include "platform/host/mediatypes.h"
+#include "platform/host/dialog.h"

@@ -1,0 +1,2 @@
+// Headless dialog model for non-Windows hosts.
+#pragma once
