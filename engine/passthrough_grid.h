@@ -1,0 +1,43 @@
+// The pass-through grid (anchored at time 0 of the upstream time line) and the fill arithmetic.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/selection_status.h"
+
+struct GridSlot {
+  SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
+  int32_t slot = 0;                               // n(t)
+};
+
+// n(t) = (t + segmentStart + d / 2) / d in 64-bit arithmetic (sums saturating), truncating
+// toward zero, cut to a signed 32-bit value (the low 32 bits, as a wrapping conversion).
+GridSlot PassThroughSlot(int64_t t, int64_t segmentStart, int64_t d);
+
+// Stream-time start of slot n: n × d - segmentStart (saturating).
+int64_t PassThroughSlotStart(int32_t n, int64_t segmentStart, int64_t d);
+
+struct RetimedSample {
+  SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
+  int32_t slot = 0;
+  int64_t start = 0;  // slot start, the new sample start (and m_rtLastOutput)
+  int64_t stop = 0;   // start + d
+};
+
+// The pass-through re-timing of a sample starting at t.
+RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d);
+
+struct EndOfStreamFill {
+  SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
+  int64_t firstStart = 0;  // first repeat's start on the upstream time line
+  int64_t limit = 0;       // repeats are made while start < limit, start growing by d
+  uint64_t count = 0;      // number of repeats that rule gives
+};
+
+// For the held frame starting at heldStart (stream time): q = (heldStart + d / 2 +
+// segmentStart) / d; firstStart = floor(10,000,000 / (double)fps × (int32)(q + 1) + 0.5);
+// limit = (fillTime != -1 ? fillTime : segmentStop) - d / 2. Repeat k starts at
+// firstStart + k × d - segmentStart (stream time), for k < count. The count is exact and can
+// be huge for an open-ended segment: the caller bounds its loop.
+EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int64_t segmentStart,
+                                    int64_t segmentStop, int64_t fillTime);

@@ -1,0 +1,55 @@
+// Picture copies between plain buffers described by the two pins' geometry.
+//
+// Every routine clamps to both buffers: nothing is read outside [src, src + srcSize) or written
+// outside [dst, dst + dstSize), whatever the geometries say (negative sizes count as 0). Lines
+// are numbered in memory order, line n starting n × stride bytes into its buffer. The line rule:
+// a destination line's room is its stride, cut to what the buffer holds; a source line lies
+// wholly inside its buffer or is missing; a source stride <= 0 copies nothing; otherwise the
+// source stride's bytes are copied when the room holds them (the rest of a wider line is left as
+// it was), and the room is zero-filled when it is smaller or the source line is missing. A
+// destination geometry that is not a picture (DescribesPicture) gets no line written.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/frame_geometry.h"
+
+struct SourcePicture {
+  const uint8_t* data = nullptr;  // null: missing
+  int64_t size = 0;               // bytes readable at data
+};
+
+struct TargetPicture {
+  uint8_t* data = nullptr;
+  int64_t size = 0;  // bytes writable at data
+};
+
+// The progressive picture of the conversion path. Equal strides and row orders: one block copy
+// of dst.size bytes, of which the bytes beyond src.size (all of them for a missing source) are
+// zero-filled. Otherwise a line copy of src.height lines, the row order flipped when the two
+// differ; two P010 geometries are copied plane by plane at their pitches.
+void CopyProgressivePicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                            const SourcePicture& src, const FrameGeometry& srcGeometry);
+
+// The field weave of fields `opening` and `closing` (0, 1 from prev, 2, 3 from cur) over
+// srcGeometry.height lines. defaultFieldOrder 1: first fields are the even lines; 0: the odd
+// lines. Step k of the weave writes destination line k (or height - 1 - k when row orders
+// differ) from the line of its field in the pair of lines of k. A source line past the last line
+// of the frame (odd heights) is replaced by the field's last line of that parity above it. Two P010
+// geometries are woven plane by plane: luma over height lines, chroma over height / 2 lines.
+// Missing dst, prev or cur: nothing is written.
+// Precondition: opening and closing are 0..3.
+void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                       const SourcePicture& prev, const SourcePicture& cur,
+                       const FrameGeometry& srcGeometry, int opening, int closing,
+                       int defaultFieldOrder);
+
+// DeliverCopy's copy. Equal strides and row orders: block copy of dstGeometry.stride ×
+// dstGeometry.height bytes (wrapping 32-bit product) into dst, whose size is the room (the new
+// sample's actual data length, cut to its buffer size); room smaller or source missing: the room
+// is zero-filled; a source shorter than the block: the rest of the block is zero-filled; a
+// product <= 0 copies nothing. Returns true for this block path (the caller then sets the data
+// length to the product). Otherwise a line copy of dstGeometry.height lines, both sides from the
+// picture's top line down, and false.
+bool CopyDeliverPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                        const SourcePicture& src, const FrameGeometry& srcGeometry);

@@ -1,0 +1,45 @@
+// Runs a sequence of input frames through the slot selection as the input pin does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/selection_status.h"
+
+enum class CombineMode : int32_t { kField = 0, kProgressive = 1 };
+
+struct InputFrameTimes {
+  int64_t start = 0;
+  int64_t stop = 0;
+};
+
+// One output slot: its start and the source. Progressive: `frame` is the index of the source
+// frame, fields kNoField (-1). Field: `frame` is the index of the pair's previous frame and
+// opening / closing are the field numbers of that pair (0, 1 previous, 2, 3 current).
+struct DrivenSlot {
+  int64_t start = 0;
+  int32_t frame = 0;
+  int32_t opening = -1;
+  int32_t closing = -1;
+};
+
+// One conversion call: the index of the current frame and the selection's status (before the
+// pin absorbs it) and whether the pin kept the current frame as its next previous frame.
+struct DrivenCall {
+  int32_t frame = 0;
+  SelectionStatus status = SelectionStatus::kOk;
+  bool kept = false;
+};
+
+struct DriverRun {
+  std::vector<DrivenSlot> slots;  // in delivery order, at most slotLimit of them
+  uint64_t slotCount = 0;         // all slots delivered, listed or not
+  std::vector<DrivenCall> calls;
+  int64_t nextOutput = 0;  // the grid position at the end
+};
+
+// One segment from nextOutput 0: frame 0 makes no call; each later frame with a previous frame
+// makes one; after each frame the pin keeps it as the previous frame only while its stop is
+// after nextOutput. Frames beyond the first slotLimit slots are counted, not listed.
+DriverRun RunSelection(CombineMode mode, float outputFps, float inputFps,
+                       const std::vector<InputFrameTimes>& frames, uint64_t slotLimit = 1u << 20);

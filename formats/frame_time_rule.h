@@ -1,0 +1,20 @@
+// Input frame duration and rate taken from the input media type.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+// The three filter members that the input type sets.
+struct InputFrameTiming {
+  int64_t frameTime = 0;       // m_rtInputFrameTime
+  float fps = 0.0f;            // m_fInputFps
+  int32_t defaultFieldOrder = 1;  // m_bDefaultFieldOrder (this rule only ever clears it)
+};
+
+// From `current` and mt: frameTime = AvgTimePerFrame of a FORMAT_VideoInfo or
+// FORMAT_VideoInfo2 block (other types, or a block too short to hold it, keep it);
+// defaultFieldOrder cleared for VideoInfo2 whose dwInterlaceFlags has bits 0 and 2 set and
+// whose frame time is 166833, 333667 or 417188; then, if frameTime is not 0,
+// fps = 10000000.0f / (float)frameTime. Null mt: `current`.
+InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTiming& current);
