@@ -3,7 +3,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
-#include "filter/pin_geometry.h"
+#include "formats/frame_geometry.h"
 
 class CFramerateConverter;
 
@@ -33,7 +33,7 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   HRESULT ReleasePrevSample();
 
   // One consistent copy of the input frame geometry; copies use one snapshot per frame.
-  PinGeometry Geometry() const;
+  FrameGeometry Geometry() const;
 
  private:
   // The reconnection of a connected pin with a new type.
@@ -53,5 +53,9 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   AM_MEDIA_TYPE* m_pNewType;  // own copy of that type (CreateMediaType / DeleteMediaType)
 
  private:
-  mutable CCritSec m_csGeometry;  // guards the four geometry members as one record
+  // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
+  void StoreGeometry(const FrameGeometry& geometry);
+
+  mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
+  PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
 };

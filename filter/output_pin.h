@@ -4,7 +4,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
-#include "filter/pin_geometry.h"
+#include "formats/frame_geometry.h"
 
 class CFramerateConverter;
 
@@ -40,7 +40,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
                       int bFirstFrame);
 
   // One consistent copy of the output frame geometry; copies use one snapshot per frame.
-  PinGeometry Geometry() const;
+  FrameGeometry Geometry() const;
 
   CFramerateConverter* const m_pFilter;  // owning filter
   IUnknown* m_pPosition;                 // inner unknown of the seeking pass-through
@@ -52,5 +52,9 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   int m_nHeight;
 
  private:
-  mutable CCritSec m_csGeometry;  // guards the four geometry members as one record
+  // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
+  void StoreGeometry(const FrameGeometry& geometry);
+
+  mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
+  PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
 };
