@@ -17,10 +17,11 @@ else()
 endif()
 include(GoogleTest)
 
-# zm_test(NAME SOURCES... LIBS ... [HOST_ONLY]): one GoogleTest binary, each case a ctest test.
-# Cases are listed when ctest runs, so the Windows binaries need Wine only then.
+# zm_test(NAME SOURCES... LIBS ... [LABELS ...] [PROPERTIES ...] [HOST_ONLY]): one GoogleTest
+# binary, each case a ctest test. Cases are listed when ctest runs, so the Windows binaries
+# need Wine only then. PROPERTIES are extra ctest properties of every case.
 function(zm_test name)
-  cmake_parse_arguments(ARG "HOST_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "HOST_ONLY" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   if(ARG_HOST_ONLY AND WIN32)
     return()
   endif()
@@ -29,5 +30,5 @@ function(zm_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT 120 LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
 endfunction()

@@ -45,9 +45,29 @@ suite() {
 
 suite host host
 
+# A private X display for the property frame of the Wine suite.
+start_xvfb() {
+  local n
+  for n in $(seq 90 119); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null
+  done
+  return 1
+}
+xvfb_pid=
+start_xvfb || echo "no X display: the property frame test will be skipped" >&2
+
 ./scripts/wine-prefix.sh start build/windows/wineprefix
 suite windows windows
 ./scripts/wine-prefix.sh stop build/windows/wineprefix
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+unset DISPLAY
 
 suite asan asan
 suite tsan tsan

@@ -1,0 +1,61 @@
+// A real graph around the converter: File Source -> AVI Splitter -> converter ->
+// Sample Grabber -> Null Renderer, run without a clock, recording every output sample.
+#pragma once
+
+#include "tests/wine/wine_suite.h"
+
+#include <vector>
+
+namespace wine_suite {
+
+// Which clip frame a picture line came from, and the parity of its row in that frame.
+struct LineSource {
+  int frame;
+  int parity;
+  bool operator==(const LineSource& o) const { return frame == o.frame && parity == o.parity; }
+};
+
+struct OutputFrame {
+  REFERENCE_TIME start;
+  REFERENCE_TIME stop;
+  LineSource line0;  // memory line 0
+  LineSource line1;  // memory line 1
+};
+
+class ConverterGraph {
+ public:
+  ConverterGraph();
+  ~ConverterGraph();
+
+  // Builds and connects the graph for a clip; S_OK or the first failure.
+  HRESULT Build(const std::wstring& clip);
+  IZMFramerateConverter5* settings() const { return settings_.get(); }
+  IZMFillFrame* fill() const { return fill_.get(); }
+  IMediaSeeking* seeking() const { return seeking_.get(); }
+  IMediaControl* control() const { return control_.get(); }
+
+  // Runs until EC_COMPLETE; a graph that does not complete within timeoutMs fails.
+  HRESULT RunToCompletion(DWORD timeoutMs);
+  std::vector<OutputFrame> TakeFrames();
+
+  // Called by the grabber on the delivering thread.
+  void Record(IMediaSample* sample);
+
+ private:
+  class Grabber;
+
+  ComPtr<IGraphBuilder> graph_;
+  ComPtr<IBaseFilter> converter_;
+  ComPtr<IZMFramerateConverter5> settings_;
+  ComPtr<IZMFillFrame> fill_;
+  ComPtr<IMediaSeeking> seeking_;
+  ComPtr<IMediaControl> control_;
+  ComPtr<IMediaEvent> events_;
+  ComPtr<ISampleGrabber> grabber_;
+  Grabber* callback_;
+  LONG stride_ = 0;
+  CRITICAL_SECTION lock_;
+  std::vector<OutputFrame> frames_;
+};
+
+}  // namespace wine_suite

@@ -1,0 +1,134 @@
+// The converter in graphs built by Wine's filter graph manager, fed by Wine's AVI
+// splitter. The splitter stamps 29.97 clips with 0, 333666, 667333, 1001000, ... and
+// stop = start + 333666; the expected slots follow the selection rules for those stamps.
+#include "tests/wine/graph_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace wine_suite {
+
+void PrintTo(const LineSource& s, std::ostream* os) { *os << "frame " << s.frame << " parity " << s.parity; }
+
+namespace {
+
+constexpr DWORD kGraphTimeoutMs = 20000;
+
+struct Slot {
+  REFERENCE_TIME start;
+  LineSource line0;
+  LineSource line1;
+};
+
+// A whole frame of a bottom-up RGB32 clip: memory line 0 is the picture's last row (odd).
+Slot Rgb(REFERENCE_TIME start, int frame) { return {start, {frame, 1}, {frame, 0}}; }
+// A whole frame of a top-down YUY2 clip.
+Slot Yuy2(REFERENCE_TIME start, int frame) { return {start, {frame, 0}, {frame, 1}}; }
+// A woven YUY2 frame: line 0 from one field, line 1 from another.
+Slot Weave(REFERENCE_TIME start, int f0, int p0, int f1, int p1) { return {start, {f0, p0}, {f1, p1}}; }
+
+struct GraphCase {
+  const char* name;
+  const wchar_t* clip;
+  float outputFps;
+  int mode;
+  int fillFlags;
+  REFERENCE_TIME duration;  // of one output frame
+  std::vector<Slot> expected;
+};
+
+std::vector<GraphCase> Cases() {
+  return {
+      {"progressive 29.97 to 23.97, RGB32", L"rgb32_2997.avi", 23.97f, 1, 0, 417188,
+       {Rgb(0, 0), Rgb(417188, 1), Rgb(834376, 3), Rgb(1251564, 4), Rgb(1668752, 5), Rgb(2085940, 6),
+        Rgb(2503128, 8), Rgb(2920316, 9), Rgb(3337504, 10)}},
+      {"field 29.97 to 59.94, YUY2", L"yuy2_2997.avi", 59.94f, 0, 0, 166833,
+       {Weave(0, 0, 0, 0, 1),         Weave(166833, 0, 1, 1, 0),  Weave(333666, 1, 0, 1, 1),
+        Weave(500499, 1, 1, 2, 0),    Weave(667332, 2, 0, 2, 1),  Weave(834165, 2, 1, 3, 0),
+        Weave(1000998, 3, 0, 3, 1),   Weave(1167831, 3, 1, 4, 0), Weave(1334664, 4, 0, 4, 1),
+        Weave(1501497, 4, 1, 5, 0),   Weave(1668330, 5, 0, 5, 1), Weave(1835163, 5, 1, 6, 0),
+        Weave(2001996, 6, 0, 6, 1),   Weave(2168829, 6, 1, 7, 0), Weave(2335662, 7, 0, 7, 1),
+        Weave(2502495, 7, 1, 8, 0),   Weave(2669328, 8, 0, 8, 1), Weave(2836161, 8, 1, 9, 0),
+        Weave(3002994, 9, 0, 9, 1),   Weave(3169827, 9, 1, 10, 0), Weave(3336660, 10, 0, 10, 1),
+        Weave(3503493, 10, 1, 11, 0), Weave(3670326, 11, 0, 11, 1)}},
+      {"field 29.97 to 23.97, YUY2", L"yuy2_2997.avi", 23.97f, 0, 0, 417188,
+       {Weave(0, 0, 0, 1, 0), Weave(417188, 1, 1, 2, 1), Weave(834376, 3, 0, 3, 1),
+        Weave(1251564, 4, 0, 5, 0), Weave(1668752, 5, 1, 6, 0), Weave(2085940, 6, 1, 7, 1),
+        Weave(2503128, 8, 0, 8, 1), Weave(2920316, 9, 0, 10, 0), Weave(3337504, 10, 1, 11, 0)}},
+      // 29.97 passes through at 30; frames 4 and 5 are missing from the clip, so their
+      // slots are filled with repeats of frame 3.
+      {"pass-through 29.97 at 30 with gap filling, YUY2", L"yuy2_2997_gap.avi", 30.0f, 1, 1, 333333,
+       {Yuy2(0, 0), Yuy2(333333, 1), Yuy2(666666, 2), Yuy2(999999, 3), Yuy2(1333332, 3),
+        Yuy2(1666665, 3), Yuy2(1999998, 6), Yuy2(2333331, 7), Yuy2(2666664, 8), Yuy2(2999997, 9),
+        Yuy2(3333330, 10), Yuy2(3666663, 11), Yuy2(3999996, 12), Yuy2(4333329, 13)}},
+      {"pass-through 29.97 at 30 without filling, YUY2", L"yuy2_2997_gap.avi", 30.0f, 1, 0, 333333,
+       {Yuy2(0, 0), Yuy2(333333, 1), Yuy2(666666, 2), Yuy2(999999, 3), Yuy2(1999998, 6),
+        Yuy2(2333331, 7), Yuy2(2666664, 8), Yuy2(2999997, 9), Yuy2(3333330, 10), Yuy2(3666663, 11),
+        Yuy2(3999996, 12), Yuy2(4333329, 13)}},
+  };
+}
+
+class GraphRoads : public ::testing::TestWithParam<GraphCase> {};
+
+TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
+  const GraphCase& c = GetParam();
+  ConverterGraph graph;
+  ASSERT_EQ(graph.Build(MediaPath(c.clip)), S_OK);
+  ASSERT_EQ(graph.settings()->SetOutputFramerate(c.outputFps), S_OK);
+  ASSERT_EQ(graph.settings()->SetCombineMode(c.mode, 0), S_OK);
+  ASSERT_EQ(graph.fill()->SetFillFrame(c.fillFlags, -1), S_OK);
+  ASSERT_EQ(graph.RunToCompletion(kGraphTimeoutMs), S_OK);
+
+  std::vector<OutputFrame> frames = graph.TakeFrames();
+  ASSERT_EQ(frames.size(), c.expected.size());
+  for (size_t k = 0; k < frames.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "output frame " << k);
+    EXPECT_EQ(frames[k].start, c.expected[k].start);
+    EXPECT_EQ(frames[k].stop, c.expected[k].start + c.duration);
+    EXPECT_EQ(frames[k].line0, c.expected[k].line0);
+    EXPECT_EQ(frames[k].line1, c.expected[k].line1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, GraphRoads, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<GraphCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             if (isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           }
+                           return name;
+                         });
+
+// Seeking through the graph reaches the splitter through the converter's output pin;
+// the new segment starts the output grid again at stream time 0.
+TEST(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
+  ConverterGraph graph;
+  ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi")), S_OK);
+  ASSERT_EQ(graph.settings()->SetOutputFramerate(23.97f), S_OK);
+  ASSERT_NE(graph.seeking(), nullptr);
+
+  LONGLONG duration = 0;
+  ASSERT_EQ(graph.seeking()->GetDuration(&duration), S_OK);
+  EXPECT_NEAR(static_cast<double>(duration), 60 * 333667.0, 333667.0);
+
+  LONGLONG start = 10000000;  // one second
+  ASSERT_EQ(graph.seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                          AM_SEEKING_NoPositioning),
+            S_OK);
+  ASSERT_EQ(graph.RunToCompletion(kGraphTimeoutMs), S_OK);
+  std::vector<OutputFrame> frames = graph.TakeFrames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0].start, 0);
+  // Frame 29 starts just before one second, frame 30 just after it.
+  EXPECT_GE(frames[0].line0.frame, 29);
+  EXPECT_LE(frames[0].line0.frame, 30);
+  for (size_t k = 0; k < frames.size(); ++k) {
+    EXPECT_EQ(frames[k].start, static_cast<REFERENCE_TIME>(k) * 417188) << "output frame " << k;
+  }
+  // Two seconds of 29.97 input make about 48 frames at 23.97.
+  EXPECT_NEAR(static_cast<double>(frames.size()), 48.0, 3.0);
+}
+
+}  // namespace
+}  // namespace wine_suite
