@@ -10,8 +10,8 @@ struct GridSlot {
   int32_t slot = 0;                               // n(t)
 };
 
-// n(t) = (t + segmentStart + d / 2) / d in 64-bit arithmetic (sums saturating), truncating
-// toward zero, cut to a signed 32-bit value (the low 32 bits, as a wrapping conversion).
+// n(t) = (t + segmentStart + d / 2) / d, truncating toward zero, the sum taken without
+// overflow, cut to a signed 32-bit value (its low 32 bits, as a wrapping conversion).
 GridSlot PassThroughSlot(int64_t t, int64_t segmentStart, int64_t d);
 
 // Stream-time start of slot n: n × d - segmentStart (saturating).
@@ -41,3 +41,7 @@ struct EndOfStreamFill {
 // be huge for an open-ended segment: the caller bounds its loop.
 EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int64_t segmentStart,
                                     int64_t segmentStop, int64_t fillTime);
+
+// Stream-time start of repeat k of a plan: firstStart + k × d - segmentStart (saturating).
+int64_t EndOfStreamRepeatStart(const EndOfStreamFill& plan, uint64_t k, int64_t d,
+                               int64_t segmentStart);

@@ -1,0 +1,66 @@
+#include "engine/passthrough_grid.h"
+
+#include <cmath>
+
+#include "engine/wide_time.h"
+#include "formats/wrapping_int.h"
+
+namespace {
+
+// The low 32 bits of v as a signed value.
+int32_t Low32(WideTime v) { return WrapToInt32(static_cast<uint32_t>(v & 0xFFFFFFFF)); }
+
+// The slot number before its cut to 32 bits; precondition d > 0.
+WideTime WideSlot(int64_t t, int64_t segmentStart, int64_t d) {
+  return (WideTime{t} + segmentStart + d / 2) / d;
+}
+
+
+}  // namespace
+
+GridSlot PassThroughSlot(int64_t t, int64_t segmentStart, int64_t d) {
+  GridSlot g;
+  if (d <= 0) {
+    g.status = SelectionStatus::kNoFrameDuration;
+    return g;
+  }
+  g.slot = Low32(WideSlot(t, segmentStart, d));
+  return g;
+}
+
+int64_t PassThroughSlotStart(int32_t n, int64_t segmentStart, int64_t d) {
+  return SaturateTime(WideTime{n} * d - segmentStart);
+}
+
+RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d) {
+  RetimedSample r;
+  const GridSlot g = PassThroughSlot(t, segmentStart, d);
+  r.status = g.status;
+  if (g.status != SelectionStatus::kOk) return r;
+  r.slot = g.slot;
+  r.start = PassThroughSlotStart(g.slot, segmentStart, d);
+  r.stop = SaturateTime(WideTime{r.start} + d);
+  return r;
+}
+
+EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int64_t segmentStart,
+                                    int64_t segmentStop, int64_t fillTime) {
+  EndOfStreamFill plan;
+  if (d <= 0) {
+    plan.status = SelectionStatus::kNoFrameDuration;
+    return plan;
+  }
+  const WideTime q = (WideTime{heldStart} + d / 2 + segmentStart) / d;
+  const int32_t next = Low32(q + 1);
+  plan.firstStart = TruncateToTime(std::floor(10000000.0 / static_cast<double>(fps) * next + 0.5));
+  plan.limit = SaturateTime(WideTime{fillTime != -1 ? fillTime : segmentStop} - d / 2);
+  if (plan.firstStart < plan.limit) {
+    plan.count = SaturateCount((WideTime{plan.limit} - plan.firstStart + d - 1) / d);
+  }
+  return plan;
+}
+
+int64_t EndOfStreamRepeatStart(const EndOfStreamFill& plan, uint64_t k, int64_t d,
+                               int64_t segmentStart) {
+  return SaturateTime(WideTime{plan.firstStart} + WideTime{k} * d - segmentStart);
+}

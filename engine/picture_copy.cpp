@@ -1,0 +1,170 @@
+#include "engine/picture_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/wrapping_int.h"
+
+namespace {
+
+// One run of lines inside a buffer: line n starts at offset + n × pitch.
+struct Plane {
+  int64_t offset = 0;
+  int64_t pitch = 0;
+  int64_t lines = 0;
+};
+
+// The planes of a frame: one for packed frames, luma then chroma for P010.
+struct PlaneSet {
+  Plane planes[2];
+  int count = 0;
+};
+
+// P010 frames are handled plane by plane only when both sides are real P010 pictures.
+bool BothP010(const FrameGeometry& a, const FrameGeometry& b) {
+  return a.layout == PixelLayout::kP010 && b.layout == PixelLayout::kP010 &&
+         DescribesPicture(a) && DescribesPicture(b);
+}
+
+// `lines` is the number of lines the copy counts on this side (the other side's, or this one's).
+PlaneSet PlanesOf(const FrameGeometry& g, bool byPlanes, int64_t lines) {
+  PlaneSet set;
+  if (byPlanes) {
+    const int64_t pitch = P010LumaPitch(g);
+    set.planes[0] = Plane{0, pitch, lines};
+    set.planes[1] = Plane{pitch * g.height, pitch, lines / 2};
+    set.count = 2;
+  } else {
+    set.planes[0] = Plane{0, g.stride, lines};
+    set.count = 1;
+  }
+  return set;
+}
+
+int64_t Bytes(int64_t size) { return std::max<int64_t>(size, 0); }
+
+// Source line n of a plane, or null when it is missing or not wholly inside the buffer.
+const uint8_t* SourceLine(const SourcePicture& src, const Plane& plane, int64_t n) {
+  if (src.data == nullptr || n < 0 || plane.pitch <= 0) return nullptr;
+  const int64_t at = plane.offset + n * plane.pitch;
+  if (at > Bytes(src.size) - plane.pitch) return nullptr;
+  return src.data + at;
+}
+
+// Destination lines of a plane that start inside the buffer.
+int64_t LinesInBuffer(const TargetPicture& dst, const Plane& plane) {
+  if (dst.data == nullptr || plane.pitch <= 0 || plane.offset >= Bytes(dst.size)) return 0;
+  return (Bytes(dst.size) - plane.offset + plane.pitch - 1) / plane.pitch;
+}
+
+// The line rule: srcPitch bytes from `from` into destination line n when its room holds them,
+// else (room smaller, source missing) the room is zero-filled. A srcPitch <= 0 copies nothing.
+void WriteLine(const TargetPicture& dst, const Plane& plane, int64_t n, const uint8_t* from,
+               int64_t srcPitch) {
+  if (srcPitch <= 0) return;
+  const int64_t at = plane.offset + n * plane.pitch;
+  const int64_t room = std::min(plane.pitch, Bytes(dst.size) - at);
+  if (from != nullptr && room >= srcPitch) {
+    std::memcpy(dst.data + at, from, static_cast<size_t>(srcPitch));
+  } else {
+    std::memset(dst.data + at, 0, static_cast<size_t>(room));
+  }
+}
+
+// Writes destination lines 0 .. dstPlane.lines - 1 that lie in the buffer, each from the source
+// line that sourceOf(line) names ({buffer, line number}).
+template <typename SourceOf>
+void CopyLines(const TargetPicture& dst, const Plane& dstPlane, const Plane& srcPlane,
+               SourceOf sourceOf) {
+  const int64_t lines = std::min(dstPlane.lines, LinesInBuffer(dst, dstPlane));
+  for (int64_t line = 0; line < lines; ++line) {
+    const auto [src, n] = sourceOf(line);
+    WriteLine(dst, dstPlane, line, SourceLine(*src, srcPlane, n), srcPlane.pitch);
+  }
+}
+
+void BlockCopy(const TargetPicture& dst, const SourcePicture& src, int64_t bytes) {
+  const int64_t copied = src.data == nullptr ? 0 : std::min(bytes, Bytes(src.size));
+  if (copied > 0) std::memcpy(dst.data, src.data, static_cast<size_t>(copied));
+  if (bytes > copied) std::memset(dst.data + copied, 0, static_cast<size_t>(bytes - copied));
+}
+
+// The line copy of the conversion path: `lines` input lines, flipped when the row orders differ.
+void LineCopy(const TargetPicture& dst, const FrameGeometry& dstGeometry, const SourcePicture& src,
+              const FrameGeometry& srcGeometry) {
+  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
+  const bool flip = dstGeometry.bottomUp != srcGeometry.bottomUp;
+  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, srcGeometry.height);
+  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  for (int p = 0; p < to.count; ++p) {
+    const int64_t lines = to.planes[p].lines;
+    CopyLines(dst, to.planes[p], from.planes[p], [&](int64_t line) {
+      return std::pair<const SourcePicture*, int64_t>(&src, flip ? lines - 1 - line : line);
+    });
+  }
+}
+
+}  // namespace
+
+void CopyProgressivePicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                            const SourcePicture& src, const FrameGeometry& srcGeometry) {
+  if (dst.data == nullptr) return;
+  if (dstGeometry.stride == srcGeometry.stride && dstGeometry.bottomUp == srcGeometry.bottomUp) {
+    BlockCopy(dst, src, Bytes(dst.size));
+  } else {
+    LineCopy(dst, dstGeometry, src, srcGeometry);
+  }
+}
+
+void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                       const SourcePicture& prev, const SourcePicture& cur,
+                       const FrameGeometry& srcGeometry, int opening, int closing,
+                       int defaultFieldOrder) {
+  if (dst.data == nullptr || prev.data == nullptr || cur.data == nullptr) return;
+  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
+  const bool flip = dstGeometry.bottomUp != srcGeometry.bottomUp;
+  const int64_t firstParity = defaultFieldOrder ? 0 : 1;  // line parity of first fields
+  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, srcGeometry.height);
+  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  for (int p = 0; p < to.count; ++p) {
+    const int64_t lines = to.planes[p].lines;
+    CopyLines(dst, to.planes[p], from.planes[p], [&](int64_t line) {
+      const int64_t step = flip ? lines - 1 - line : line;
+      const int field = (step & 1) == firstParity ? opening : closing;
+      const int64_t parity = (field & 1) == 0 ? firstParity : 1 - firstParity;
+      int64_t n = step - (step & 1) + parity;
+      if (n >= lines) n -= 2;  // odd line count: the field's last line above stands in
+      return std::pair<const SourcePicture*, int64_t>(field < 2 ? &prev : &cur, n);
+    });
+  }
+}
+
+bool CopyDeliverPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
+                        const SourcePicture& src, const FrameGeometry& srcGeometry) {
+  if (dstGeometry.stride == srcGeometry.stride && dstGeometry.bottomUp == srcGeometry.bottomUp) {
+    const int64_t bytes = WrapToInt32(static_cast<uint32_t>(dstGeometry.stride) *
+                                      static_cast<uint32_t>(dstGeometry.height));
+    if (dst.data != nullptr && bytes > 0) {
+      if (src.data == nullptr || Bytes(dst.size) < bytes) {
+        std::memset(dst.data, 0, static_cast<size_t>(Bytes(dst.size)));
+      } else {
+        BlockCopy(dst, src, bytes);
+      }
+    }
+    return true;
+  }
+  if (dst.data == nullptr) return false;
+  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
+  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, dstGeometry.height);
+  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  for (int p = 0; p < to.count; ++p) {
+    const int64_t outLines = to.planes[p].lines;
+    const int64_t inLines = from.planes[p].lines;
+    CopyLines(dst, to.planes[p], from.planes[p], [&](int64_t line) {
+      const int64_t step = dstGeometry.bottomUp ? outLines - 1 - line : line;
+      return std::pair<const SourcePicture*, int64_t>(
+          &src, srcGeometry.bottomUp ? inLines - 1 - step : step);
+    });
+  }
+  return false;
+}

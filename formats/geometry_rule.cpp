@@ -1,0 +1,56 @@
+#include "formats/geometry_rule.h"
+
+#include "formats/bitmap_header.h"
+#include "formats/video_subtypes.h"
+#include "formats/wrapping_int.h"
+
+namespace {
+
+// ((width × bitCount + 31) >> 3) & ~3 in wrapping signed 32-bit arithmetic with an arithmetic
+// shift: the product and the sum wrap as unsigned, the shift works on the sign-extended value.
+int32_t WrappedStride(int32_t width, uint16_t bitCount) {
+  const int32_t sum = WrapToInt32(static_cast<uint32_t>(width) * bitCount + 31u);
+  const int32_t shifted = sum >= 0 ? sum / 8 : -1 - (-1 - sum) / 8;  // floor(sum / 8)
+  return WrapToInt32(static_cast<uint32_t>(shifted) & ~3u);
+}
+
+// |height|, with INT_MIN staying INT_MIN (the 32-bit two's-complement result).
+int32_t WrappedAbs(int32_t height) {
+  return height >= 0 ? height : WrapToInt32(0u - static_cast<uint32_t>(height));
+}
+
+bool IsYuvSubtype(const GUID& subtype) {
+  return IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_P010) ||
+         IsEqualGUID(subtype, MEDIASUBTYPE_Y210);
+}
+
+// The subtype half of the rule, applied whether or not a header was found.
+void ApplySubtype(const AM_MEDIA_TYPE& mt, FrameGeometry& g) {
+  if (IsYuvSubtype(mt.subtype)) g.bottomUp = 0;
+  g.layout = IsEqualGUID(mt.subtype, MEDIASUBTYPE_P010) ? PixelLayout::kP010 : PixelLayout::kPacked;
+}
+
+}  // namespace
+
+FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current) {
+  if (mt == nullptr) return current;
+  FrameGeometry g = current;
+  if (const BITMAPINFOHEADER* header = GetBitmapHeader(mt)) {
+    const BitmapFields bmi = ReadBitmapFields(header);
+    g.width = bmi.width;
+    g.height = WrappedAbs(bmi.height);
+    g.stride = WrappedStride(bmi.width, bmi.bitCount);
+    g.bottomUp = bmi.height > 0 ? 1 : 0;
+  }
+  ApplySubtype(*mt, g);
+  return g;
+}
+
+FrameGeometry ApplyStrideRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current) {
+  const FrameGeometry full = ApplyGeometryRule(mt, current);
+  FrameGeometry g = current;
+  g.stride = full.stride;
+  g.bottomUp = full.bottomUp;
+  g.layout = full.layout;
+  return g;
+}
