@@ -1,0 +1,54 @@
+#include "tools/zmfrc/raw_video.h"
+
+#include <string>
+
+#include "tools/zmfrc/media_error.h"
+#include "tools/zmfrc/row_order.h"
+
+RawReader::RawReader(std::istream& in, const VideoFormat& format) : in_(in) {
+  format_ = format;
+  FrameBytes(format_);
+}
+
+bool RawReader::ReadFrame(std::vector<uint8_t>& frame) {
+  frame.resize(static_cast<size_t>(FrameBytes(format_)));
+  in_.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+  const auto got = static_cast<size_t>(in_.gcount());
+  if (got != frame.size()) {
+    if (got != 0) {
+      warning_ = "the stream ends inside frame " + std::to_string(frames_) + " (" +
+                 std::to_string(got) + " of " + std::to_string(frame.size()) + " bytes)";
+    }
+    return false;
+  }
+  if (format_.pixelFormat == PixelFormat::kRgb32) {
+    FlipRows(frame.data(), static_cast<size_t>(format_.height),
+             static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
+  }
+  ++frames_;
+  return true;
+}
+
+RawWriter::RawWriter(std::ostream& out, const VideoFormat& format) : out_(out), format_(format) {
+  FrameBytes(format_);
+}
+
+void RawWriter::WriteFrame(const std::vector<uint8_t>& frame) {
+  if (static_cast<int64_t>(frame.size()) != FrameBytes(format_)) {
+    throw MediaError("a frame has the wrong size for the raw stream");
+  }
+  const std::vector<uint8_t>* data = &frame;
+  if (format_.pixelFormat == PixelFormat::kRgb32) {
+    flipped_ = frame;
+    FlipRows(flipped_.data(), static_cast<size_t>(format_.height),
+             static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
+    data = &flipped_;
+  }
+  out_.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+  if (!out_) throw MediaError("cannot write the raw stream");
+}
+
+void RawWriter::Finish() {
+  out_.flush();
+  if (!out_) throw MediaError("cannot write the raw stream");
+}
