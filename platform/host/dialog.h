@@ -21,26 +21,9 @@ typedef HINSTANCE HMODULE;
 #define CALLBACK
 #endif
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
 // RECT comes with the media types.
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
-struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-};
-typedef MSG* LPMSG;
 
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
