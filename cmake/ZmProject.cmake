@@ -1,7 +1,12 @@
 # Compiler settings shared by every target of our own code.
 
+option(ZM_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" ON)
+
 add_library(zm_warnings INTERFACE)
-target_compile_options(zm_warnings INTERFACE -Wall -Wextra -Werror)
+target_compile_options(zm_warnings INTERFACE -Wall -Wextra)
+if(ZM_WARNINGS_AS_ERRORS)
+  target_compile_options(zm_warnings INTERFACE -Werror)
+endif()
 target_include_directories(zm_warnings INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(WIN32)
