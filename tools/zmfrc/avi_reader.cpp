@@ -87,7 +87,7 @@ AviReader::AviReader(std::istream& in) : in_(in) {
   } else if (haveIdx1) {
     IndexFromIdx1(idx1, firstMovi);
   } else {
-    for (size_t i = 0; i < moviLists_.size(); i += 2) IndexFromMovi(moviLists_[i], moviLists_[i + 1]);
+    IndexFromMoviLists(0);
   }
   if (declaredFrames_ >= 0 && static_cast<uint64_t>(declaredFrames_) > entries_.size()) {
     warning_ = "the stream ends after " + std::to_string(entries_.size()) +
@@ -237,14 +237,19 @@ void AviReader::IndexFromSuperIndex() {
     const uint8_t* e = s.data() + avi::kIndexHeaderBytes + i * avi::kSuperEntryBytes;
     const uint64_t offset = ReadLE64(e);
     if (offset >= fileSize_ || fileSize_ - offset < kChunkHeader + avi::kIndexHeaderBytes) {
-      return;  // the file ends before this part's index: a stream cut short
+      // The file ends before this part's index: take the frames its movi lists still hold.
+      IndexFromMoviLists(i);
+      return;
     }
     const Chunk c = ChunkAt(offset, fileSize_, "standard index");
     if ((c.id & 0xFFFF) != (avi::kIx00 & 0xFFFF) || c.size < avi::kIndexHeaderBytes) {
       throw MediaError("the AVI super index entry " + std::to_string(i) +
                        " does not point at a standard index");
     }
-    if (c.data + c.size > fileSize_) return;
+    if (c.data + c.size > fileSize_) {
+      IndexFromMoviLists(i);
+      return;
+    }
     const std::vector<uint8_t> ix = ReadChunkData(c, "standard index");
     const uint32_t count = ReadLE32(ix.data() + 4);
     if (ReadLE16(ix.data()) != 2 || ix[3] != avi::kIndexOfChunks ||
@@ -285,6 +290,12 @@ void AviReader::IndexFromIdx1(const Chunk& idx1, uint64_t moviType) {
     const uint64_t data = header + kChunkHeader;
     if (data > fileSize_ || size > fileSize_ - data) return;
     AddEntry(data, size);
+  }
+}
+
+void AviReader::IndexFromMoviLists(size_t firstPart) {
+  for (size_t m = 2 * firstPart; m + 1 < moviLists_.size(); m += 2) {
+    IndexFromMovi(moviLists_[m], moviLists_[m + 1]);
   }
 }
 

@@ -36,6 +36,7 @@ class AviReader : public FrameReader {
   std::vector<uint8_t> ReadChunkData(const Chunk& chunk, const char* what);
   void IndexFromSuperIndex();
   void IndexFromIdx1(const Chunk& idx1, uint64_t moviType);
+  void IndexFromMoviLists(size_t firstPart);  // the movi lists of this part and later ones
   void IndexFromMovi(uint64_t begin, uint64_t end);
   void AddEntry(uint64_t offset, uint32_t size);
 
