@@ -1,0 +1,94 @@
+// COutputQueue: delivers samples, end of stream and new segments to one downstream
+// input pin in order, from a worker thread of its own or on the caller's thread.
+//
+// The queue takes over one reference on each sample it is given and releases it once
+// the downstream pin has had it, or when it discards it. Once the downstream pin gives a
+// result other than S_OK the queue keeps that result: later samples are released unsent
+// and get it, and no end of stream or new segment is passed on, until a flush ends.
+// Its own lock only; it takes none of the filter's.
+#pragma once
+
+#include "platform/win32.h"
+#include "baseclasses/critsec.h"
+
+// Initial size of the queue's list.
+#define DEFAULTCACHE 10
+
+class COutputQueue : public CCritSec {
+ public:
+  // pInputPin: the downstream pin (must have IMemInputPin; its failure in *phr).
+  // bAuto: ask the pin's ReceiveCanBlock: S_OK queues, S_FALSE calls directly, a failure
+  // keeps bQueue. bQueue: deliver from a worker thread at dwPriority. lBatchSize: samples
+  // per ReceiveMultiple; bBatchExact: hold a partial batch until it is full, an EOS or a
+  // new segment follows, or SendAnyway. lListSize: initial list capacity. bFlushingOpt:
+  // while flushing, Receive releases samples without taking the queue's lock first.
+  COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE,
+               LONG lBatchSize = 1, BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE,
+               DWORD dwPriority = THREAD_PRIORITY_NORMAL, bool bFlushingOpt = false);
+  // Ends the worker thread; samples still queued are released unsent.
+  ~COutputQueue();
+  COutputQueue(const COutputQueue&) = delete;
+  COutputQueue& operator=(const COutputQueue&) = delete;
+
+  // Discards and releases the queued samples, passes BeginFlush downstream; samples
+  // offered until EndFlush are released unsent (S_FALSE).
+  void BeginFlush();
+  // Waits until the worker has finished discarding, passes EndFlush downstream, clears
+  // the kept result and accepts samples again.
+  void EndFlush();
+  // Queued behind the samples (passed at once without a worker).
+  void EOS();
+  void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+  // Sends a partial batch now.
+  void SendAnyway();
+
+  // Takes over one reference. With a worker: S_OK once queued. Otherwise the
+  // downstream result. The kept result while one is kept; S_FALSE while flushing.
+  HRESULT Receive(IMediaSample* pSample);
+  // The same for nSamples samples; *nSamplesProcessed (may be null) = nSamples taken over.
+  HRESULT ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed);
+
+  // Releases everything queued and clears the kept result.
+  void Reset();
+  // Nothing queued and nothing being delivered.
+  BOOL IsIdle();
+  // Signalled each time the worker takes an item off the list (null: none).
+  void SetPopEvent(HANDLE hEvent);
+
+ private:
+  struct Item;  // a sample, an end of stream or a new segment
+  static DWORD WINAPI InitialThreadProc(LPVOID pv);
+  DWORD ThreadProc();
+  // Lock held: appends an item and wakes the worker; E_OUTOFMEMORY.
+  HRESULT Append(Item* pItem);
+  // Lock held: takes the next batch or control item off the list.
+  Item* TakeNext(IMediaSample** ppBatch, LONG* pnBatch);
+  // Lock held: releases every queued item.
+  void FreeQueued();
+  // Delivers a batch downstream and releases the samples; keeps a result other than S_OK.
+  void SendBatch(IMediaSample** ppSamples, LONG nSamples);
+  // Lock held: the worker is neither delivering nor holding work.
+  void SetBusy(BOOL bBusy);
+
+  IPin* m_pPin;               // the downstream pin, one reference held
+  IMemInputPin* m_pInputPin;  // its IMemInputPin, one reference held
+  BOOL m_bQueue;              // a worker thread delivers
+  LONG m_lBatchSize;
+  BOOL m_bBatchExact;
+  bool m_bFlushingOpt;
+  HANDLE m_hThread;
+  HANDLE m_hWork;             // auto-reset: the list has work or the worker must end
+  HANDLE m_hIdle;             // manual-reset: set while the worker delivers nothing
+  HANDLE m_hPopEvent;         // not owned
+  Item* m_pHead;              // the list, oldest first
+  Item* m_pTail;
+  LONG m_nQueuedSamples;      // samples on the list
+  IMediaSample** m_ppBatch;   // lBatchSize slots: the batch being delivered or, without a
+                              // worker, being gathered
+  LONG m_nBatched;            // samples gathered without a worker
+  BOOL m_bBusy;               // the worker is delivering outside the lock
+  BOOL m_bFlushing;
+  BOOL m_bSendAnyway;
+  BOOL m_bTerminate;
+  volatile HRESULT m_hr;      // the kept downstream result, S_OK when none
+};

@@ -1,0 +1,21 @@
+// Every base class of the module, for filter code.
+#pragma once
+
+#include "platform/win32.h"
+#include "baseclasses/unknown.h"
+#include "baseclasses/critsec.h"
+#include "baseclasses/mediatype.h"
+#include "baseclasses/media_sample.h"
+#include "baseclasses/allocator.h"
+#include "baseclasses/filter.h"
+#include "baseclasses/pin.h"
+#include "baseclasses/input_pin.h"
+#include "baseclasses/output_pin.h"
+#include "baseclasses/enum_pins.h"
+#include "baseclasses/enum_media_types.h"
+#include "baseclasses/output_queue.h"
+#include "baseclasses/pos_passthru.h"
+#include "baseclasses/registration.h"
+#include "baseclasses/class_factory.h"
+#include "baseclasses/module_entry.h"
+#include "baseclasses/persist_stream.h"
