@@ -11,6 +11,8 @@ struct RECT {
   LONG right;
   LONG bottom;
 };
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
 
 #pragma pack(push, 2)
 struct BITMAPINFOHEADER {

@@ -41,6 +41,7 @@ typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
 typedef DWORD* LPDWORD;
 typedef LONG* LPLONG;
+typedef LONG* PLONG;
 typedef float FLOAT;
 typedef double DOUBLE;
 typedef LONGLONG REFERENCE_TIME;
@@ -48,11 +49,89 @@ typedef void* HANDLE;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
+typedef void* PVOID;
+typedef LONG SCODE;
+typedef DWORD LCID;
+typedef WORD LANGID;
+typedef double REFTIME;
+typedef ULONG* LPULONG;
+typedef BOOL* LPBOOL;
+typedef WORD* LPWORD;
+typedef INT* LPINT;
+typedef UINT* LPUINT;
+typedef LONGLONG* PLONGLONG;
+typedef REFERENCE_TIME* LPREFERENCE_TIME;
+typedef HANDLE* LPHANDLE;
+typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+
+// Handles of distinct kinds are distinct pointer types, as in the SDK.
+#define ZM_DECLARE_HANDLE(name) \
+  struct name##__;              \
+  typedef name##__* name
+ZM_DECLARE_HANDLE(HWND);
+ZM_DECLARE_HANDLE(HINSTANCE);
+ZM_DECLARE_HANDLE(HKEY);
+ZM_DECLARE_HANDLE(HMENU);
+ZM_DECLARE_HANDLE(HFONT);
+ZM_DECLARE_HANDLE(HICON);
+ZM_DECLARE_HANDLE(HBRUSH);
+ZM_DECLARE_HANDLE(HDC);
+#undef ZM_DECLARE_HANDLE
+typedef HINSTANCE HMODULE;
+typedef HICON HCURSOR;
+typedef HKEY* PHKEY;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
+  LONGLONG QuadPart;
+};
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  ULONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
+typedef ULARGE_INTEGER* PULARGE_INTEGER;
+
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+typedef FILETIME* PFILETIME;
+typedef FILETIME* LPFILETIME;
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+typedef SIZE SIZEL;
+typedef SIZE* LPSIZE;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+typedef POINT* LPPOINT;
 
 #define TRUE 1
 #define FALSE 0
 #define WINAPI
+#define CALLBACK
+#define APIENTRY
+#define WINAPIV
 #define STDMETHODCALLTYPE
+#define STDAPICALLTYPE
+#define EXTERN_C extern "C"
+#define DECLSPEC_SELECTANY
+#define DECLSPEC_NOVTABLE
+#define CONST const
+#define VOID void
 #define STDAPI extern "C" HRESULT
 #define STDAPI_(type) extern "C" type
 #define STDMETHODIMP HRESULT STDMETHODCALLTYPE
@@ -62,6 +141,11 @@ typedef LONG_PTR LRESULT;
 #define PURE = 0
 #define DECLSPEC_UUID(x)
 #define interface struct
+#define MIDL_INTERFACE(x) struct
+#define DECLARE_INTERFACE(iface) struct iface
+#define DECLARE_INTERFACE_(iface, base) struct iface : public base
+#define THIS_
+#define THIS void
 
 #define TEXT(x) L##x
 
@@ -85,6 +169,8 @@ typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 typedef GUID* LPGUID;
 typedef CLSID* LPCLSID;
+typedef IID* LPIID;
+typedef const GUID* LPCGUID;
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
