@@ -1,0 +1,107 @@
+#include "formats/geometry_rule.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/formats/media_type_builder.h"
+
+namespace {
+
+struct GeometryCase {
+  const char* what;
+  GUID subtype;
+  GUID formattype;
+  int32_t width, height;
+  uint16_t bitCount;
+  FrameGeometry expected;
+};
+
+FrameGeometry Geometry(int32_t w, int32_t h, int32_t stride, int32_t bottomUp,
+                       PixelLayout layout = PixelLayout::kPacked) {
+  return FrameGeometry{w, h, stride, bottomUp, layout};
+}
+
+void ExpectGeometry(const FrameGeometry& got, const FrameGeometry& want, const char* what) {
+  EXPECT_EQ(got.width, want.width) << what;
+  EXPECT_EQ(got.height, want.height) << what;
+  EXPECT_EQ(got.stride, want.stride) << what;
+  EXPECT_EQ(got.bottomUp, want.bottomUp) << what;
+  EXPECT_EQ(got.layout, want.layout) << what;
+}
+
+TEST(GeometryRule, FromThePictureHeader) {
+  const GUID vih = FORMAT_VideoInfo, vih2 = FORMAT_VideoInfo2;
+  const GUID rgb = MEDIASUBTYPE_RGB32, yuy2 = MEDIASUBTYPE_YUY2;
+  const GeometryCase cases[] = {
+      {"RGB32 640 x 480", rgb, vih, 640, 480, 32, Geometry(640, 480, 2560, 1)},
+      {"RGB32 top-down", rgb, vih2, 640, -480, 32, Geometry(640, 480, 2560, 0)},
+      {"YUY2 is never bottom-up", yuy2, vih, 720, 480, 16, Geometry(720, 480, 1440, 0)},
+      {"width 1", rgb, vih, 1, 1, 32, Geometry(1, 1, 4, 1)},
+      {"24 bits, width 1918", rgb, vih, 1918, 2, 24, Geometry(1918, 2, 5756, 1)},
+      {"odd YUY2 width", yuy2, vih, 641, 3, 16, Geometry(641, 3, 1284, 0)},
+      {"P010 planar layout", MEDIASUBTYPE_P010, vih2, 1920, 1080, 24,
+       Geometry(1920, 1080, 5760, 0, PixelLayout::kP010)},
+      {"Y210", MEDIASUBTYPE_Y210, vih2, 1920, 1081, 32, Geometry(1920, 1081, 7680, 0)},
+      {"height INT_MIN stays INT_MIN", rgb, vih, 4, INT32_MIN, 32, Geometry(4, INT32_MIN, 16, 0)},
+      {"height 0", rgb, vih, 4, 0, 32, Geometry(4, 0, 16, 0)},
+      {"product wraps to 0", rgb, vih, 0x40000000, 2, 32, Geometry(0x40000000, 2, 0, 1)},
+      {"product wraps negative", rgb, vih, 0x10000000, 2, 24,
+       Geometry(0x10000000, 2, -268435456, 1)},
+      {"negative width", rgb, vih, -2, 2, 32, Geometry(-2, 2, -8, 1)},
+      {"largest width: -32 + 31 shifts to -1", rgb, vih, INT32_MAX, 2, 32,
+       Geometry(INT32_MAX, 2, -4, 1)},
+  };
+  for (const GeometryCase& c : cases) {
+    TestMediaType mt(c.subtype, c.formattype, TestMediaType::FullSize(c.formattype));
+    mt.Picture(c.width, c.height, c.bitCount);
+    ExpectGeometry(ApplyGeometryRule(mt.get(), FrameGeometry{}), c.expected, c.what);
+  }
+}
+
+TEST(GeometryRule, WithoutAHeaderTheValuesStayButYuvIsTopDown) {
+  const FrameGeometry current = Geometry(5, 6, 7, 1);
+  TestMediaType rgb(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 87);
+  ExpectGeometry(ApplyGeometryRule(rgb.get(), current), current, "RGB32, short block");
+  for (const GUID& subtype : {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_Y210}) {
+    TestMediaType yuv(subtype, FORMAT_VideoInfo2, 111);
+    ExpectGeometry(ApplyGeometryRule(yuv.get(), current), Geometry(5, 6, 7, 0), "YUV, short block");
+  }
+  TestMediaType p010(MEDIASUBTYPE_P010, FORMAT_None, 0);
+  ExpectGeometry(ApplyGeometryRule(p010.get(), current),
+                 Geometry(5, 6, 7, 0, PixelLayout::kP010), "P010, no block");
+  ExpectGeometry(ApplyGeometryRule(nullptr, current), current, "no type");
+}
+
+TEST(GeometryRule, StrideHalfKeepsWidthAndHeight) {
+  const FrameGeometry connected = Geometry(1920, 1080, 7680, 1);
+  TestMediaType wider(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
+  wider.Picture(2048, 1080, 32);
+  ExpectGeometry(ApplyStrideRule(wider.get(), connected), Geometry(1920, 1080, 8192, 1),
+                 "bottom-up RGB32 2048 wide");
+  TestMediaType yuy2(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo2, 112);
+  yuy2.Picture(1280, 720, 16);
+  ExpectGeometry(ApplyStrideRule(yuy2.get(), connected), Geometry(1920, 1080, 2560, 0), "YUY2");
+}
+
+TEST(FrameGeometry, DescribesPictureOnlyForRealFrames) {
+  struct Case {
+    FrameGeometry g;
+    bool picture;
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {Geometry(640, 480, 2560, 1), true, 2560 * 480},
+      {Geometry(640, 0, 2560, 1), false, 0},
+      {Geometry(640, 480, 0, 1), false, 0},
+      {Geometry(640, 480, -2560, 1), false, 0},
+      {Geometry(4, INT32_MIN, 16, 0), false, 0},
+      {Geometry(65536, 65536, 65536, 0), false, int64_t{65536} * 65536},  // beyond 32-bit sizes
+      {Geometry(1920, 1080, 5760, 0, PixelLayout::kP010), true, 3840 * 1620},
+      {Geometry(0, 1080, 5760, 0, PixelLayout::kP010), false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DescribesPicture(c.g), c.picture) << c.g.width << " " << c.g.height;
+    EXPECT_EQ(FrameBytes(c.g), c.bytes) << c.g.width << " " << c.g.height;
+  }
+}
+
+}  // namespace
