@@ -8,6 +8,9 @@
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 
+// The largest stream time: the open end of a segment.
+inline constexpr REFERENCE_TIME MAX_TIME = 0x7FFFFFFFFFFFFFFF;
+
 class CFramerateConverter : public CBaseFilter,
                             public CCritSec,
                             public IZMFramerateConverter5,
@@ -46,6 +49,11 @@ class CFramerateConverter : public CBaseFilter,
   // Fill frames of the pass-through road; *pbSkip = 1: the sample's slot is taken.
   HRESULT PassThroughFill(IMediaSample* pSample, int* pbSkip);
   HRESULT FillAtEndOfStream();
+  // The pass-through decision, taken once per stream (caller holds m_csReceive).
+  void DecidePassThrough();
+  // A sample's start for the pass-through grid; a sample without times takes the slot after
+  // the last pass-through frame (stream time 0 before the first).
+  REFERENCE_TIME PassThroughStart(IMediaSample* pSample);
 
   // IZMFramerateConverter .. IZMFramerateConverter5
   STDMETHODIMP SetOutputFramerate(float fRate) override;

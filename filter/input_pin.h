@@ -56,6 +56,7 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
   void StoreGeometry(const FrameGeometry& geometry);
 
+ public:
   mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
   PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
 };

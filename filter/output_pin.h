@@ -4,6 +4,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
+#include "engine/picture_copy.h"
 #include "formats/frame_geometry.h"
 
 class CFramerateConverter;
@@ -39,6 +40,11 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
                       int nInputStride, REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
                       int bFirstFrame);
 
+  // A buffer of the output allocator and its address; on failure nothing is held.
+  HRESULT GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample, BYTE** ppData);
+  // A sample's picture as the copies read it: its address and size, or missing.
+  static SourcePicture PictureOf(IMediaSample* pSample);
+
   // One consistent copy of the output frame geometry; copies use one snapshot per frame.
   FrameGeometry Geometry() const;
 
@@ -55,6 +61,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
   void StoreGeometry(const FrameGeometry& geometry);
 
+ public:
   mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
   PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
 };

@@ -1,0 +1,121 @@
+#include "filter/framerate_converter.h"
+
+#include <new>
+
+#include "formats/video_type_check.h"
+
+CUnknown* WINAPI CFramerateConverter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+  CFramerateConverter* pFilter = new (std::nothrow) CFramerateConverter(pUnk, phr);
+  if (pFilter == nullptr && phr != nullptr) *phr = E_OUTOFMEMORY;
+  return pFilter;
+}
+
+CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
+    : CBaseFilter(nullptr, pUnk, this, CLSID_ZMFramerateConverter),
+      CCritSec(),
+      CPersistStream(pUnk, phr),
+      m_InputPin(this, this, phr),
+      m_OutputPin(this, this, phr),
+      m_csReceive(),
+      m_rtInputFrameTime(0),
+      m_fInputFps(0.0f),
+      m_fOutputFps(15.0f),
+      m_rtNextOutput(0),
+      m_nCombineMode(1),
+      m_bDefaultFieldOrder(1),
+      m_nFillFlags(0),
+      m_pHeldSample(nullptr),
+      m_rtSegmentStart(0),
+      m_rtSegmentStop(MAX_TIME),
+      m_rtLastOutput(-1),
+      m_rtFillTime(-1),
+      m_fInputFpsOverride(0.0f),
+      m_bRateDecided(0),
+      m_bPassThrough(0),
+      m_nClientValue(0),
+      m_bClientValueSet(0),
+      m_bAcceptP010(0),
+      m_bAcceptY210(0) {
+  if (phr != nullptr) *phr = S_OK;
+}
+
+// A graph stops a filter before releasing it; a filter released otherwise still lets
+// go of its held sample here (the pins release what they hold themselves).
+CFramerateConverter::~CFramerateConverter() { ReleaseHeldSample(); }
+
+STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IZMFramerateConverter || riid == IID_IZMFramerateConverter2 ||
+      riid == IID_IZMFramerateConverter3 || riid == IID_IZMFramerateConverter4 ||
+      riid == IID_IZMFramerateConverter5) {
+    return GetInterface(static_cast<IZMFramerateConverter5*>(this), ppv);
+  }
+  if (riid == IID_ISpecifyPropertyPages) {
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  }
+  if (riid == IID_IPersistStream) {
+    return GetInterface(static_cast<IPersistStream*>(this), ppv);
+  }
+  if (riid == IID_IZMFillFrame) {
+    return GetInterface(static_cast<IZMFillFrame*>(this), ppv);
+  }
+  if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist) {
+    return GetInterface(static_cast<IBaseFilter*>(this), ppv);
+  }
+  if (riid == IID_IAMovieSetup) {
+    return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
+  }
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+int CFramerateConverter::GetPinCount() { return 2; }
+
+CBasePin* CFramerateConverter::GetPin(int n) {
+  switch (static_cast<unsigned>(n)) {
+    case 0:
+      return &m_InputPin;
+    case 1:
+      return &m_OutputPin;
+    default:
+      return nullptr;
+  }
+}
+
+STDMETHODIMP CFramerateConverter::GetClassID(CLSID* pClsid) {
+  if (pClsid == nullptr) return E_POINTER;
+  *pClsid = m_clsid;
+  return S_OK;
+}
+
+// Deactivates both pins on every call; the stream state stays as it is.
+STDMETHODIMP CFramerateConverter::Stop() {
+  CAutoLock filterLock(this);
+  m_InputPin.Inactive();
+  CAutoLock receiveLock(&m_csReceive);
+  ReleaseHeldSample();
+  m_OutputPin.Inactive();
+  m_State = State_Stopped;
+  return S_OK;
+}
+
+HRESULT CFramerateConverter::ResetStreamState() {
+  m_rtNextOutput = 0;
+  m_rtLastOutput = -1;
+  m_bRateDecided = 0;
+  m_bPassThrough = 0;
+  m_InputPin.ReleasePrevSample();
+  return S_OK;
+}
+
+HRESULT CFramerateConverter::ReleaseHeldSample() {
+  CAutoLock lock(&m_csReceive);
+  if (m_pHeldSample != nullptr) {
+    m_pHeldSample->Release();
+    m_pHeldSample = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
+  return ::CheckVideoType(pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0);
+}

@@ -1,0 +1,160 @@
+// The input pin's connection side: proposed and accepted types, the recording of a
+// type, the reconnection of a connected pin with a new type, and its allocator.
+#include <new>
+
+#include "allocator/dynamic_allocator.h"
+#include "filter/framerate_converter.h"
+#include "formats/bitmap_header.h"
+#include "formats/frame_time_rule.h"
+#include "formats/geometry_rule.h"
+#include "formats/video_subtypes.h"
+#include "module/setup_data.h"
+
+HRESULT CFramerateConverterInputPin::CheckMediaType(const CMediaType* pmt) {
+  if (pmt == nullptr) return E_POINTER;
+  return m_pFilter->CheckVideoType(pmt);
+}
+
+// RGB32, YUY2, then P010 and Y210 at their own positions while switched on.
+HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt) {
+  if (pmt == nullptr) return E_POINTER;
+  if (iPosition < 0) return E_INVALIDARG;
+  const GUID* pSubtype = nullptr;
+  switch (iPosition) {
+    case 0:
+    case 1:
+      pSubtype = sudPinTypes[iPosition].clsMinorType;
+      break;
+    case 2:
+      if (m_pFilter->m_bAcceptP010 != 0) pSubtype = &MEDIASUBTYPE_P010;
+      break;
+    case 3:
+      if (m_pFilter->m_bAcceptY210 != 0) pSubtype = &MEDIASUBTYPE_Y210;
+      break;
+    default:
+      break;
+  }
+  if (pSubtype == nullptr) return VFW_S_NO_MORE_ITEMS;
+  FreeMediaType(*pmt);
+  AM_MEDIA_TYPE& mt = *pmt;
+  mt = AM_MEDIA_TYPE{};
+  mt.bFixedSizeSamples = TRUE;
+  mt.lSampleSize = 1;
+  mt.majortype = MEDIATYPE_Video;
+  mt.subtype = *pSubtype;
+  mt.bTemporalCompression = FALSE;
+  mt.formattype = GUID_NULL;
+  return S_OK;
+}
+
+// Frame time and geometry take effect even when the type cannot be stored.
+HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
+  CFramerateConverter& filter = *m_pFilter;
+  InputFrameTiming timing;
+  timing.frameTime = filter.m_rtInputFrameTime;
+  timing.fps = filter.m_fInputFps;
+  timing.defaultFieldOrder = filter.m_bDefaultFieldOrder;
+  timing = ApplyFrameTimeRule(pmt, timing);
+  filter.m_rtInputFrameTime = timing.frameTime;
+  filter.m_fInputFps = timing.fps;
+  filter.m_bDefaultFieldOrder = timing.defaultFieldOrder;
+  StoreGeometry(ApplyGeometryRule(pmt, Geometry()));
+  return CBasePin::SetMediaType(pmt);
+}
+
+STDMETHODIMP CFramerateConverterInputPin::ReceiveConnection(IPin* pConnector,
+                                                            const AM_MEDIA_TYPE* pmt) {
+  if (!IsConnected()) return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+  return Reconnect(pmt);
+}
+
+// A connected pin given a new type by its upstream filter: the new type must keep the
+// major type and the subtype (unless it is a switched-on P010 or Y210, which the
+// downstream pin is asked about first); grown frames re-size the input buffers; then the
+// downstream pin and both pins take the type. A downstream S_FALSE ends the call before
+// anything changes, so the downstream pin never receives a type that it declined.
+HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
+  if (pmt == nullptr) return E_POINTER;
+  CMediaType current;
+  HRESULT hr = ConnectionMediaType(&current);
+  if (FAILED(hr)) return hr;
+  if (pmt->majortype != current.majortype) return VFW_E_TYPE_NOT_ACCEPTED;
+
+  IPin* pDownstream = m_pFilter->m_OutputPin.GetConnected();
+  const bool bSwitchedOn =
+      (pmt->subtype == MEDIASUBTYPE_P010 && m_pFilter->m_bAcceptP010 != 0) ||
+      (pmt->subtype == MEDIASUBTYPE_Y210 && m_pFilter->m_bAcceptY210 != 0);
+  bool bDeclined = false;
+  if (bSwitchedOn) {
+    if (pDownstream != nullptr) {
+      hr = pDownstream->QueryAccept(pmt);
+      if (FAILED(hr)) return hr;
+      bDeclined = hr != S_OK;
+    }
+  } else if (pmt->subtype != current.subtype) {
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
+
+  const BITMAPINFOHEADER* pCurrentHeader = GetBitmapHeader(&current);
+  const BITMAPINFOHEADER* pNewHeader = GetBitmapHeader(pmt);
+  if (pCurrentHeader == nullptr || pNewHeader == nullptr) return E_FAIL;
+  if (bDeclined) return S_FALSE;
+  const BitmapFields was = ReadBitmapFields(pCurrentHeader);
+  const BitmapFields now = ReadBitmapFields(pNewHeader);
+  const bool bGrown =
+      now.width > was.width || now.height > was.height || now.bitCount != was.bitCount;
+  // Without an allocator there are no buffers yet: the upstream filter sizes them for
+  // the new type when it settles the allocator.
+  if (bGrown && m_pAllocator != nullptr) {
+    hr = ResizeBuffers(static_cast<LONG>(GetBitmapSize(pNewHeader)));
+    if (FAILED(hr)) return hr;
+  }
+
+  if (pDownstream != nullptr) {
+    hr = pDownstream->ReceiveConnection(&m_pFilter->m_OutputPin, pmt);
+    if (FAILED(hr)) return hr;
+  }
+  const CMediaType newType(*pmt);
+  SetMediaType(&newType);
+  return m_pFilter->m_OutputPin.SetMediaType(&newType);
+}
+
+// Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends it.
+HRESULT CFramerateConverterInputPin::ResizeBuffers(LONG cbBuffer) {
+  ALLOCATOR_PROPERTIES props{};
+  HRESULT hr = m_pAllocator->GetProperties(&props);
+  if (FAILED(hr)) return hr;
+  props.cbBuffer = cbBuffer;
+  hr = m_pAllocator->Decommit();
+  if (FAILED(hr)) return hr;
+  ALLOCATOR_PROPERTIES granted{};
+  hr = m_pAllocator->SetProperties(&props, &granted);
+  if (FAILED(hr)) return hr;
+  return m_pAllocator->Commit();
+}
+
+// The allocator the pin has (its own, or the one announced by NotifyAllocator), else a
+// new CDynamicAllocator that the pin keeps.
+STDMETHODIMP CFramerateConverterInputPin::GetAllocator(IMemAllocator** ppAllocator) {
+  if (ppAllocator == nullptr) return E_POINTER;
+  *ppAllocator = nullptr;
+  CAutoLock lock(m_pLock);
+  if (m_pAllocator == nullptr) {
+    HRESULT hr = S_OK;
+    CDynamicAllocator* pAllocator = new (std::nothrow) CDynamicAllocator(&hr);
+    if (pAllocator == nullptr) return E_OUTOFMEMORY;
+    pAllocator->AddRef();
+    if (FAILED(hr)) {
+      pAllocator->Release();
+      return hr;
+    }
+    m_pAllocator = pAllocator;
+  }
+  m_pAllocator->AddRef();
+  *ppAllocator = m_pAllocator;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverterInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) {
+  return E_NOTIMPL;
+}

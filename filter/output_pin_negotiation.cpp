@@ -1,0 +1,81 @@
+// The output pin's connection side: its one proposed type (the input type at the output
+// frame duration), acceptance, the recording of a type, the stride and row-order change
+// that QueryAccept follows, and the sizing of the output buffers.
+#include <cstddef>
+#include <cstring>
+
+#include "engine/frame_duration.h"
+#include "filter/framerate_converter.h"
+#include "formats/bitmap_header.h"
+#include "formats/geometry_rule.h"
+
+namespace {
+
+// AvgTimePerFrame lies at the same offset in VIDEOINFOHEADER and VIDEOINFOHEADER2.
+constexpr size_t kAvgTimePerFrameOffset = offsetof(VIDEOINFOHEADER, AvgTimePerFrame);
+static_assert(kAvgTimePerFrameOffset == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame),
+              "both video format blocks keep the frame duration at one offset");
+
+}  // namespace
+
+HRESULT CFramerateConverterOutputPin::CheckMediaType(const CMediaType* pmt) {
+  if (pmt == nullptr) return E_POINTER;
+  return m_pFilter->CheckVideoType(pmt);
+}
+
+HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
+  if (pmt == nullptr) return E_POINTER;
+  if (iPosition < 0) return E_INVALIDARG;
+  if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+  CFramerateConverterInputPin& input = m_pFilter->m_InputPin;
+  if (!input.IsConnected()) return VFW_S_NO_MORE_ITEMS;
+  CMediaType inputType;
+  if (FAILED(input.ConnectionMediaType(&inputType))) return VFW_S_NO_MORE_ITEMS;
+  if (FAILED(pmt->Set(inputType))) return E_OUTOFMEMORY;
+
+  const float fOutputFps = m_pFilter->m_fOutputFps;
+  const bool bVideoBlock =
+      pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
+  if (fOutputFps != 0.0f && bVideoBlock && pmt->pbFormat != nullptr &&
+      pmt->cbFormat >= kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
+    const REFERENCE_TIME rtFrame = FrameDuration(fOutputFps);
+    std::memcpy(pmt->pbFormat + kAvgTimePerFrameOffset, &rtFrame, sizeof rtFrame);
+  }
+  return S_OK;
+}
+
+// Only while the input is connected; the geometry takes effect even when storing fails.
+HRESULT CFramerateConverterOutputPin::SetMediaType(const CMediaType* pmt) {
+  if (!m_pFilter->m_InputPin.IsConnected()) return VFW_E_NOT_CONNECTED;
+  StoreGeometry(ApplyGeometryRule(pmt, Geometry()));
+  return CBasePin::SetMediaType(pmt);
+}
+
+// Asked by the downstream pin; an accepted type brings its stride and row order (width,
+// height and the connection type stay).
+STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
+  HRESULT hr = m_pFilter->CheckVideoType(pmt);
+  if (FAILED(hr)) return hr;
+  hr = CBasePin::QueryAccept(pmt);
+  if (hr == S_OK) StoreGeometry(ApplyStrideRule(pmt, Geometry()));
+  return hr;
+}
+
+// One picture of the connection type per buffer, the downstream pin's count (at least 1).
+HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
+                                                      ALLOCATOR_PROPERTIES* pProps) {
+  if (pAlloc == nullptr || pProps == nullptr) return E_POINTER;
+  CMediaType mt;
+  HRESULT hr = ConnectionMediaType(&mt);
+  if (FAILED(hr)) return hr;
+  const BITMAPINFOHEADER* pHeader = GetBitmapHeader(&mt);
+  if (pHeader == nullptr) return VFW_E_TYPE_NOT_ACCEPTED;
+  const LONG cbPicture = static_cast<LONG>(GetBitmapSize(pHeader));
+  pProps->cbBuffer = cbPicture;
+  if (pProps->cbAlign == 0) pProps->cbAlign = 1;
+  if (pProps->cBuffers == 0) pProps->cBuffers = 1;
+  ALLOCATOR_PROPERTIES granted{};
+  hr = pAlloc->SetProperties(pProps, &granted);
+  if (FAILED(hr)) return hr;
+  return granted.cbBuffer < cbPicture ? E_FAIL : S_OK;
+}
