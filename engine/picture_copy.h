@@ -7,7 +7,10 @@
 // wholly inside its buffer or is missing; a source stride <= 0 copies nothing; otherwise the
 // source stride's bytes are copied when the room holds them (the rest of a wider line is left as
 // it was), and the room is zero-filled when it is smaller or the source line is missing. A
-// destination geometry that is not a picture (DescribesPicture) gets no line written.
+// destination stride <= 0 gets no line written. Heights are not compared: the line counts are
+// the ones each routine names, and the buffers bound them. P010 frames are copied by their
+// planes only when both geometries are P010 pictures (DescribesPicture); otherwise a frame is
+// height lines of stride bytes, whatever its layout.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,8 @@
-// Frame geometry of one pin's connection, as plain values (no platform types).
+// Frame geometry of one pin's connection, as plain values (no platform types). Header only,
+// so that the pure engine uses it without linking the format layer.
 #pragma once
 
 #include <cstdint>
-
-// Header only, so that the pure engine can use it without linking the format layer.
 
 // How the bytes of a frame are arranged.
 enum class PixelLayout : int32_t {
@@ -15,7 +14,9 @@ enum class PixelLayout : int32_t {
 // Width, height (lines), stride (bytes per line) and row order of a frame, plus its layout.
 // Values come from outside input: a stride or height that is zero or negative, or a frame
 // larger than a buffer can hold, is representable. DescribesPicture tells whether the values
-// describe a real picture; every copy in engine/ also clamps to the buffer sizes it is given.
+// describe a real picture (the copies in engine/ copy P010 by planes only between two such
+// P010 geometries); every copy also clamps to the buffer sizes it is given, so no geometry can
+// make it reach outside a buffer.
 struct FrameGeometry {
   int32_t width = 0;
   int32_t height = 0;
@@ -43,8 +44,8 @@ constexpr int64_t FrameBytes(const FrameGeometry& g) {
   return int64_t{g.stride} * g.height;
 }
 
-// True when height and stride are positive, the frame fits in kMaxBufferBytes and, for P010,
-// the width gives a pitch. A destination geometry that is not a picture gets no line written.
+// True when height and stride are positive, stride × height and the frame fit in
+// kMaxBufferBytes and, for P010, the width gives a pitch.
 constexpr bool DescribesPicture(const FrameGeometry& g) {
   const int64_t bytes = FrameBytes(g);
   return bytes > 0 && bytes <= kMaxBufferBytes && int64_t{g.stride} * g.height <= kMaxBufferBytes;

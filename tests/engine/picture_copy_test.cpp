@@ -112,6 +112,29 @@ TEST(ProgressiveCopy, StrideNotAboveZeroCopiesNothing) {
   }
 }
 
+TEST(ProgressiveCopy, P010WithOtherStridesIsCopiedPlaneByPlane) {
+  FrameGeometry in, out;
+  in.width = 8;  // pitch 16: luma at 0, chroma at 96
+  in.height = 6;
+  in.stride = 24;
+  in.layout = PixelLayout::kP010;
+  out = in;
+  out.width = 10;  // pitch 20: luma at 0, chroma at 120
+  out.stride = 32;
+  const std::vector<uint8_t> frame = Frame(1, 9, 16);
+  std::vector<uint8_t> dst(6 * 32, kUntouched);
+  CopyProgressivePicture(Target(dst), out, Source(frame), in);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(LineBytes(dst, 20, k, 16), LineBytes(frame, 16, k, 16)) << k;
+    EXPECT_EQ(LineBytes(dst, 20, k, 4, 16), std::vector<uint8_t>(4, kUntouched)) << k;
+  }
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(std::vector<uint8_t>(dst.begin() + 120 + 20 * r, dst.begin() + 136 + 20 * r),
+              LineBytes(frame, 16, 6 + r, 16))
+        << r;
+  }
+}
+
 // Where each output line of a weave comes from: frame 0 previous, 1 current; line; -1 zero.
 struct LineSource {
   int frame;
