@@ -6,8 +6,7 @@
 //
 //   #include <windows.h>
 //   #include "control/converter_dialog.h"
-//   #define ZM_RC_CONTROL(text, id, cls, style, x, y, cx, cy) \
-//     CONTROL text, id, cls, style, x, y, cx, cy
+//   #define ZM_RC_CONTROL(text, id, cls, style, x, y, cx, cy) CONTROL text, id, cls, style, x, y, cx, cy
 //   IDD_CONVERTERPROP DIALOGEX ZM_CONVERTERPROP_RECT
 //   STYLE ZM_CONVERTERPROP_STYLE
 //   FONT ZM_CONVERTERPROP_FONT_SIZE, ZM_CONVERTERPROP_FONT
