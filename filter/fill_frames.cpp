@@ -1,0 +1,143 @@
+// Fill frames of the pass-through road: repeats of the last frame into empty grid slots, the
+// drop of a sample whose slot is taken, the repeats at the end of the stream, and DeliverCopy,
+// which makes each repeat.
+#include "engine/frame_duration.h"
+#include "engine/passthrough_grid.h"
+#include "engine/picture_copy.h"
+#include "engine/time_arithmetic.h"
+#include "filter/framerate_converter.h"
+
+namespace {
+
+constexpr int kFillGaps = 1;           // m_nFillFlags bit 0
+constexpr int kFillAtEndOfStream = 2;  // m_nFillFlags bit 1
+
+}  // namespace
+
+REFERENCE_TIME CFramerateConverter::PassThroughStart(IMediaSample* pSample) {
+  REFERENCE_TIME rtStart = 0;
+  REFERENCE_TIME rtStop = 0;
+  if (pSample->GetTime(&rtStart, &rtStop) != VFW_E_SAMPLE_TIME_NOT_SET) return rtStart;
+  if (m_rtLastOutput < 0) return 0;
+  return AddTime(m_rtLastOutput, FrameDuration(m_fOutputFps));
+}
+
+HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip) {
+  CAutoLock lock(&m_csReceive);
+  if ((m_nFillFlags & kFillGaps) == 0 || m_nCombineMode != 1 || pSample == nullptr) {
+    return E_INVALIDARG;
+  }
+  if (pbSkip == nullptr) return E_POINTER;
+  *pbSkip = 0;
+  const int64_t d = FrameDuration(m_fOutputFps);
+  const GridSlot current = PassThroughSlot(PassThroughStart(pSample), m_rtSegmentStart, d);
+  if (current.status != SelectionStatus::kOk) return E_INVALIDARG;
+
+  // Repeats for the slots first..current - 1. A repeat that cannot be made (no held sample, no
+  // buffer) means none of the later ones can be made either while m_csReceive is held, and
+  // while the pin flushes every repeat is discarded: the loop then ends with m_rtLastOutput
+  // on the slot before the current one, where the full loop would have left it.
+  const bool bFirst = m_rtLastOutput < 0;
+  const int64_t first =
+      bFirst ? PassThroughSlot(0, m_rtSegmentStart, d).slot
+             : int64_t{PassThroughSlot(m_rtLastOutput, m_rtSegmentStart, d).slot} + 1;
+  if (!bFirst && first > current.slot) {
+    *pbSkip = 1;
+    return S_OK;
+  }
+  for (int64_t q = first; q < current.slot; ++q) {
+    const REFERENCE_TIME rtStart =
+        PassThroughSlotStart(static_cast<int32_t>(q), m_rtSegmentStart, d);
+    const FrameGeometry input = m_InputPin.Geometry();
+    const HRESULT hr = m_OutputPin.DeliverCopy(bFirst ? pSample : m_pHeldSample, input.bottomUp,
+                                               input.height, input.stride, rtStart,
+                                               AddTime(rtStart, d), bFirst && q == first ? 1 : 0);
+    if (FAILED(hr) || m_InputPin.IsFlushing()) {
+      m_rtLastOutput = PassThroughSlotStart(current.slot - 1, m_rtSegmentStart, d);
+      break;
+    }
+    // The first repeat of a stream carried the sample's type and discontinuity: the sample
+    // itself follows without them.
+    if (bFirst) {
+      pSample->SetDiscontinuity(FALSE);
+      pSample->SetMediaType(nullptr);
+    }
+    m_rtLastOutput = rtStart;
+  }
+  return S_OK;
+}
+
+HRESULT CFramerateConverter::FillAtEndOfStream() {
+  if ((m_nFillFlags & kFillAtEndOfStream) == 0) return S_OK;
+  CAutoLock lock(&m_csReceive);
+  if (m_pHeldSample == nullptr) return S_OK;
+  DecidePassThrough();
+  if (!m_bPassThrough || m_nCombineMode != 1) return S_OK;
+
+  // An open-ended end (no fill time, a segment without a stop) gives nothing to fill up to.
+  const REFERENCE_TIME rtFillTime = m_rtFillTime;
+  if ((rtFillTime != -1 ? rtFillTime : m_rtSegmentStop) == MAX_TIME) return S_OK;
+
+  const int64_t d = FrameDuration(m_fOutputFps);
+  REFERENCE_TIME rtHeldStart = 0;
+  REFERENCE_TIME rtHeldStop = 0;
+  m_pHeldSample->GetTime(&rtHeldStart, &rtHeldStop);
+  const EndOfStreamFill plan = PlanEndOfStreamFill(m_fOutputFps, d, rtHeldStart, m_rtSegmentStart,
+                                                   m_rtSegmentStop, rtFillTime);
+  if (plan.status != SelectionStatus::kOk) return S_OK;
+
+  // Ends early once no buffer can be had (the output allocator is decommitted when the graph
+  // stops) or while the pin flushes, so that neither waits for the repeats.
+  for (uint64_t k = 0; k < plan.count && !m_InputPin.IsFlushing(); ++k) {
+    const REFERENCE_TIME rtStart = EndOfStreamRepeatStart(plan, k, d, m_rtSegmentStart);
+    const FrameGeometry input = m_InputPin.Geometry();
+    if (FAILED(m_OutputPin.DeliverCopy(m_pHeldSample, input.bottomUp, input.height, input.stride,
+                                       rtStart, AddTime(rtStart, d), 0))) {
+      break;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverCopy(IMediaSample* pSource, int bInputBottomUp,
+                                                  int nInputLines, int nInputStride,
+                                                  REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
+                                                  int bFirstFrame) {
+  if (pSource == nullptr) return E_POINTER;
+  IMediaSample* pOut = nullptr;
+  BYTE* pOutData = nullptr;
+  const HRESULT hr = GetFrameBuffer(0, &pOut, &pOutData);
+  if (FAILED(hr)) return hr;
+
+  pOut->SetTime(&rtStart, &rtStop);
+  pOut->SetSyncPoint(TRUE);
+  pOut->SetPreroll(FALSE);
+  if (bFirstFrame) {
+    AM_MEDIA_TYPE* pType = nullptr;
+    if (SUCCEEDED(pSource->GetMediaType(&pType)) && pType != nullptr) {
+      pOut->SetMediaType(pType);
+      pSource->SetMediaType(nullptr);
+      DeleteMediaType(pType);
+    }
+  }
+  pOut->SetDiscontinuity(bFirstFrame ? TRUE : FALSE);
+
+  FrameGeometry input = m_pFilter->m_InputPin.Geometry();
+  input.height = nInputLines;
+  input.stride = nInputStride;
+  input.bottomUp = bInputBottomUp;
+  const FrameGeometry output = Geometry();
+  // The block copy's room is the buffer's valid length; the line copy may use the whole buffer.
+  const bool bBlock = output.stride == input.stride && output.bottomUp == input.bottomUp;
+  const LONG cbSize = pOut->GetSize();
+  const LONG cbActual = pOut->GetActualDataLength();
+  const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
+  if (CopyDeliverPicture(target, output, PictureOf(pSource), input)) {
+    pOut->SetActualDataLength(static_cast<LONG>(static_cast<uint32_t>(output.stride) *
+                                                static_cast<uint32_t>(output.height)));
+  }
+
+  Deliver(pOut);
+  pOut->Release();
+  return S_OK;
+}

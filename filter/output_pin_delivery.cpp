@@ -1,0 +1,116 @@
+// The output pin's streaming side: the output queue from Active to Inactive, delivery and the
+// forwarding of end of stream, segments and flushing through it, the seeking pass-through
+// and quality messages passed upstream.
+#include <new>
+
+#include "filter/framerate_converter.h"
+#include "filter/output_pin.h"
+
+HRESULT CFramerateConverterOutputPin::Active() {
+  if (!IsConnected()) return S_OK;
+  if (m_pOutputQueue == nullptr) {
+    HRESULT hr = S_OK;
+    m_pOutputQueue = new (std::nothrow)
+        COutputQueue(m_Connected, &hr, TRUE, TRUE, 1, FALSE, 10, THREAD_PRIORITY_NORMAL, false);
+    if (m_pOutputQueue == nullptr) return E_OUTOFMEMORY;
+    if (FAILED(hr)) {
+      delete m_pOutputQueue;
+      m_pOutputQueue = nullptr;
+      return hr;
+    }
+  }
+  return CBaseOutputPin::Active();
+}
+
+// Stop calls this holding the filter lock and m_csReceive, so no delivery runs meanwhile.
+HRESULT CFramerateConverterOutputPin::Inactive() {
+  if (m_pOutputQueue != nullptr) {
+    delete m_pOutputQueue;
+    m_pOutputQueue = nullptr;
+  }
+  return CBaseOutputPin::Inactive();
+}
+
+// Caller holds m_csReceive. The queue takes over the reference added here.
+HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
+  if (pSample == nullptr) return E_POINTER;
+  if (m_pOutputQueue == nullptr) return S_OK;
+  pSample->AddRef();
+  return m_pOutputQueue->Receive(pSample);
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverEndOfStream() {
+  CAutoLock lock(&m_pFilter->m_csReceive);
+  if (m_pOutputQueue != nullptr) m_pOutputQueue->EOS();
+  return S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+                                                        double dRate) {
+  CAutoLock lock(&m_pFilter->m_csReceive);
+  if (m_pOutputQueue != nullptr) m_pOutputQueue->NewSegment(tStart, tStop, dRate);
+  return S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverBeginFlush() {
+  CAutoLock lock(m_pLock);
+  if (m_pOutputQueue != nullptr) m_pOutputQueue->BeginFlush();
+  return S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverEndFlush() {
+  CAutoLock lock(m_pLock);
+  if (m_pOutputQueue != nullptr) m_pOutputQueue->EndFlush();
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverterOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  *ppv = nullptr;
+  if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
+    if (m_pPosition == nullptr) {
+      HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, &m_pFilter->m_InputPin, &m_pPosition);
+      if (FAILED(hr)) {
+        m_pPosition = nullptr;
+        return hr;
+      }
+    }
+    return m_pPosition->QueryInterface(riid, ppv);
+  }
+  return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CFramerateConverterOutputPin::Notify(IBaseFilter* pSender, Quality q) {
+  (void)pSender;
+  Quality copy = q;
+  return m_pFilter->m_InputPin.PassNotify(copy);
+}
+
+HRESULT CFramerateConverterOutputPin::GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample,
+                                                     BYTE** ppData) {
+  *ppSample = nullptr;
+  *ppData = nullptr;
+  IMediaSample* pSample = nullptr;
+  HRESULT hr = GetDeliveryBuffer(&pSample, nullptr, nullptr, dwFlags);
+  if (FAILED(hr)) return hr;
+  if (pSample == nullptr) return E_POINTER;
+  BYTE* pData = nullptr;
+  hr = pSample->GetPointer(&pData);
+  if (FAILED(hr) || pData == nullptr) {
+    pSample->Release();
+    return FAILED(hr) ? hr : E_POINTER;
+  }
+  *ppSample = pSample;
+  *ppData = pData;
+  return S_OK;
+}
+
+SourcePicture CFramerateConverterOutputPin::PictureOf(IMediaSample* pSample) {
+  SourcePicture picture;
+  BYTE* pData = nullptr;
+  if (pSample != nullptr && SUCCEEDED(pSample->GetPointer(&pData)) && pData != nullptr) {
+    picture.data = pData;
+    picture.size = pSample->GetSize();
+  }
+  return picture;
+}
