@@ -58,8 +58,6 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // the filter as its second parameter.
   HRESULT NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2);
   IFilterGraph* GetFilterGraph() { return m_pGraph; }
-  // Asks the graph (IFilterGraph2::ReconnectEx) to reconnect pPin with pmt.
-  HRESULT ReconnectPin(IPin* pPin, const AM_MEDIA_TYPE* pmt);
 
   // Changes whenever the set of pins changes; pin enumerators compare it.
   virtual LONG GetPinVersion() { return m_PinVersion; }

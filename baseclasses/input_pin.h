@@ -24,8 +24,8 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   // VFW_E_INVALIDMEDIATYPE. S_OK (or S_FALSE while flushing) when the sample may go on.
   STDMETHODIMP Receive(IMediaSample* pSample) override;
   // Receive for each sample, stopping at the first result other than S_OK.
-  STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, long nSamples,
-                               long* nSamplesProcessed) override;
+  STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, LONG nSamples,
+                               LONG* nSamplesProcessed) override;
   // S_OK when the filter has no output pin or a connected output pin's peer may block.
   STDMETHODIMP ReceiveCanBlock() override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;

@@ -20,8 +20,8 @@ class COutputQueue : public CCritSec {
   // bAuto: ask the pin's ReceiveCanBlock: S_OK queues, S_FALSE calls directly, a failure
   // keeps bQueue. bQueue: deliver from a worker thread at dwPriority. lBatchSize: samples
   // per ReceiveMultiple; bBatchExact: hold a partial batch until it is full, an EOS or a
-  // new segment follows, or SendAnyway. lListSize: initial list capacity. bFlushingOpt:
-  // while flushing, Receive releases samples without taking the queue's lock first.
+  // new segment follows, or SendAnyway. lListSize: unused (the list grows as needed).
+  // bFlushingOpt: no effect (flushing is always checked under the lock).
   COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE,
                LONG lBatchSize = 1, BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE,
                DWORD dwPriority = THREAD_PRIORITY_NORMAL, bool bFlushingOpt = false);
@@ -46,7 +46,7 @@ class COutputQueue : public CCritSec {
   // downstream result. The kept result while one is kept; S_FALSE while flushing.
   HRESULT Receive(IMediaSample* pSample);
   // The same for nSamples samples; *nSamplesProcessed (may be null) = nSamples taken over.
-  HRESULT ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed);
+  HRESULT ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nSamplesProcessed);
 
   // Releases everything queued and clears the kept result.
   void Reset();
@@ -59,15 +59,24 @@ class COutputQueue : public CCritSec {
   struct Item;  // a sample, an end of stream or a new segment
   static DWORD WINAPI InitialThreadProc(LPVOID pv);
   DWORD ThreadProc();
+  // An end of stream or new segment (Item::Kind eKind): queued, or passed on at once
+  // after the gathered samples.
+  void PassControl(int eKind, REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+  // Lock not held: passes an end of stream or new segment downstream.
+  void DeliverControl(const Item& control);
   // Lock held: appends an item and wakes the worker; E_OUTOFMEMORY.
   HRESULT Append(Item* pItem);
-  // Lock held: takes the next batch or control item off the list.
-  Item* TakeNext(IMediaSample** ppBatch, LONG* pnBatch);
-  // Lock held: releases every queued item.
+  // Lock held: takes the next control item off the list (returned), or the next batch of
+  // samples into m_ppSend (*pnBatch of them); neither when there is nothing to send yet.
+  Item* TakeNext(LONG* pnBatch);
+  // Lock held: releases every queued item and the gathered samples.
   void FreeQueued();
-  // Delivers a batch downstream and releases the samples; keeps a result other than S_OK.
-  void SendBatch(IMediaSample** ppSamples, LONG nSamples);
-  // Lock held: the worker is neither delivering nor holding work.
+  // Lock held: moves the gathered samples into m_ppSend; their number.
+  LONG TakeGathered();
+  // Lock not held: delivers m_ppSend's samples downstream and releases them; keeps a
+  // result other than S_OK.
+  void SendBatch(LONG nSamples);
+  // Lock held: the worker is (or is no longer) delivering.
   void SetBusy(BOOL bBusy);
 
   IPin* m_pPin;               // the downstream pin, one reference held
@@ -75,7 +84,6 @@ class COutputQueue : public CCritSec {
   BOOL m_bQueue;              // a worker thread delivers
   LONG m_lBatchSize;
   BOOL m_bBatchExact;
-  bool m_bFlushingOpt;
   HANDLE m_hThread;
   HANDLE m_hWork;             // auto-reset: the list has work or the worker must end
   HANDLE m_hIdle;             // manual-reset: set while the worker delivers nothing
@@ -83,12 +91,13 @@ class COutputQueue : public CCritSec {
   Item* m_pHead;              // the list, oldest first
   Item* m_pTail;
   LONG m_nQueuedSamples;      // samples on the list
-  IMediaSample** m_ppBatch;   // lBatchSize slots: the batch being delivered or, without a
-                              // worker, being gathered
-  LONG m_nBatched;            // samples gathered without a worker
+  IMediaSample** m_ppBatch;   // lBatchSize slots: samples gathered without a worker
+  LONG m_nBatched;
+  IMediaSample** m_ppSend;    // lBatchSize slots: the batch being delivered, used only by
+                              // the delivering thread
   BOOL m_bBusy;               // the worker is delivering outside the lock
   BOOL m_bFlushing;
   BOOL m_bSendAnyway;
   BOOL m_bTerminate;
-  volatile HRESULT m_hr;      // the kept downstream result, S_OK when none
+  HRESULT m_hr;               // the kept downstream result, S_OK when none
 };
