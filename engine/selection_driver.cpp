@@ -11,29 +11,23 @@ class SegmentRun {
  public:
   explicit SegmentRun(uint64_t slotLimit) : slotLimit_(slotLimit) {}
 
-  // Delivers `count` slots from the previous frame `frame` at nextOutput, advancing by d.
-  void DeliverRepeats(int32_t frame, uint64_t count, int64_t d) {
+  // Delivers `count` slots of the same source at nextOutput, advancing by d (progressive
+  // slots carry no fields).
+  void DeliverSlots(int32_t frame, const FieldPair& f, uint64_t count, int64_t d) {
     for (uint64_t k = 0; k < count && run_.slots.size() < slotLimit_; ++k) {
       run_.slots.push_back(DrivenSlot{SaturateTime(WideTime{run_.nextOutput} + WideTime{k} * d),
-                                      frame, kNoField, kNoField});
+                                      frame, f.opening, f.closing});
     }
     run_.slotCount += count;
     run_.nextOutput = SaturateTime(WideTime{run_.nextOutput} + WideTime{count} * d);
   }
 
-  // Delivers one woven slot at nextOutput, advancing by d.
-  void DeliverWeave(int32_t frame, const FieldPair& f, int64_t d) {
-    if (run_.slots.size() < slotLimit_) {
-      run_.slots.push_back(DrivenSlot{run_.nextOutput, frame, f.opening, f.closing});
-    }
-    ++run_.slotCount;
-    run_.nextOutput = AddTime(run_.nextOutput, d);
-  }
-
   // One ConvertProgressive call.
   SelectionStatus Progressive(float outputFps, float inputFps, int32_t prev, const PairTimes& t) {
     const ProgressiveSelection sel = SelectProgressive(outputFps, inputFps, run_.nextOutput, t);
-    if (sel.status == SelectionStatus::kOk) DeliverRepeats(prev, sel.count, sel.frameDuration);
+    if (sel.status == SelectionStatus::kOk) {
+      DeliverSlots(prev, FieldPair{}, sel.count, sel.frameDuration);
+    }
     return sel.status;
   }
 
@@ -44,7 +38,8 @@ class SegmentRun {
     while (run_.nextOutput < t.curStart) {
       const FieldPair f = SelectFields(run_.nextOutput, call.frameDuration, t, call.fieldDuration);
       if (f.opening == kNoField || f.closing == kNoField) return SelectionStatus::kFail;
-      DeliverWeave(prev, f, call.frameDuration);
+      const uint64_t count = FieldSlotRun(run_.nextOutput, call.frameDuration, t, call.fieldDuration);
+      DeliverSlots(prev, f, count, call.frameDuration);
     }
     return SelectionStatus::kOk;
   }

@@ -40,6 +40,7 @@ struct DriverRun {
 
 // One segment from nextOutput 0: frame 0 makes no call; each later frame with a previous frame
 // makes one; after each frame the pin keeps it as the previous frame only while its stop is
-// after nextOutput. Frames beyond the first slotLimit slots are counted, not listed.
+// after nextOutput. Slots beyond the first slotLimit are counted, not listed; runs of slots with
+// one source are counted in one step, so a jump in the input times costs no more than a few slots.
 DriverRun RunSelection(CombineMode mode, float outputFps, float inputFps,
                        const std::vector<InputFrameTimes>& frames, uint64_t slotLimit = 1u << 20);

@@ -120,6 +120,22 @@ FieldPair SelectFields(int64_t s, int64_t d, const PairTimes& t, int64_t h) {
   return f;
 }
 
+uint64_t FieldSlotRun(int64_t s, int64_t d, const PairTimes& t, int64_t h) {
+  const WideTime start = s, end = start + d, p = t.prevStart, c = t.curStart;
+  if (start >= c) return 0;
+  // Each field number holds while the slot's start (or end) stays at or before its bound.
+  const WideTime openingBound[] = {p, p + h, c, c + h};
+  const WideTime closingBound[] = {p + h, p + 2 * WideTime{h}, c + h, c + 2 * WideTime{h}};
+  WideTime run = SlotsBefore(start, c, d);
+  int opening = 0;
+  while (opening < 4 && start > openingBound[opening]) ++opening;
+  if (opening < 4) run = std::min(run, (openingBound[opening] - start) / d + 1);
+  int closing = 0;
+  while (closing < 4 && end > closingBound[closing]) ++closing;
+  if (closing < 4) run = std::min(run, (closingBound[closing] - end) / d + 1);
+  return SaturateCount(run);
+}
+
 FieldCall BeginFieldCall(float outputFps, float inputFps, int64_t nextOutput, const PairTimes& t) {
   FieldCall call;
   call.frameDuration = FrameDuration(outputFps);

@@ -44,6 +44,11 @@ struct FieldPair {
 // Either may be kNoField; the call then fails (kFail).
 FieldPair SelectFields(int64_t s, int64_t d, const PairTimes& t, int64_t h);
 
+// A number of consecutive slots s, s + d, ... that start before C and all get the fields of the
+// slot at s: those before the next field boundary that a slot's start or end crosses (at least
+// 1 when s < C, else 0). Lets a report walk a long run in one step. Precondition: d > 0.
+uint64_t FieldSlotRun(int64_t s, int64_t d, const PairTimes& t, int64_t h);
+
 struct FieldCall {
   SelectionStatus status = SelectionStatus::kOk;
   bool hasSlots = false;      // false: deliver nothing (nextOutput >= C, or a failed check)

@@ -142,6 +142,15 @@ TEST(SelectionDriver, HugeCountsAreCountedBeyondTheListLimit) {
   EXPECT_EQ(run.nextOutput, 400000 * int64_t{1000000});
 }
 
+TEST(SelectionDriver, HugeJumpInTheFieldPathIsCountedInRuns) {
+  const int64_t d = 333667, slots = 12000000000000;
+  const std::vector<InputFrameTimes> frames = {{0, 400000}, {slots * d, slots * d + 400000}};
+  const DriverRun run = RunSelection(CombineMode::kField, 29.97f, 25.0f, frames, 3);
+  EXPECT_EQ(run.slotCount, static_cast<uint64_t>(slots));
+  EXPECT_EQ(Slots(run), (std::vector<Slot>{{0, 0, 0, 1}, {d, 0, 2, 3}, {2 * d, 0, 2, 3}}));
+  EXPECT_EQ(run.nextOutput, slots * d);
+}
+
 TEST(SelectionDriver, BadRatesFailEveryCall) {
   for (float rate : {0.0f, 2e7f}) {
     for (CombineMode mode : {CombineMode::kProgressive, CombineMode::kField}) {

@@ -168,6 +168,33 @@ TEST(SelectFields, OpeningAndClosingFields) {
   }
 }
 
+TEST(FieldSlotRun, RunsShareTheirFieldsAndCoverEverySlotBeforeC) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int64_t> time(-2000000, 2000000), duration(1, 700000);
+  std::uniform_int_distribution<int64_t> field(-300000, 900000);
+  for (int i = 0; i < 5000; ++i) {
+    const PairTimes t = Pair(time(random), 0, time(random));
+    const int64_t s = time(random), d = duration(random), h = field(random);
+    // Walking run by run covers every slot before C, each run of one pair of fields.
+    uint64_t slots = 0;
+    for (int64_t at = s; at < t.curStart;) {
+      const uint64_t run = FieldSlotRun(at, d, t, h);
+      ASSERT_GE(run, 1u);
+      const FieldPair first = SelectFields(at, d, t, h);
+      for (uint64_t k = 0; k < run; ++k, at += d) {
+        const FieldPair f = SelectFields(at, d, t, h);
+        ASSERT_EQ(f.opening, first.opening) << at;
+        ASSERT_EQ(f.closing, first.closing) << at;
+        ASSERT_LT(at, t.curStart);
+      }
+      slots += run;
+    }
+    const uint64_t before = s < t.curStart ? (t.curStart - s + d - 1) / d : 0;
+    ASSERT_EQ(slots, before);
+    EXPECT_EQ(FieldSlotRun(t.curStart, d, t, h), 0u);
+  }
+}
+
 TEST(BeginFieldCall, EntryChecksInOrder) {
   using S = SelectionStatus;
   struct Case {
