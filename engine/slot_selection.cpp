@@ -122,7 +122,7 @@ FieldPair SelectFields(int64_t s, int64_t d, const PairTimes& t, int64_t h) {
 
 uint64_t FieldSlotRun(int64_t s, int64_t d, const PairTimes& t, int64_t h) {
   const WideTime start = s, end = start + d, p = t.prevStart, c = t.curStart;
-  if (start >= c) return 0;
+  if (start >= c || d <= 0) return 0;
   // Each field number holds while the slot's start (or end) stays at or before its bound.
   const WideTime openingBound[] = {p, p + h, c, c + h};
   const WideTime closingBound[] = {p + h, p + 2 * WideTime{h}, c + h, c + 2 * WideTime{h}};

@@ -46,7 +46,7 @@ FieldPair SelectFields(int64_t s, int64_t d, const PairTimes& t, int64_t h);
 
 // A number of consecutive slots s, s + d, ... that start before C and all get the fields of the
 // slot at s: those before the next field boundary that a slot's start or end crosses (at least
-// 1 when s < C, else 0). Lets a report walk a long run in one step. Precondition: d > 0.
+// 1 when s < C, else 0; 0 for d <= 0). Lets a report walk a long run in one step.
 uint64_t FieldSlotRun(int64_t s, int64_t d, const PairTimes& t, int64_t h);
 
 struct FieldCall {

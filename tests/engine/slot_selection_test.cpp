@@ -193,6 +193,7 @@ TEST(FieldSlotRun, RunsShareTheirFieldsAndCoverEverySlotBeforeC) {
     ASSERT_EQ(slots, before);
     EXPECT_EQ(FieldSlotRun(t.curStart, d, t, h), 0u);
   }
+  EXPECT_EQ(FieldSlotRun(0, 0, Pair(0, 0, 400000), 200000), 0u);
 }
 
 TEST(BeginFieldCall, EntryChecksInOrder) {
