@@ -1,0 +1,100 @@
+#include "baseclasses/persist_stream.h"
+
+#include <cstdio>
+
+void FormatPersistVersionField(int nVersion, BYTE (&field)[kPersistVersionFieldBytes]) {
+  // "%011d " is 12 characters for every 32-bit value: at most 10 digits and a sign.
+  char text[kPersistVersionFieldBytes / 2 + 1];
+  std::snprintf(text, sizeof text, "%011d ", nVersion);
+  for (ULONG i = 0; i < kPersistVersionFieldBytes / 2; ++i) {
+    field[2 * i] = static_cast<BYTE>(text[i]);
+    field[2 * i + 1] = 0;
+  }
+}
+
+CPersistVersionParser::Step CPersistVersionParser::Feed(WORD wUnit) {
+  const bool bFirst = m_bFirst;
+  m_bFirst = false;
+  if (bFirst && wUnit == L'-') {
+    m_bNegative = true;
+    return kNeedMore;
+  }
+  if (wUnit >= L'0' && wUnit <= L'9') {
+    m_nValue = 10u * m_nValue + static_cast<uint32_t>(wUnit - L'0');
+    return kNeedMore;
+  }
+  switch (wUnit) {
+    case L' ':
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case 0:
+      return kDone;
+    default:
+      return kInvalid;
+  }
+}
+
+DWORD CPersistVersionParser::Version() const {
+  return m_bNegative ? 0u - m_nValue : m_nValue;
+}
+
+HRESULT ReadStreamExactly(IStream* pStream, void* pv, ULONG cb) {
+  ULONG cbRead = 0;
+  const HRESULT hr = pStream->Read(pv, cb, &cbRead);
+  if (FAILED(hr)) return hr;
+  return cbRead == cb ? hr : VFW_E_INVALID_FILE_FORMAT;
+}
+
+CPersistStream::CPersistStream(IUnknown*, HRESULT*) : mPS_fDirty(FALSE), mPS_dwFileVersion(0) {}
+
+CPersistStream::~CPersistStream() = default;
+
+STDMETHODIMP CPersistStream::IsDirty() { return mPS_fDirty ? S_OK : S_FALSE; }
+
+STDMETHODIMP CPersistStream::Load(IStream* pStm) {
+  if (!pStm) return E_POINTER;
+  CPersistVersionParser parser;
+  CPersistVersionParser::Step step = CPersistVersionParser::kNeedMore;
+  while (step == CPersistVersionParser::kNeedMore) {
+    BYTE unit[2];
+    const HRESULT hr = ReadStreamExactly(pStm, unit, sizeof unit);
+    if (FAILED(hr)) {
+      mPS_dwFileVersion = 0;
+      return hr;
+    }
+    step = parser.Feed(static_cast<WORD>(unit[0] | (unit[1] << 8)));
+  }
+  if (step == CPersistVersionParser::kInvalid) {
+    mPS_dwFileVersion = 0;
+    return VFW_E_INVALID_FILE_FORMAT;
+  }
+  mPS_dwFileVersion = parser.Version();
+  return ReadFromStream(pStm);
+}
+
+STDMETHODIMP CPersistStream::Save(IStream* pStm, BOOL fClearDirty) {
+  if (!pStm) return E_POINTER;
+  BYTE field[kPersistVersionFieldBytes];
+  FormatPersistVersionField(static_cast<int>(GetSoftwareVersion()), field);
+  HRESULT hr = pStm->Write(field, sizeof field, nullptr);
+  if (FAILED(hr)) return hr;
+  hr = WriteToStream(pStm);
+  if (FAILED(hr)) return hr;
+  mPS_fDirty = !fClearDirty;
+  return hr;
+}
+
+STDMETHODIMP CPersistStream::GetSizeMax(ULARGE_INTEGER* pcbSize) {
+  if (!pcbSize) return E_POINTER;
+  pcbSize->QuadPart = kPersistVersionFieldBytes + static_cast<ULONGLONG>(SizeMax());
+  return S_OK;
+}
+
+HRESULT CPersistStream::WriteToStream(IStream*) { return S_OK; }
+
+HRESULT CPersistStream::ReadFromStream(IStream*) { return S_OK; }
+
+int CPersistStream::SizeMax() { return 0; }
+
+DWORD CPersistStream::GetSoftwareVersion() { return 0; }

@@ -1,0 +1,29 @@
+// CZMConverterProp: the filter's property page. Two drop-down lists, the output frame
+// rate and the interlace combination mode, written to the filter through
+// IZMFramerateConverter when the frame applies a changed page.
+#pragma once
+
+#include "baseclasses/property_page.h"
+#include "include/ZMFramerateConverter.h"
+
+class CZMConverterProp : public CBasePropertyPage {
+ public:
+  static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
+  ~CZMConverterProp() override;
+
+  HRESULT OnConnect(IUnknown* pUnknown) override;
+  HRESULT OnDisconnect() override;
+  HRESULT OnApplyChanges() override;
+  INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  explicit CZMConverterProp(LPUNKNOWN pUnk);
+  // Fills both lists and selects the rows of the page's values.
+  void FillLists(HWND hwnd);
+  // Copies the value of the list's selected row; nothing when no row is selected.
+  void TakeSelection(HWND hwnd, int nControlId);
+
+  float m_fFramerate;                   // the rate shown and edited
+  int m_nMode;                          // the mode shown and edited
+  IZMFramerateConverter* m_pConverter;  // one reference, OnConnect to OnDisconnect
+};

@@ -1,0 +1,90 @@
+// CFramerateConverter's settings interfaces, fill-frame request and property page list.
+// No lock: each setting is one aligned value, written and read whole.
+#include "filter/framerate_converter.h"
+
+#include "control/settings_rules.h"
+
+STDMETHODIMP CFramerateConverter::SetOutputFramerate(float fRate) {
+  if (!IsAcceptedFramerate(fRate)) return E_INVALIDARG;
+  m_fOutputFps = fRate;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetOutputFramerate(float* pfRate) {
+  if (!pfRate) return E_POINTER;
+  *pfRate = m_fOutputFps;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetCombineMode(int nMode, int) {
+  if (!IsAcceptedCombineMode(nMode)) return E_INVALIDARG;
+  m_nCombineMode = nMode;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetCombineMode(int* pnMode, int) {
+  if (!pnMode) return E_POINTER;
+  *pnMode = m_nCombineMode;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetInputFramerate(float fRate) {
+  if (!IsAcceptedFramerate(fRate)) return E_INVALIDARG;
+  m_fInputFpsOverride = fRate;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetInputFramerate(float* pfRate) {
+  if (!pfRate) return E_INVALIDARG;
+  *pfRate = EffectiveInputFramerate(m_fInputFpsOverride, m_fInputFps);
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetClientValue(int nValue) {
+  m_nClientValue = nValue;
+  m_bClientValueSet = 1;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetClientValue(int* pnValue) {
+  if (!m_bClientValueSet || !pnValue) return E_INVALIDARG;
+  *pnValue = m_nClientValue;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetAcceptP010(BOOL bAccept) {
+  m_bAcceptP010 = bAccept;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetAcceptP010(BOOL* pbAccept) {
+  if (!pbAccept) return E_POINTER;
+  *pbAccept = m_bAcceptP010;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetAcceptY210(BOOL bAccept) {
+  m_bAcceptY210 = bAccept;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetAcceptY210(BOOL* pbAccept) {
+  if (!pbAccept) return E_POINTER;
+  *pbAccept = m_bAcceptY210;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) {
+  m_nFillFlags = nFlags;
+  m_rtFillTime = rtFillTime;
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetPages(CAUUID* pPages) {
+  if (!pPages) return E_POINTER;
+  pPages->cElems = 1;
+  pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (!pPages->pElems) return E_OUTOFMEMORY;
+  pPages->pElems[0] = CLSID_ZMConverterProp;
+  return S_OK;
+}

@@ -1,0 +1,21 @@
+// Validation of the filter's settings, as plain functions of the values.
+#pragma once
+
+// Highest rate the output grid can run: above it a frame lasts less than 100 ns.
+inline constexpr float kMaxRunnableFramerate = 10000000.0f;
+
+// A frame rate taken by SetOutputFramerate and SetInputFramerate: above 0 (NaN fails).
+inline bool IsAcceptedFramerate(float fRate) { return fRate > 0.0f; }
+
+// A combination mode: 0 "Field" or 1 "Progressive" (negative values compare as large).
+inline bool IsAcceptedCombineMode(int nMode) { return static_cast<unsigned>(nMode) <= 1u; }
+
+// A stored rate that Load may hand to the engine: above 0 and a frame of at least 100 ns.
+inline bool IsLoadableFramerate(float fRate) {
+  return fRate > 0.0f && fRate <= kMaxRunnableFramerate;
+}
+
+// The input rate reported by GetInputFramerate: the forced rate when set, else the format's.
+inline float EffectiveInputFramerate(float fOverride, float fFormatRate) {
+  return fOverride > 0.0f ? fOverride : fFormatRate;
+}
