@@ -120,3 +120,37 @@ struct IFilterMapper2 : public IUnknown {
                                                         const GUID* pOutputTypes, const REGPINMEDIUM* pMedOut,
                                                         const CLSID* pPinCategoryOut) = 0;
 };
+
+// Host only, for tests: the filters registered with this process's filter
+// mapper (CLSID_FilterMapper2). Pins of version 1 registrations carry their
+// name and REG_PINFLAG_ flags made from the BOOL fields; version 2 pins have
+// no name. EnumMatchingFilters is not available on this host (E_NOTIMPL).
+#include <string>
+#include <vector>
+
+struct ZmRegisteredPinType {
+  GUID majorType;
+  GUID subType;
+};
+
+struct ZmRegisteredPin {
+  std::wstring name;
+  DWORD flags;
+  UINT instances;
+  std::vector<ZmRegisteredPinType> mediaTypes;
+};
+
+struct ZmRegisteredFilter {
+  CLSID clsid;
+  GUID category;
+  std::wstring instance;  // the CLSID's registry form unless given
+  std::wstring name;
+  DWORD merit;
+  std::vector<ZmRegisteredPin> pins;
+};
+
+// The registration of filter in category (CLSID_LegacyAmFilterCategory when
+// NULL); false when there is none.
+bool ZmHostFindRegisteredFilter(REFCLSID filter, const GUID* category, ZmRegisteredFilter* registration);
+std::vector<ZmRegisteredFilter> ZmHostRegisteredFilters();
+void ZmHostClearRegisteredFilters();

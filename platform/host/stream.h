@@ -81,6 +81,8 @@ EXTERN_C HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 EXTERN_C LPVOID WINAPI GlobalLock(HGLOBAL hMem);
 EXTERN_C BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
 EXTERN_C SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
+// Resizes the block; bytes beyond the old size read zero.
+EXTERN_C HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags);
 
 // A growable stream over hGlobal (a new empty block when NULL); the block is
 // freed with the last stream on it when fDeleteOnRelease is set. Reads at the
