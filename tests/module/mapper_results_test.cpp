@@ -1,0 +1,90 @@
+// Module registration against a filter mapper that answers with set results: the
+// fake mapper stands in for CLSID_FilterMapper2 through a class object registered
+// with COM in this process.
+#include <gtest/gtest.h>
+
+#include "baseclasses/class_factory.h"
+#include "baseclasses/registration.h"
+#include "tests/module/fake_mappers.h"
+#include "tests/module/registry_reader.h"
+#include "tests/module/test_templates.h"
+
+namespace {
+
+using fake_mappers::CFakeMapper2;
+using registry_reader::KeyExists;
+using registry_reader::ServerKey;
+
+class CMapperFactory : public IClassFactory {
+ public:
+  explicit CMapperFactory(CFakeMapper2* pMapper) : m_pMapper(pMapper) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+      *ppv = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP CreateInstance(LPUNKNOWN, REFIID riid, void** ppv) override {
+    return m_pMapper->QueryInterface(riid, ppv);
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+ private:
+  CFakeMapper2* const m_pMapper;
+};
+
+class MapperResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_EQ(CoRegisterClassObject(CLSID_FilterMapper2, &m_factory, CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_dwCookie),
+              S_OK);
+  }
+  void TearDown() override {
+    CoRevokeClassObject(m_dwCookie);
+    for (int i = 0; i < g_cTemplates; i++) AMovieSetupUnregisterServer(*g_Templates[i].m_ClsID);
+    CoUninitialize();
+  }
+
+  bool AllKeysThere() {
+    for (int i = 0; i < g_cTemplates; i++) {
+      if (!KeyExists(ServerKey(*g_Templates[i].m_ClsID))) return false;
+    }
+    return true;
+  }
+
+  CFakeMapper2 m_mapper;
+  CMapperFactory m_factory{&m_mapper};
+  DWORD m_dwCookie = 0;
+};
+
+TEST_F(MapperResultsTest, RegistrationReturnsMapperFailureAfterWritingKeys) {
+  m_mapper.hrRegister = E_ACCESSDENIED;
+  EXPECT_EQ(AMovieDllRegisterServer2(TRUE), E_ACCESSDENIED);
+  EXPECT_TRUE(AllKeysThere());
+  // Only the filter template has setup data.
+  ASSERT_EQ(m_mapper.calls.size(), 2u);
+  EXPECT_EQ(m_mapper.calls[1].filter, test_templates::kClsidFilter);
+}
+
+TEST_F(MapperResultsTest, UnregistrationKeepsKeysWhenMapperFails) {
+  ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
+  m_mapper.hrUnregister = E_ACCESSDENIED;
+  EXPECT_EQ(AMovieDllRegisterServer2(FALSE), E_ACCESSDENIED);
+  EXPECT_TRUE(AllKeysThere());
+}
+
+TEST_F(MapperResultsTest, UnregistrationOfUnlistedFilterRemovesKeys) {
+  ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
+  m_mapper.hrUnregister = static_cast<HRESULT>(0x80070002);
+  EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
+  for (int i = 0; i < g_cTemplates; i++) EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
+  EXPECT_EQ(m_mapper.calls.back().what, "UnregisterFilter");
+}
+
+}  // namespace
