@@ -68,8 +68,8 @@ TEST(ConversionReport, TimecodesAndStatsFiles) {
             "{\n  \"frames_in\": 3,\n  \"frames_out\": 3,\n  \"repeated\": 0,\n  \"dropped\": 0,\n"
             "  \"output\": [\n"
             "    {\"start\": 0, \"stop\": 417188, \"frame\": 0},\n"
-            "    {\"start\": 417188, \"stop\": 834376, \"fields\": [{\"frame\": 1, \"field\": 1}, "
-            "{\"frame\": 2, \"field\": 0}]},\n"
+            "    {\"start\": 417188, \"stop\": 834376, \"fields\": [{\"frame\": 1, \"field\": \"bottom\"}, "
+            "{\"frame\": 2, \"field\": \"top\"}]},\n"
             "    {\"start\": 834376, \"stop\": 1251564, \"frame\": null}\n  ]\n}\n");
 
   std::ostringstream empty;

@@ -71,8 +71,8 @@ void WriteStatsJson(std::ostream& out, const ConversionReport& report) {
     if (o.woven) {
       out << ", \"fields\": [";
       for (int k = 0; k < 2; ++k) {
-        out << (k ? ", " : "") << "{\"frame\": " << o.fields[k].frame
-            << ", \"field\": " << o.fields[k].field << "}";
+        out << (k ? ", " : "") << "{\"frame\": " << o.fields[k].frame << ", \"field\": \""
+            << (o.fields[k].field ? "bottom" : "top") << "\"}";
       }
       out << "]}";
     } else if (o.frame >= 0) {

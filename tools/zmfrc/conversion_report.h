@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-// One input field: the frame it belongs to and its place in time within it (0 first, 1 second).
+// One input field: the frame it belongs to and which lines it has (0 top: the even lines
+// counted from the top of the picture, 1 bottom: the odd lines).
 struct FieldSource {
   int64_t frame = -1;
   int field = 0;
 };
 
 // One output frame: its times (100 ns units) and where its picture came from: a whole input
-// frame (`frame`), or two woven fields (`fields`, when `woven`). frame -1: not known.
+// frame (`frame`), or, when `woven`, the fields shown by its top lines (fields[0]) and its
+// bottom lines (fields[1]). frame -1: not known.
 struct OutputRecord {
   int64_t start = 0;
   int64_t stop = 0;
@@ -39,7 +41,8 @@ struct ConversionReport {
 void WriteTimecodes(std::ostream& out, const ConversionReport& report);
 
 // The JSON statistics: frames_in, frames_out, repeated, dropped, and "output", an array with
-// start and stop (100 ns units) and "frame" or "fields" ([{"frame", "field"}, …]) per frame.
+// start and stop (100 ns units) and "frame" or "fields" per frame: the sources of its top and
+// bottom lines, [{"frame": 3, "field": "bottom"}, {"frame": 4, "field": "top"}].
 void WriteStatsJson(std::ostream& out, const ConversionReport& report);
 
 // "30 frames in, 24 out, 0 repeated, 6 dropped in 0.21 s (114.3 frames/s)": the rate is output

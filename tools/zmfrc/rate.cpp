@@ -106,3 +106,7 @@ Rate RateFromAvgTimePerFrame(int64_t avgTimePerFrame) {
   if (avgTimePerFrame <= 0) throw MediaError("the frame time must be positive");
   return MakeRate(kUnitsPerSecond, avgTimePerFrame);
 }
+
+int64_t SecondsToUnits(const Rate& seconds) {
+  return FrameStart(MakeRate(seconds.den, seconds.num), 1);
+}

@@ -43,3 +43,7 @@ int64_t AvgTimePerFrame(const Rate& rate);
 // The rate whose frame time is avgTimePerFrame: 10,000,000 / avgTimePerFrame reduced.
 // Throws MediaError when avgTimePerFrame is not positive.
 Rate RateFromAvgTimePerFrame(int64_t avgTimePerFrame);
+
+// seconds × 10,000,000 rounded to the nearest unit, for a duration given like a rate
+// ("2.5" parsed by ParseRate). Throws MediaError beyond the 64-bit range.
+int64_t SecondsToUnits(const Rate& seconds);

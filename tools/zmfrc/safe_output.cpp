@@ -11,10 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Creates a new, empty file with a fresh name in dir (never one that exists) and returns it.
-fs::path ReserveTemporary(const fs::path& dir, const std::string& stem) {
+fs::path MakeTemporaryFile(const fs::path& dir, const std::string& stem) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
@@ -29,15 +26,13 @@ fs::path ReserveTemporary(const fs::path& dir, const std::string& stem) {
   throw MediaError("cannot create a temporary file in " + (dir.empty() ? fs::path(".") : dir).string());
 }
 
-}  // namespace
-
 SafeOutput::SafeOutput(const std::string& target, bool seekable) : target_(target) {
   if (target == "-" && !seekable) {
     standardOutput_ = std::make_unique<std::ostream>(std::cout.rdbuf());
     return;
   }
   const fs::path path = target == "-" ? fs::temp_directory_path() / "stdout" : fs::path(target);
-  temporary_ = ReserveTemporary(path.parent_path(), path.filename().string());
+  temporary_ = MakeTemporaryFile(path.parent_path(), path.filename().string());
   file_.open(temporary_, std::ios::binary | std::ios::trunc | std::ios::in | std::ios::out);
   if (!file_) {
     std::error_code ec;

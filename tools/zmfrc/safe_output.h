@@ -37,3 +37,7 @@ class SafeOutput {
 
 // Throws MediaError when output names the same file as input ("-" never does).
 void CheckOutputIsNotInput(const std::string& input, const std::string& output);
+
+// Creates a new, empty file named ".STEM.zmfrc-N.tmp" in dir, never one that exists already,
+// and returns its path. Throws MediaError when none can be made.
+std::filesystem::path MakeTemporaryFile(const std::filesystem::path& dir, const std::string& stem);

@@ -1,0 +1,36 @@
+#include "tools/zmfrc/media_files.h"
+
+#include <gtest/gtest.h>
+
+#include "tools/zmfrc/media_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(InputMedia, MissingDirectoryAndEmptyInputsAreClearErrors) {
+  const fs::path dir = fs::temp_directory_path() / "zmfrc_input_media";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "clip.avi");
+  { std::ofstream(dir / "empty.y4m"); }
+  const std::pair<std::string, const char*> cases[] = {
+      {(dir / "missing.avi").string(), "does not exist"},
+      {(dir / "clip.avi").string(), "is a directory"},
+      {(dir / "empty.y4m").string(), "y4m header is missing"},
+  };
+  for (const auto& [path, message] : cases) {
+    SCOPED_TRACE(path);
+    CommandOptions o;
+    o.input = path;
+    o.inputContainer = fs::path(path).extension() == ".avi" ? Container::kAvi : Container::kY4m;
+    try {
+      InputMedia media(o);
+      ADD_FAILURE() << "no error";
+    } catch (const MediaError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
