@@ -1,0 +1,337 @@
+// The filter's settings interfaces, fill-frame request, page list and persisted settings.
+#include "filter/framerate_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/control/scripted_stream.h"
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
+
+uint32_t Bits(float f) {
+  uint32_t n;
+  std::memcpy(&n, &f, sizeof n);
+  return n;
+}
+
+// A new filter, held through its non-delegating unknown.
+class FilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HRESULT hr = E_FAIL;
+    m_pUnknown = CFramerateConverter::CreateInstance(nullptr, &hr);
+    ASSERT_NE(m_pUnknown, nullptr);
+    ASSERT_EQ(hr, S_OK);
+    m_pUnknown->NonDelegatingAddRef();
+    m_pFilter = static_cast<CFramerateConverter*>(m_pUnknown);
+    ASSERT_EQ(Query(IID_IZMFramerateConverter5, &m_pSettings), S_OK);
+    ASSERT_EQ(Query(IID_IPersistStream, &m_pPersist), S_OK);
+  }
+  void TearDown() override {
+    if (m_pSettings) m_pSettings->Release();
+    if (m_pPersist) m_pPersist->Release();
+    if (m_pUnknown) m_pUnknown->NonDelegatingRelease();
+  }
+  template <class T>
+  HRESULT Query(REFIID riid, T** pp) {
+    return m_pUnknown->NonDelegatingQueryInterface(riid, reinterpret_cast<void**>(pp));
+  }
+  float Rate() {
+    float f = -1.0f;
+    EXPECT_EQ(m_pSettings->GetOutputFramerate(&f), S_OK);
+    return f;
+  }
+  int Mode() {
+    int n = -1;
+    EXPECT_EQ(m_pSettings->GetCombineMode(&n, 0), S_OK);
+    return n;
+  }
+  std::vector<BYTE> Saved(BOOL fClearDirty = TRUE) {
+    CScriptedStream stream;
+    EXPECT_EQ(m_pPersist->Save(&stream, fClearDirty), S_OK);
+    return stream.m_Data;
+  }
+
+  CUnknown* m_pUnknown = nullptr;
+  CFramerateConverter* m_pFilter = nullptr;
+  IZMFramerateConverter5* m_pSettings = nullptr;
+  IPersistStream* m_pPersist = nullptr;
+};
+
+TEST_F(FilterTest, NewFilterSettings) {
+  EXPECT_EQ(Rate(), 15.0f);
+  EXPECT_EQ(Mode(), 1);
+  float fInput = -1.0f;
+  EXPECT_EQ(m_pSettings->GetInputFramerate(&fInput), S_OK);
+  EXPECT_EQ(fInput, 0.0f);
+  int nValue = 5;
+  EXPECT_EQ(m_pSettings->GetClientValue(&nValue), E_INVALIDARG);
+  EXPECT_EQ(nValue, 5);
+  BOOL bAccept = -1;
+  EXPECT_EQ(m_pSettings->GetAcceptP010(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 0);
+  EXPECT_EQ(m_pSettings->GetAcceptY210(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 0);
+  EXPECT_EQ(m_pFilter->m_nFillFlags, 0);
+  EXPECT_EQ(m_pFilter->m_rtFillTime, -1);
+}
+
+TEST_F(FilterTest, OutputFramerateTakesEveryPositiveRate) {
+  const struct {
+    float fRate;
+    HRESULT hr;
+    float fStored;
+  } cases[] = {
+      {0.0f, E_INVALIDARG, 15.0f},      {-25.0f, E_INVALIDARG, 15.0f},
+      {kNaN, E_INVALIDARG, 15.0f},      {-kInfinity, E_INVALIDARG, 15.0f},
+      {25.0f, S_OK, 25.0f},             {29.97f, S_OK, 29.97f},
+      {0.001f, S_OK, 0.001f},           {20000000.0f, S_OK, 20000000.0f},
+      {kInfinity, S_OK, kInfinity},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(m_pSettings->SetOutputFramerate(15.0f), S_OK);
+    EXPECT_EQ(m_pSettings->SetOutputFramerate(c.fRate), c.hr) << c.fRate;
+    EXPECT_EQ(Bits(Rate()), Bits(c.fStored)) << c.fRate;
+  }
+}
+
+TEST_F(FilterTest, CombineModeIsZeroOrOne) {
+  const struct {
+    int nMode;
+    int nSecond;
+    HRESULT hr;
+    int nStored;
+  } cases[] = {
+      {0, 12345, S_OK, 0},     {1, 0, S_OK, 1},
+      {2, 0, E_INVALIDARG, 1}, {-1, 0, E_INVALIDARG, 1},
+      {std::numeric_limits<int>::min(), 0, E_INVALIDARG, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    EXPECT_EQ(m_pSettings->SetCombineMode(c.nMode, c.nSecond), c.hr) << c.nMode;
+    EXPECT_EQ(Mode(), c.nStored) << c.nMode;
+  }
+}
+
+TEST_F(FilterTest, NullResultPointers) {
+  EXPECT_EQ(m_pSettings->GetOutputFramerate(nullptr), E_POINTER);
+  EXPECT_EQ(m_pSettings->GetCombineMode(nullptr, 0), E_POINTER);
+  EXPECT_EQ(m_pSettings->GetInputFramerate(nullptr), E_INVALIDARG);
+  ASSERT_EQ(m_pSettings->SetClientValue(3), S_OK);
+  EXPECT_EQ(m_pSettings->GetClientValue(nullptr), E_INVALIDARG);
+  EXPECT_EQ(m_pSettings->GetAcceptP010(nullptr), E_POINTER);
+  EXPECT_EQ(m_pSettings->GetAcceptY210(nullptr), E_POINTER);
+  EXPECT_EQ(m_pFilter->GetPages(nullptr), E_POINTER);
+}
+
+TEST_F(FilterTest, InputFramerateOverridesTheFormatsRateForGood) {
+  float fRate = -1.0f;
+  m_pFilter->m_fInputFps = 25.0f;  // as the input pin sets it from the format
+  ASSERT_EQ(m_pSettings->GetInputFramerate(&fRate), S_OK);
+  EXPECT_EQ(fRate, 25.0f);
+  EXPECT_EQ(m_pSettings->SetInputFramerate(29.97f), S_OK);
+  ASSERT_EQ(m_pSettings->GetInputFramerate(&fRate), S_OK);
+  EXPECT_EQ(fRate, 29.97f);
+  for (float fRefused : {0.0f, -1.0f, kNaN}) {
+    EXPECT_EQ(m_pSettings->SetInputFramerate(fRefused), E_INVALIDARG) << fRefused;
+  }
+  ASSERT_EQ(m_pSettings->GetInputFramerate(&fRate), S_OK);
+  EXPECT_EQ(fRate, 29.97f);
+  EXPECT_EQ(m_pSettings->SetInputFramerate(50.0f), S_OK);
+  EXPECT_EQ(m_pFilter->m_fInputFpsOverride, 50.0f);
+}
+
+TEST_F(FilterTest, ClientValueIsKeptOnceSet) {
+  int nValue = 5;
+  EXPECT_EQ(m_pSettings->SetClientValue(0), S_OK);
+  EXPECT_EQ(m_pSettings->GetClientValue(&nValue), S_OK);
+  EXPECT_EQ(nValue, 0);
+  EXPECT_EQ(m_pSettings->SetClientValue(-7), S_OK);
+  EXPECT_EQ(m_pSettings->GetClientValue(&nValue), S_OK);
+  EXPECT_EQ(nValue, -7);
+}
+
+TEST_F(FilterTest, FormatSwitchesKeepTheirValue) {
+  BOOL bAccept = 0;
+  EXPECT_EQ(m_pSettings->SetAcceptP010(7), S_OK);
+  EXPECT_EQ(m_pSettings->GetAcceptP010(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 7);
+  EXPECT_EQ(m_pSettings->SetAcceptY210(-1), S_OK);
+  EXPECT_EQ(m_pSettings->GetAcceptY210(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, -1);
+}
+
+TEST_F(FilterTest, FillFrameStoresFlagsAndTimeUnchecked) {
+  IZMFillFrame* pFill = nullptr;
+  ASSERT_EQ(Query(IID_IZMFillFrame, &pFill), S_OK);
+  EXPECT_EQ(pFill->SetFillFrame(-1, -5), S_OK);
+  EXPECT_EQ(m_pFilter->m_nFillFlags, -1);
+  EXPECT_EQ(m_pFilter->m_rtFillTime, -5);
+  EXPECT_EQ(pFill->SetFillFrame(3, 4000000), S_OK);
+  EXPECT_EQ(m_pFilter->m_nFillFlags, 3);
+  EXPECT_EQ(m_pFilter->m_rtFillTime, 4000000);
+  pFill->Release();
+}
+
+TEST_F(FilterTest, GetPagesNamesThePropertyPage) {
+  CAUUID pages = {0, nullptr};
+  ASSERT_EQ(m_pFilter->GetPages(&pages), S_OK);
+  ASSERT_EQ(pages.cElems, 1u);
+  ASSERT_NE(pages.pElems, nullptr);
+  EXPECT_EQ(pages.pElems[0], CLSID_ZMConverterProp);
+  CoTaskMemFree(pages.pElems);
+}
+
+TEST_F(FilterTest, EverySettingsVersionIsTheSameNewestInterface) {
+  const IID* versions[] = {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2,
+                           &IID_IZMFramerateConverter3, &IID_IZMFramerateConverter4,
+                           &IID_IZMFramerateConverter5};
+  for (const IID* pIid : versions) {
+    IZMFramerateConverter* pVersion = nullptr;
+    ASSERT_EQ(Query(*pIid, &pVersion), S_OK);
+    EXPECT_EQ(static_cast<void*>(pVersion), static_cast<void*>(m_pSettings));
+    pVersion->Release();
+  }
+  IZMFramerateConverter* pOldest = nullptr;
+  ASSERT_EQ(Query(IID_IZMFramerateConverter, &pOldest), S_OK);
+  ASSERT_EQ(m_pSettings->SetAcceptY210(9), S_OK);
+  BOOL bAccept = 0;
+  EXPECT_EQ(static_cast<IZMFramerateConverter5*>(pOldest)->GetAcceptY210(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 9);
+  pOldest->Release();
+}
+
+// Persisted settings.
+
+std::vector<BYTE> StreamBytes(const char* field, float fRate, uint32_t nMode) {
+  std::vector<BYTE> bytes;
+  AppendUtf16Le(bytes, field);
+  AppendFloat(bytes, fRate);
+  AppendLittleEndian32(bytes, nMode);
+  return bytes;
+}
+
+TEST_F(FilterTest, SaveOfANewFilterIsByteExact) {
+  const std::vector<BYTE> expected = {
+      0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0,
+      0x30, 0, 0x30, 0, 0x30, 0, 0x20, 0, 0x00, 0x00, 0x70, 0x41, 0x01, 0, 0, 0};
+  EXPECT_EQ(Saved(), expected);
+  ULARGE_INTEGER size;
+  size.QuadPart = 0;
+  EXPECT_EQ(m_pPersist->GetSizeMax(&size), S_OK);
+  EXPECT_EQ(size.QuadPart, 32u);
+  CLSID clsid = {};
+  EXPECT_EQ(m_pPersist->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_ZMFramerateConverter);
+}
+
+TEST_F(FilterTest, OnlySaveChangesTheDirtyFlag) {
+  EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(25.0f), S_OK);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
+  Saved(FALSE);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
+  CScriptedStream stream(StreamBytes("00000000000 ", 50.0f, 0));
+  ASSERT_EQ(m_pPersist->Load(&stream), S_OK);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
+  Saved(TRUE);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
+}
+
+TEST_F(FilterTest, RoundTripThroughAStream) {
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(59.94f), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(0, 0), S_OK);
+  const std::vector<BYTE> saved = Saved();
+  ASSERT_EQ(saved.size(), 32u);
+
+  HRESULT hr = E_FAIL;
+  CUnknown* pOther = CFramerateConverter::CreateInstance(nullptr, &hr);
+  ASSERT_NE(pOther, nullptr);
+  pOther->NonDelegatingAddRef();
+  CFramerateConverter* pLoaded = static_cast<CFramerateConverter*>(pOther);
+  CScriptedStream stream(saved);
+  EXPECT_EQ(pLoaded->Load(&stream), S_OK);
+  EXPECT_EQ(Bits(pLoaded->m_fOutputFps), 0x426FC28Fu);
+  EXPECT_EQ(pLoaded->m_nCombineMode, 0);
+  CScriptedStream again;
+  EXPECT_EQ(pLoaded->Save(&again, TRUE), S_OK);
+  EXPECT_EQ(again.m_Data, saved);
+  pOther->NonDelegatingRelease();
+}
+
+struct FilterLoadCase {
+  const char* name;
+  std::vector<BYTE> bytes;
+  HRESULT hr;
+  float fRate;  // afterwards; the filter held 29.97 and 1 before
+  int nMode;
+};
+
+TEST_F(FilterTest, LoadTakesOnlyWholeRunnableSettings) {
+  std::vector<BYTE> fromOffsetTwo;
+  AppendUtf16Le(fromOffsetTwo, " ");
+  AppendFloat(fromOffsetTwo, 24.0f);
+  AppendLittleEndian32(fromOffsetTwo, 0);
+  auto truncated = [](std::vector<BYTE> bytes, size_t nSize) {
+    bytes.resize(nSize);
+    return bytes;
+  };
+  const std::vector<BYTE> full = StreamBytes("00000000000 ", 25.0f, 0);
+  const FilterLoadCase cases[] = {
+      {"25 field", full, S_OK, 25.0f, 0},
+      {"version 7", StreamBytes("00000000007 ", 50.0f, 1), S_OK, 50.0f, 1},
+      {"version -1", StreamBytes("-0000000001 ", 24.0f, 0), S_OK, 24.0f, 0},
+      {"tab", StreamBytes("00000000000\t", 24.0f, 0), S_OK, 24.0f, 0},
+      {"starts with a space", fromOffsetTwo, S_OK, 24.0f, 0},
+      {"letter", StreamBytes("000000000x0 ", 24.0f, 0), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"rate 0", StreamBytes("00000000000 ", 0.0f, 0), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"rate NaN", StreamBytes("00000000000 ", kNaN, 0), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"rate 20,000,000", StreamBytes("00000000000 ", 2e7f, 0), VFW_E_INVALID_FILE_FORMAT, 29.97f,
+       1},
+      {"mode 2", StreamBytes("00000000000 ", 25.0f, 2), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"no data", truncated(full, 24), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"half a rate", truncated(full, 26), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"rate only", truncated(full, 28), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"half a mode", truncated(full, 30), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"trailing bytes", [&] { auto b = full; b.push_back(0xEE); return b; }(), S_OK, 25.0f, 0},
+  };
+  for (const FilterLoadCase& c : cases) {
+    ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    CScriptedStream stream(c.bytes);
+    EXPECT_EQ(m_pPersist->Load(&stream), c.hr) << c.name;
+    EXPECT_EQ(Bits(Rate()), Bits(c.fRate)) << c.name;
+    EXPECT_EQ(Mode(), c.nMode) << c.name;
+    EXPECT_LE(stream.m_nPos, c.bytes.size()) << c.name;
+  }
+}
+
+TEST_F(FilterTest, AFailingReadAnywhereKeepsBothSettings) {
+  // Reads 0..11: the version field's code units; 12: the rate; 13: the mode.
+  for (int nFailing : {0, 6, 11, 12, 13}) {
+    ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    CScriptedStream stream(StreamBytes("00000000000 ", 25.0f, 0));
+    stream.m_nFailingRead = nFailing;
+    EXPECT_EQ(m_pPersist->Load(&stream), STG_E_READFAULT) << nFailing;
+    EXPECT_EQ(stream.m_nReads, nFailing + 1) << nFailing;
+    EXPECT_EQ(Rate(), 29.97f) << nFailing;
+    EXPECT_EQ(Mode(), 1) << nFailing;
+  }
+}
+
+TEST_F(FilterTest, StreamMethodsRefuseANullStream) {
+  EXPECT_EQ(m_pFilter->WriteToStream(nullptr), E_POINTER);
+  EXPECT_EQ(m_pFilter->ReadFromStream(nullptr), E_POINTER);
+  EXPECT_EQ(m_pFilter->SizeMax(), 8);
+}
+
+}  // namespace
