@@ -1,0 +1,145 @@
+// Small stand-ins for the filters around ours in the negotiation tests: an upstream
+// output pin, a downstream input pin that records what it is asked, and an allocator
+// that grants what a test tells it to. They live on the stack: reference counts are
+// not kept.
+#pragma once
+
+#include <vector>
+
+#include "baseclasses/streams.h"
+
+// An IPin with every call answered plainly; direction given at construction.
+class FakePinBase : public IPin {
+ public:
+  explicit FakePinBase(PIN_DIRECTION dir) : dir_(dir) {}
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPin) {
+      *ppv = static_cast<IPin*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
+  STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
+  STDMETHODIMP Disconnect() override { return S_OK; }
+  STDMETHODIMP ConnectedTo(IPin** ppPin) override {
+    *ppPin = nullptr;
+    return VFW_E_NOT_CONNECTED;
+  }
+  STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+  STDMETHODIMP QueryPinInfo(PIN_INFO* pInfo) override {
+    *pInfo = PIN_INFO{};
+    pInfo->dir = dir_;
+    return S_OK;
+  }
+  STDMETHODIMP QueryDirection(PIN_DIRECTION* pDir) override {
+    *pDir = dir_;
+    return S_OK;
+  }
+  STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return S_OK; }
+  STDMETHODIMP EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+  STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP EndOfStream() override { return S_OK; }
+  STDMETHODIMP BeginFlush() override { return S_OK; }
+  STDMETHODIMP EndFlush() override { return S_OK; }
+  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+ private:
+  PIN_DIRECTION dir_;
+};
+
+class FakeUpstreamPin : public FakePinBase {
+ public:
+  FakeUpstreamPin() : FakePinBase(PINDIR_OUTPUT) {}
+};
+
+// A downstream input pin: answers QueryAccept and ReceiveConnection as told, records
+// the types it is given, and offers no allocator of its own.
+class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
+ public:
+  FakeDownstreamPin() : FakePinBase(PINDIR_INPUT) {}
+  ~FakeDownstreamPin() {
+    for (AM_MEDIA_TYPE* mt : received) DeleteMediaType(mt);
+    for (AM_MEDIA_TYPE* mt : queried) DeleteMediaType(mt);
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv != nullptr && riid == IID_IMemInputPin) {
+      *ppv = static_cast<IMemInputPin*>(this);
+      return S_OK;
+    }
+    return FakePinBase::QueryInterface(riid, ppv);
+  }
+  STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE* pmt) override {
+    received.push_back(CreateMediaType(pmt));
+    return receiveResult;
+  }
+  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override {
+    queried.push_back(CreateMediaType(pmt));
+    return queryAcceptResult;
+  }
+
+  // IMemInputPin
+  STDMETHODIMP GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+  STDMETHODIMP NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+  STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }
+  STDMETHODIMP ReceiveMultiple(IMediaSample**, long nSamples, long* nProcessed) override {
+    *nProcessed = nSamples;
+    return S_OK;
+  }
+  STDMETHODIMP ReceiveCanBlock() override { return S_FALSE; }
+
+  HRESULT receiveResult = S_OK;
+  HRESULT queryAcceptResult = S_OK;
+  std::vector<AM_MEDIA_TYPE*> received;  // types given to ReceiveConnection
+  std::vector<AM_MEDIA_TYPE*> queried;   // types given to QueryAccept
+};
+
+// An allocator that records the request and grants it with the buffer size changed by
+// sizeDelta, or refuses it with refuseWith.
+class FakeAllocator : public IMemAllocator {
+ public:
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IMemAllocator) {
+      *ppv = static_cast<IMemAllocator*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest,
+                             ALLOCATOR_PROPERTIES* pActual) override {
+    requested = *pRequest;
+    calls++;
+    if (FAILED(refuseWith)) return refuseWith;
+    *pActual = *pRequest;
+    pActual->cbBuffer += sizeDelta;
+    pActual->cBuffers += countDelta;
+    return S_OK;
+  }
+  STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* pProps) override {
+    *pProps = requested;
+    return S_OK;
+  }
+  STDMETHODIMP Commit() override { return S_OK; }
+  STDMETHODIMP Decommit() override { return S_OK; }
+  STDMETHODIMP GetBuffer(IMediaSample**, REFERENCE_TIME*, REFERENCE_TIME*, DWORD) override {
+    return VFW_E_NOT_COMMITTED;
+  }
+  STDMETHODIMP ReleaseBuffer(IMediaSample*) override { return S_OK; }
+
+  HRESULT refuseWith = S_OK;
+  LONG sizeDelta = 0;
+  LONG countDelta = 0;
+  ALLOCATOR_PROPERTIES requested{};
+  int calls = 0;
+};
