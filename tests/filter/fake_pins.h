@@ -90,7 +90,7 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   STDMETHODIMP NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
   STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }
-  STDMETHODIMP ReceiveMultiple(IMediaSample**, long nSamples, long* nProcessed) override {
+  STDMETHODIMP ReceiveMultiple(IMediaSample**, LONG nSamples, LONG* nProcessed) override {
     *nProcessed = nSamples;
     return S_OK;
   }

@@ -56,10 +56,10 @@ TEST_F(InputNegotiationTest, EachPositionGivesAPartialVideoTypeOrNoMoreItems) {
                {4, VFW_S_NO_MORE_ITEMS, nullptr},       {-1, E_INVALIDARG, nullptr}};
   for (const Case& c : cases) {
     CMediaType mt;
-    mt.SetSubtype(&MEDIASUBTYPE_NV12);
+    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
     EXPECT_EQ(Input().GetMediaType(c.position, &mt), c.expected) << c.position;
     if (c.subtype == nullptr) {
-      EXPECT_EQ(mt.subtype, MEDIASUBTYPE_NV12) << "left untouched at " << c.position;
+      EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24) << "left untouched at " << c.position;
       continue;
     }
     EXPECT_EQ(mt.majortype, MEDIATYPE_Video);
