@@ -1,0 +1,33 @@
+// What the harness's sink and graph share with the test: the sink's configured behaviour
+// and the record of what arrived, under one mutex.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "tests/harness/graph_harness.h"
+
+struct HarnessRecorder {
+  std::mutex mutex;
+  std::condition_variable changed;  // notified on every change below
+
+  std::vector<HarnessEvent> events;
+
+  // Sink behaviour.
+  HRESULT hrCanBlock = S_OK;
+  LONG cSinkBuffers = 0;
+  std::function<HRESULT(const AM_MEDIA_TYPE&)> fnAccept;
+  std::vector<CMediaType> proposedTypes;
+  HRESULT hrRefuse = S_OK;
+  bool bBlock = false;     // samples wait in the sink
+  bool bReleased = false;  // a flush or Stop lets waiting samples go
+  int nBlocked = 0;        // samples waiting in the sink
+
+  void Add(HarnessEvent event) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(std::move(event));
+    changed.notify_all();
+  }
+};

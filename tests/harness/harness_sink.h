@@ -1,0 +1,44 @@
+// The harness's sink filter: one input pin that accepts, enumerates, blocks and refuses as
+// the recorder says, and records what arrives.
+#pragma once
+
+#include <memory>
+
+#include "baseclasses/streams.h"
+#include "tests/harness/harness_recorder.h"
+
+class CHarnessSink;
+
+class CHarnessSinkPin : public CBaseInputPin {
+ public:
+  CHarnessSinkPin(CHarnessSink* pFilter, CCritSec* pLock, std::shared_ptr<HarnessRecorder> pRecorder);
+
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+  STDMETHODIMP ReceiveCanBlock() override;
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+  // The base check, then refusal, blocking and the record.
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+  STDMETHODIMP EndOfStream() override;
+  STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+  STDMETHODIMP BeginFlush() override;
+  STDMETHODIMP EndFlush() override;
+
+  IMemAllocator* Allocator() { return m_pAllocator; }
+
+ private:
+  // Bytes from one line of the picture to the next, by pmt (or the connection type); 0 unknown.
+  LONG LineBytes(const AM_MEDIA_TYPE* pmt);
+
+  const std::shared_ptr<HarnessRecorder> m_pRecorder;
+};
+
+class CHarnessSink : public CBaseFilter {
+ public:
+  explicit CHarnessSink(std::shared_ptr<HarnessRecorder> pRecorder);
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
+
+  CCritSec m_csFilter;  // the filter lock
+  CHarnessSinkPin m_Pin;
+};

@@ -1,0 +1,36 @@
+// The harness's source filter: one output pin that offers one media type and sizes the
+// buffers of the allocator it agrees with the filter under test.
+#pragma once
+
+#include "baseclasses/streams.h"
+
+class CHarnessSource;
+
+class CHarnessSourcePin : public CBaseOutputPin {
+ public:
+  CHarnessSourcePin(CHarnessSource* pFilter, CCritSec* pLock, HRESULT* phr);
+
+  // Only the offered type.
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
+  // m_cBuffers buffers (or more when asked) of the picture size; E_FAIL when granted less.
+  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
+  // Quality messages from the filter under test are taken and dropped.
+  STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
+
+  IMemAllocator* Allocator() { return m_pAllocator; }
+
+  CMediaType m_mtOffered;
+  LONG m_cBuffers = 1;
+  LONG m_cbBuffer = 0;  // 0: the picture size of the type, else its lSampleSize
+};
+
+class CHarnessSource : public CBaseFilter {
+ public:
+  CHarnessSource();
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
+
+  CCritSec m_csFilter;  // the filter lock
+  CHarnessSourcePin m_Pin;
+};
