@@ -138,6 +138,9 @@ TEST_F(InputNegotiationTest, GetAllocatorGivesTheOneTheUpstreamFilterAnnounced) 
   IMemAllocator* given = nullptr;
   ASSERT_EQ(Input().GetAllocator(&given), S_OK);
   EXPECT_EQ(given, static_cast<IMemAllocator*>(&announced));
+  // The pin lets go of the announced allocator when the filter goes: before it does.
+  filter_->NonDelegatingRelease();
+  filter_ = nullptr;
 }
 
 // ---- Reconnection of a connected input pin ----
