@@ -16,7 +16,7 @@ fs::path MakeTemporaryFile(const fs::path& dir, const std::string& stem) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
         dir / ("." + stem + ".zmfrc-" + std::to_string(random() % 1000000000u) + ".tmp");
-    const int fd = open(candidate.string().c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    const int fd = open(candidate.string().c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
     if (fd >= 0) {
       close(fd);
       return candidate;

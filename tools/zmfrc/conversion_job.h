@@ -1,0 +1,18 @@
+// One conversion as the command runs it: open the input, run the graph, write the output and
+// the reports only when all went well.
+#pragma once
+
+#include <string>
+
+#include "tools/zmfrc/command_options.h"
+#include "tools/zmfrc/conversion_report.h"
+
+struct ConversionOutcome {
+  ConversionReport report;
+  std::string warning;  // the input ended early; empty otherwise
+  double wallSeconds = 0;
+};
+
+// Throws MediaError with a message that starts with the file it concerns ("in.avi: ...").
+// Nothing is left at the output, timecodes or stats paths when it throws.
+ConversionOutcome ConvertFile(const CommandOptions& options);

@@ -1,0 +1,68 @@
+// A sink filter that writes what it receives: one input pin, taking samples on the thread
+// that delivers them (the converter's output queue) and writing them in arrival order.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baseclasses/streams.h"
+#include "tools/zmfrc/frame_writer.h"
+#include "tools/zmfrc/picture_digest.h"
+
+class CFileSinkFilter;
+
+// What the sink saw of one output sample.
+struct ReceivedFrame {
+  int64_t start = 0;
+  int64_t stop = 0;
+  PictureDigest digest;
+};
+
+class CFileSinkPin : public CBaseInputPin {
+ public:
+  CFileSinkPin(CFileSinkFilter* pFilter, CCritSec* pLock, HRESULT* phr);
+
+  // Any of the four video formats with a picture header.
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  // Keeps the stream the agreed type describes.
+  HRESULT SetMediaType(const CMediaType* pmt) override;
+  STDMETHODIMP Receive(IMediaSample* pSample) override;
+  STDMETHODIMP EndOfStream() override;
+
+ private:
+  CFileSinkFilter* m_pSink;
+};
+
+class CFileSinkFilter : public CBaseFilter {
+ public:
+  // The filter starts with no references (COM rules: AddRef it).
+  CFileSinkFilter();
+  ~CFileSinkFilter() override;
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
+
+  // The stream of the connection (valid once connected).
+  const VideoFormat& Format() const { return m_Format; }
+  // Where the frames go; set once connected and before the graph runs.
+  void SetWriter(FrameWriter* writer) { m_pWriter = writer; }
+
+  // Read once the graph stopped.
+  const std::vector<ReceivedFrame>& Frames() const { return m_Frames; }
+  const std::string& Error() const { return m_Error; }
+  // Set at the end of stream, or at the first error.
+  HANDLE DoneEvent() const { return m_hDone; }
+
+ private:
+  friend class CFileSinkPin;
+
+  CCritSec m_Lock;         // the filter lock
+  CCritSec m_csReceive;    // the frames, the writer and the error
+  CFileSinkPin m_Pin;
+  VideoFormat m_Format;
+  FrameWriter* m_pWriter = nullptr;
+  std::vector<ReceivedFrame> m_Frames;
+  std::string m_Error;
+  HANDLE m_hDone;
+};
