@@ -4,6 +4,7 @@
 // not kept.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "baseclasses/streams.h"
@@ -78,6 +79,7 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   }
   STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE* pmt) override {
     received.push_back(CreateMediaType(pmt));
+    if (onReceiveConnection) onReceiveConnection();
     return receiveResult;
   }
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override {
@@ -100,6 +102,7 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   HRESULT queryAcceptResult = S_OK;
   std::vector<AM_MEDIA_TYPE*> received;  // types given to ReceiveConnection
   std::vector<AM_MEDIA_TYPE*> queried;   // types given to QueryAccept
+  std::function<void()> onReceiveConnection;  // runs inside ReceiveConnection
 };
 
 // An allocator that records the request and grants it with the buffer size changed by

@@ -187,6 +187,12 @@ TEST_P(InputReconnectionTest, FollowsTheTable) {
   ASSERT_EQ(alloc->Commit(), S_OK);
 
   downstream_.queryAcceptResult = c.downstreamAnswer;
+  LONG bufferWhenDownstreamAsked = 0;
+  downstream_.onReceiveConnection = [&] {
+    ALLOCATOR_PROPERTIES props{};
+    alloc->GetProperties(&props);
+    bufferWhenDownstreamAsked = props.cbBuffer;
+  };
   TestMediaType to = VideoType(c.toSubtype, c.toWidth, c.toHeight, c.toBits);
   to.FrameTime(400000);
   EXPECT_EQ(Input().ReceiveConnection(&upstream_, to.get()), c.expected);
@@ -216,6 +222,13 @@ TEST_P(InputReconnectionTest, FollowsTheTable) {
   EXPECT_EQ(downstream_.received.size() - receivedBefore, c.downstreamReceived);
   if (c.downstreamReceived > 0) {
     EXPECT_EQ(downstream_.received.back()->subtype, c.toSubtype);
+    EXPECT_EQ(bufferWhenDownstreamAsked, c.expectedBuffer) << "re-sized before the downstream pin";
+  }
+  // Only a switched-on P010 is put to the downstream pin first.
+  const bool asked = c.outputConnected && c.acceptP010 && c.toSubtype == MEDIASUBTYPE_P010;
+  ASSERT_EQ(downstream_.queried.size(), asked ? 1u : 0u);
+  if (asked) {
+    EXPECT_EQ(downstream_.queried[0]->subtype, MEDIASUBTYPE_P010);
   }
   alloc->Decommit();
   alloc->Release();
