@@ -316,9 +316,12 @@ TEST_F(ConverterPropTest, HoldsOneReferenceOnTheFilterFromConnectToDisconnect) {
   EXPECT_EQ(m_pPage->SetObjects(0, nullptr), S_OK);
   EXPECT_EQ(m_Converter.m_cRef, 1u);
 
+  IUnknown* pFirst = &m_Converter;
+  ASSERT_EQ(m_pPage->SetObjects(1, &pFirst), S_OK);
   CFakeConverter kept(15.0f, 1);
   IUnknown* pObject = &kept;
   ASSERT_EQ(m_pPage->SetObjects(1, &pObject), S_OK);
+  EXPECT_EQ(m_Converter.m_cRef, 1u) << "a new object without an empty call in between";
   m_pPage->Release();
   m_pPage = nullptr;
   EXPECT_EQ(kept.m_cRef, 1u) << "a page released while connected lets go of its filter";
