@@ -191,6 +191,7 @@ DWORD WINAPI GetBitmapSize(const BITMAPINFOHEADER* pHeader) {
   const long long nLineBytes = ((nLineBits + 31) & ~31LL) / 8;
   const long long nLines = pHeader->biHeight < 0 ? -static_cast<long long>(pHeader->biHeight)
                                                   : static_cast<long long>(pHeader->biHeight);
-  const long long nBytes = nLineBytes * nLines;
-  return nBytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(nBytes);
+  // Saturates before the product could overflow (a line can hold up to 2^44 bytes).
+  if (nLineBytes != 0 && nLines > 0xFFFFFFFFLL / nLineBytes) return 0xFFFFFFFFu;
+  return static_cast<DWORD>(nLineBytes * nLines);
 }
