@@ -267,6 +267,26 @@ TEST_F(FilterTest, RoundTripThroughAStream) {
   pOther->NonDelegatingRelease();
 }
 
+TEST_F(FilterTest, RoundTripThroughAMemoryStream) {
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(23.97f), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(0, 0), S_OK);
+  IStream* pStream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &pStream), S_OK);
+  ASSERT_EQ(m_pPersist->Save(pStream, TRUE), S_OK);
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(15.0f), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+  LARGE_INTEGER zero;
+  zero.QuadPart = 0;
+  ASSERT_EQ(pStream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
+  EXPECT_EQ(m_pPersist->Load(pStream), S_OK);
+  EXPECT_EQ(Bits(Rate()), 0x41BFC28Fu);
+  EXPECT_EQ(Mode(), 0);
+  // At the end of the stream there is nothing more to load.
+  EXPECT_EQ(m_pPersist->Load(pStream), VFW_E_INVALID_FILE_FORMAT);
+  EXPECT_EQ(Mode(), 0);
+  pStream->Release();
+}
+
 struct FilterLoadCase {
   const char* name;
   std::vector<BYTE> bytes;
