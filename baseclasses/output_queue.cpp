@@ -69,7 +69,9 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueu
       *phr = E_OUTOFMEMORY;
       return;
     }
-    SetThreadPriority(m_hThread, static_cast<int>(dwPriority));
+    // A new thread already runs at normal priority.
+    if (static_cast<int>(dwPriority) != THREAD_PRIORITY_NORMAL)
+      SetThreadPriority(m_hThread, static_cast<int>(dwPriority));
   }
 }
 
