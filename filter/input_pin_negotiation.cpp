@@ -120,6 +120,8 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
 }
 
 // Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends it.
+// Refused properties (a sample still in use) leave the old buffers committed again, so
+// that the stream goes on in the old type.
 HRESULT CFramerateConverterInputPin::ResizeBuffers(LONG cbBuffer) {
   ALLOCATOR_PROPERTIES props{};
   HRESULT hr = m_pAllocator->GetProperties(&props);
@@ -129,7 +131,10 @@ HRESULT CFramerateConverterInputPin::ResizeBuffers(LONG cbBuffer) {
   if (FAILED(hr)) return hr;
   ALLOCATOR_PROPERTIES granted{};
   hr = m_pAllocator->SetProperties(&props, &granted);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    m_pAllocator->Commit();
+    return hr;
+  }
   return m_pAllocator->Commit();
 }
 

@@ -281,7 +281,8 @@ TEST_F(InputNegotiationTest, ReconnectionRefusesOtherMajorTypesAndMissingHeaders
   EXPECT_EQ(Input().Geometry().width, 640);
 }
 
-// Grown frames cannot be re-sized while the filter holds a sample of the allocator.
+// Grown frames cannot be re-sized while the filter holds a sample of the allocator; the
+// old buffers stay committed.
 TEST_F(InputNegotiationTest, ReconnectionWithAnOutstandingSampleFailsWhenFramesGrew) {
   TestMediaType from = VideoType(MEDIASUBTYPE_YUY2, 640, 480, 16);
   ASSERT_EQ(ConnectInput(from), S_OK);
@@ -296,10 +297,16 @@ TEST_F(InputNegotiationTest, ReconnectionWithAnOutstandingSampleFailsWhenFramesG
   TestMediaType grown = VideoType(MEDIASUBTYPE_YUY2, 1280, 720, 16);
   EXPECT_EQ(Input().ReceiveConnection(&upstream_, grown.get()), VFW_E_BUFFERS_OUTSTANDING);
   EXPECT_EQ(Input().Geometry().width, 640);
+  // The upstream filter goes on drawing buffers of the old size.
+  IMediaSample* next = nullptr;
+  ASSERT_EQ(alloc->GetBuffer(&next, nullptr, nullptr, AM_GBF_NOWAIT), S_OK);
+  EXPECT_EQ(next->GetSize(), 614400);
+  next->Release();
   TestMediaType smaller = VideoType(MEDIASUBTYPE_YUY2, 320, 240, 16);
   EXPECT_EQ(Input().ReceiveConnection(&upstream_, smaller.get()), S_OK);
   EXPECT_EQ(Input().Geometry().width, 320);
   held->Release();
+  alloc->Decommit();
   alloc->Release();
 }
 
