@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset) and runs each one for a bounded time over
+# its seed corpus, after replaying the inputs of its past findings. Ends with a ctest-style
+# summary line and a non-zero status when any target failed.
+#
+#   scripts/fuzz.sh                   # every target, 15 s each, two at a time
+#   FUZZ_SECONDS=600 FUZZ_JOBS=6 scripts/fuzz.sh
+#   scripts/fuzz.sh fuzz_avi_reader   # only the targets named
+#
+# Environment: FUZZ_SECONDS (per target, default 15), FUZZ_JOBS (targets at once, default 2),
+# FUZZ_BUILD_DIR (default build/fuzz). A finding is written to
+# $FUZZ_BUILD_DIR/findings/<target>/ and its log printed.
+set -u
+cd "$(dirname "$0")/.."
+root=$PWD
+seconds=${FUZZ_SECONDS:-15}
+jobs=${FUZZ_JOBS:-2}
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+
+all_targets=(fuzz_media_type fuzz_reconnection fuzz_settings_load fuzz_avi_reader
+             fuzz_y4m_reader fuzz_raw_reader)
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+
+mkdir -p "$(dirname "$build")"
+echo "Building the fuzz targets in $build"
+if ! cmake --preset fuzz -B "$build" > "$build.configure.log" 2>&1 ||
+   ! cmake --build "$build" --target "${targets[@]}" > "$build.build.log" 2>&1; then
+  tail -n 40 "$build.configure.log" "$build.build.log" 2>/dev/null
+  echo "0% tests passed, ${#targets[@]} tests failed out of ${#targets[@]}"
+  exit 1
+fi
+
+results=$build/results
+rm -rf "$results"
+mkdir -p "$results"
+
+# One target: the regression inputs once each, then the bounded run. Writes its result line.
+run_target() {
+  local target=$1 name=${1#fuzz_}
+  local binary=$build/fuzz/$target corpus=$build/corpus/$name findings=$build/findings/$name
+  local log=$results/$target.log
+  mkdir -p "$corpus" "$findings"
+  local status=Passed
+  local regressions=()
+  if [ -d "$root/fuzz/regressions/$name" ]; then
+    mapfile -t regressions < <(find "$root/fuzz/regressions/$name" -type f | sort)
+  fi
+  if [ ${#regressions[@]} -gt 0 ] && ! "$binary" "${regressions[@]}" > "$log.replay" 2>&1; then
+    status=Failed
+    cat "$log.replay" >> "$log"
+  fi
+  local extra=()
+  [ "$name" = avi_reader ] && extra=(-max_len=16384)
+  if [ $status = Passed ] &&
+     ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$root/fuzz/corpus/$name" \
+        >> "$log" 2>&1; then
+    status=Failed
+  fi
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  echo "$status $target ${runs:-0} $(find "$corpus" -type f | wc -l) ${#regressions[@]}" > "$results/$target.result"
+}
+
+start=$SECONDS
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  run_target "$target" &
+done
+wait
+
+passed=0
+failed=()
+i=0
+for target in "${targets[@]}"; do
+  i=$((i + 1))
+  read -r status _ runs corpus regressions < "$results/$target.result"
+  printf '%2d/%d fuzz %-22s %s  %s s, %s runs, corpus %s files, %s regression inputs\n' \
+    "$i" "${#targets[@]}" "$target" "$status" "$seconds" "$runs" "$corpus" "$regressions"
+  if [ "$status" = Passed ]; then
+    passed=$((passed + 1))
+  else
+    failed+=("$target")
+    tail -n 60 "$results/$target.log"
+  fi
+done
+total=${#targets[@]}
+echo
+echo "$((passed * 100 / total))% tests passed, ${#failed[@]} tests failed out of $total"
+echo "Total fuzz time: $((seconds * total)) s over $total targets, $((SECONDS - start)) s wall"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "The following fuzz targets FAILED: ${failed[*]} (inputs in $build/findings/)"
+  exit 1
+fi
