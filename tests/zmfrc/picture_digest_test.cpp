@@ -24,23 +24,25 @@ TEST(SourceMatcher, WholeFramesWithRepeatsAndUnknowns) {
   const Frames in = PatternFrames(f, 4);
   std::vector<PictureDigest> digests;
   for (const auto& frame : in) digests.push_back(DigestPicture(frame, f));
-  SourceMatcher m(digests);
+  SourceMatcher m(digests, {0, 10, 20, 30});
   const int64_t expected[] = {0, 0, 2, 3, -1};
   const std::vector<uint8_t> outputs[] = {in[0], in[0], in[2], in[3], PatternFrame(f, 9)};
   for (size_t i = 0; i < 5; ++i) {
-    const OutputRecord r = m.Identify(DigestPicture(outputs[i], f), false, int64_t(i), int64_t(i + 1));
+    const OutputRecord r = m.Identify(DigestPicture(outputs[i], f), false, int64_t(i) * 8, int64_t(i + 1) * 8);
     EXPECT_EQ(r.frame, expected[i]) << i;
-    EXPECT_EQ(r.start, int64_t(i));
+    EXPECT_EQ(r.start, int64_t(i) * 8);
     EXPECT_FALSE(r.woven);
   }
 }
 
-TEST(SourceMatcher, StillSceneReadsAsTheFramesInOrder) {
+TEST(SourceMatcher, StillSceneReadsAsTheFramesNearestInTime) {
   const VideoFormat f = MakeFormat(PixelFormat::kRgb32, 2, 2);
   const std::vector<uint8_t> still(16, 7);
-  SourceMatcher m(std::vector<PictureDigest>(3, DigestPicture(still, f)));
-  EXPECT_EQ(m.Identify(DigestPicture(still, f), false, 0, 1).frame, 0);
-  EXPECT_EQ(m.Identify(DigestPicture(still, f), false, 1, 2).frame, 0);
+  SourceMatcher m(std::vector<PictureDigest>(4, DigestPicture(still, f)), {0, 400, 800, 1200});
+  const std::pair<int64_t, int64_t> cases[] = {{0, 0}, {666, 2}, {600, 1}, {1333, 3}, {9999, 3}};
+  for (const auto& [start, frame] : cases) {
+    EXPECT_EQ(m.Identify(DigestPicture(still, f), false, start, start + 1).frame, frame) << start;
+  }
 }
 
 TEST(SourceMatcher, WovenFieldsAreFoundWhateverLinesTheyCameFrom) {
@@ -50,7 +52,7 @@ TEST(SourceMatcher, WovenFieldsAreFoundWhateverLinesTheyCameFrom) {
     const Frames in = PatternFrames(f, 3);
     std::vector<PictureDigest> digests;
     for (const auto& frame : in) digests.push_back(DigestPicture(frame, f));
-    SourceMatcher m(digests);
+    SourceMatcher m(digests, {0, 10, 20});
     // Frame 0 whole, then frame 1's top lines with frame 2's bottom lines.
     OutputRecord r = m.Identify(DigestPicture(in[0], f), true, 0, 1);
     EXPECT_EQ(r.fields[0].frame, 0);

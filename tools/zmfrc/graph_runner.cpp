@@ -185,7 +185,9 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   if (!sinkFilter->Error().empty()) throw GraphError(Side::kOutput, sinkFilter->Error());
 
   report.framesIn = sourceFilter->FramesSent();
-  SourceMatcher matcher(sourceFilter->Digests());
+  std::vector<int64_t> starts;
+  for (int64_t n = 0; n < report.framesIn; ++n) starts.push_back(FrameStart(in.rate, n));
+  SourceMatcher matcher(sourceFilter->Digests(), starts);
   const bool woven = settings.mode == CombineChoice::kField;
   for (const ReceivedFrame& f : sinkFilter->Frames()) {
     report.outputs.push_back(matcher.Identify(f.digest, woven, f.start, f.stop));

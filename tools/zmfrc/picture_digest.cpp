@@ -27,30 +27,23 @@ PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat
   return d;
 }
 
-int64_t SourceMatcher::FindWhole(uint64_t digest) {
-  const auto n = static_cast<int64_t>(inputs_.size());
-  for (int64_t k = last_; k < n; ++k) {
-    if (inputs_[static_cast<size_t>(k)].whole == digest) return k;
-  }
-  for (int64_t k = last_ - 1; k >= 0; --k) {
-    if (inputs_[static_cast<size_t>(k)].whole == digest) return k;
-  }
-  return -1;
-}
-
-FieldSource SourceMatcher::FindField(uint64_t digest) {
-  const auto n = static_cast<int64_t>(inputs_.size());
-  for (int64_t k = last_; k < n; ++k) {
+FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) const {
+  FieldSource best;
+  uint64_t bestDistance = UINT64_MAX;
+  for (size_t k = 0; k < inputs_.size(); ++k) {
+    const PictureDigest& d = inputs_[k];
     for (int p : {0, 1}) {
-      if (inputs_[static_cast<size_t>(k)].field[p] == digest) return {k, p};
+      if ((field ? d.field[p] : d.whole) != digest || (!field && p == 1)) continue;
+      const int64_t start = starts_[k];
+      const uint64_t distance = start > time ? static_cast<uint64_t>(start) - static_cast<uint64_t>(time)
+                                             : static_cast<uint64_t>(time) - static_cast<uint64_t>(start);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = {static_cast<int64_t>(k), p};
+      }
     }
   }
-  for (int64_t k = last_ - 1; k >= 0; --k) {
-    for (int p : {0, 1}) {
-      if (inputs_[static_cast<size_t>(k)].field[p] == digest) return {k, p};
-    }
-  }
-  return {-1, 0};
+  return best;
 }
 
 OutputRecord SourceMatcher::Identify(const PictureDigest& output, bool woven, int64_t start,
@@ -59,17 +52,11 @@ OutputRecord SourceMatcher::Identify(const PictureDigest& output, bool woven, in
   r.start = start;
   r.stop = stop;
   r.woven = woven;
-  if (!woven) {
-    r.frame = FindWhole(output.whole);
-    if (r.frame >= 0) last_ = r.frame;
-    return r;
+  if (woven) {
+    r.fields[0] = Find(output.field[0], true, start);
+    r.fields[1] = Find(output.field[1], true, start);
+  } else {
+    r.frame = Find(output.whole, false, start).frame;
   }
-  r.fields[0] = FindField(output.field[0]);
-  r.fields[1] = FindField(output.field[1]);
-  int64_t earliest = -1;
-  for (const FieldSource& s : r.fields) {
-    if (s.frame >= 0 && (earliest < 0 || s.frame < earliest)) earliest = s.frame;
-  }
-  if (earliest >= 0) last_ = earliest;
   return r;
 }

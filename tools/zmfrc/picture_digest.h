@@ -17,20 +17,22 @@ struct PictureDigest {
 PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat& format);
 
 // Finds the sources of output pictures among the input pictures by their digests. Where the
-// same picture occurs more than once, the earliest occurrence at or after the source of the
-// output before is taken, so a still scene reads as the frames in order.
+// same picture occurs more than once (a still scene), the occurrence whose start time lies
+// nearest the output's start is taken, the earlier one on a tie.
 class SourceMatcher {
  public:
-  explicit SourceMatcher(std::vector<PictureDigest> inputs) : inputs_(std::move(inputs)) {}
+  // starts[k] is the start time of input k. Precondition: as many starts as inputs.
+  SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts)
+      : inputs_(std::move(inputs)), starts_(std::move(starts)) {}
 
   // The record of an output with these times: its whole-frame source, or with woven its
   // top-line and bottom-line field sources (-1 where no input matches).
   OutputRecord Identify(const PictureDigest& output, bool woven, int64_t start, int64_t stop);
 
  private:
-  int64_t FindWhole(uint64_t digest);
-  FieldSource FindField(uint64_t digest);
+  // The matching input nearest in time to `time`: its frame, and for fields its lines.
+  FieldSource Find(uint64_t digest, bool field, int64_t time) const;
 
   std::vector<PictureDigest> inputs_;
-  int64_t last_ = 0;  // the source frame of the output before
+  std::vector<int64_t> starts_;
 };

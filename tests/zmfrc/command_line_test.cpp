@@ -1,0 +1,146 @@
+// The zmfrc program as a person runs it: exit codes, one-line errors, standard streams, and
+// files that FFmpeg reads back with the frames the stats name.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zmfrc_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path P(const std::string& name) const { return dir_ / name; }
+  std::string Q(const std::string& name) const { return "'" + P(name).string() + "'"; }
+
+  // Runs a shell line, bounded; standard error is captured.
+  Result Shell(const std::string& line) {
+    const std::string command = "cd '" + dir_.string() + "' && timeout 60 " + line + " 2>" + Q("stderr.txt");
+    const int raw = std::system(command.c_str());
+    Result r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.err = ReadText(P("stderr.txt"));
+    fs::remove(P("stderr.txt"));
+    return r;
+  }
+  Result Zmfrc(const std::string& args) { return Shell(std::string("'") + ZMFRC_PATH + "' " + args); }
+  bool HaveFfmpeg() { return Shell("ffmpeg -version >/dev/null").status == 0; }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
+  { std::ofstream(P("bad.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C444\n"; }
+  const std::pair<std::string, std::string> cases[] = {
+      {"missing.avi out.avi", "zmfrc: missing.avi: does not exist\n"},
+      {"bad.y4m out.y4m", "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10 and C422p10 are supported)\n"},
+      {"bad.y4m out.y4m --fps 0", "zmfrc: --fps: '0' is not a positive rate\n"},
+      {"bad.y4m out.y4m --fill gaps --mode field", "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Zmfrc(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.err, message);
+    EXPECT_FALSE(fs::exists(P("out.avi")) || fs::exists(P("out.y4m")));
+  }
+  EXPECT_EQ(Zmfrc("--help >/dev/null").status, 0);
+}
+
+TEST_F(CommandLine, StandardInputAndOutput) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  ASSERT_EQ(Shell("ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=25 -frames:v 10 -pix_fmt yuv422p in.y4m").status, 0);
+  // y4m through a pipe both ways; AVI in and out through temporary files.
+  const Result piped = Zmfrc("- - --input-format y4m --output-format y4m --fps 15 < in.y4m > piped.y4m");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  const Result file = Zmfrc("in.y4m file.y4m --fps 15 --quiet");
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.err, "");
+  EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("file.y4m")));
+  EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 5 out, 0 repeated, 5 dropped in "), std::string::npos) << piped.err;
+
+  ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 25 --quiet").status, 0);
+  const Result avi = Zmfrc("- - --input-format avi --output-format avi --fps 15 --quiet < in.avi > piped.avi");
+  EXPECT_EQ(avi.status, 0) << avi.err;
+  ASSERT_EQ(Zmfrc("in.avi file.avi --fps 15 --quiet").status, 0);
+  EXPECT_EQ(ReadText(P("piped.avi")), ReadText(P("file.avi")));
+}
+
+// Frame n of the source is decoded and compared with output frame k of the stats.
+TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    const char* encode;
+    const char* in;
+    const char* out;
+    const char* pixFmt;
+  };
+  const Case cases[] = {
+      {"-c:v rawvideo -pix_fmt yuyv422 -vtag YUY2", "yuy2.avi", "yuy2-out.avi", "yuyv422"},
+      {"-c:v rawvideo -pix_fmt bgra", "rgb.avi", "rgb-out.avi", "bgra"},
+      {"-strict -1 -pix_fmt yuv420p10le", "p010.y4m", "p010-out.y4m", "yuv420p10le"},
+      {"-strict -1 -pix_fmt yuv422p10le", "y210.y4m", "y210-out.y4m", "yuv422p10le"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=30000/1001 -frames:v 20 ") + c.encode +
+                    " " + c.in).status, 0);
+    const Result r = Zmfrc(std::string(c.in) + " " + c.out + " --fps 23.97 --stats stats.json --timecodes tc.txt --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream probe(
+        [&] {
+          Shell(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 ") +
+                c.out + " > probe.txt");
+          return ReadText(P("probe.txt"));
+        }());
+    std::string line;
+    std::getline(probe, line);
+    // Stats: the sources in order.
+    const std::string stats = ReadText(P("stats.json"));
+    std::vector<int> sources;
+    for (size_t at = stats.find("\"frame\": "); at != std::string::npos; at = stats.find("\"frame\": ", at + 1)) {
+      sources.push_back(std::atoi(stats.c_str() + at + 9));
+    }
+    EXPECT_EQ(line, "32,16," + std::string(c.pixFmt) + ",2500000/104297," + std::to_string(sources.size()));
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.in + " -f rawvideo -pix_fmt " + c.pixFmt + " src.raw").status, 0);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.out + " -f rawvideo -pix_fmt " + c.pixFmt + " dst.raw").status, 0);
+    const std::string src = ReadText(P("src.raw")), dst = ReadText(P("dst.raw"));
+    ASSERT_EQ(src.size() % 20, 0u);
+    const size_t frame = src.size() / 20;
+    ASSERT_EQ(dst.size(), frame * sources.size());
+    for (size_t k = 0; k < sources.size(); ++k) {
+      EXPECT_TRUE(dst.compare(k * frame, frame, src, static_cast<size_t>(sources[k]) * frame, frame) == 0) << k;
+    }
+    EXPECT_EQ(ReadText(P("tc.txt")).rfind("# timestamp format v2\n0\n41.7188\n83.4376\n", 0), 0u);
+    for (const char* f : {"stats.json", "tc.txt", "probe.txt", "src.raw", "dst.raw"}) fs::remove(P(f));
+  }
+}
+
+}  // namespace
