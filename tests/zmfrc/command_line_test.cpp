@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/zmfrc/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,23 +21,8 @@ struct Result {
   std::string err;
 };
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class CommandLine : public ::testing::Test {
+class CommandLine : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zmfrc_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   fs::path P(const std::string& name) const { return dir_ / name; }
   std::string Q(const std::string& name) const { return "'" + P(name).string() + "'"; }
 
@@ -52,7 +39,6 @@ class CommandLine : public ::testing::Test {
   Result Zmfrc(const std::string& args) { return Shell(std::string("'") + ZMFRC_PATH + "' " + args); }
   bool HaveFfmpeg() { return Shell("ffmpeg -version >/dev/null").status == 0; }
 
-  fs::path dir_;
 };
 
 TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
@@ -144,3 +130,4 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
 }
 
 }  // namespace
+

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/zmfrc/scratch_dir.h"
 #include "tests/zmfrc/media_fixture.h"
 #include "tools/zmfrc/avi_reader.h"
 #include "tools/zmfrc/avi_writer.h"
@@ -43,11 +44,6 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // How a frame list is laid out to compare it with ffmpeg's rawvideo output.
 enum class Layout { kSample, kPlanar };
 
@@ -66,19 +62,11 @@ std::string Serialize(const VideoFormat& f, const Frames& frames, Layout layout)
   return out.str();
 }
 
-class FfmpegInterop : public ::testing::Test {
+class FfmpegInterop : public ScratchDirTest {
  protected:
   void SetUp() override {
     if (RunBounded("ffmpeg -version") != 0) GTEST_SKIP() << "ffmpeg is not installed";
-    dir_ = fs::temp_directory_path() /
-           ("zmfrc_interop_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    ScratchDirTest::SetUp();
   }
   // ffmpeg's decoding of file as rawvideo of pixFmt.
   std::string Decode(const fs::path& file, const std::string& pixFmt) {
@@ -86,9 +74,8 @@ class FfmpegInterop : public ::testing::Test {
     EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) + " -f rawvideo -pix_fmt " + pixFmt + " " +
                   Quote(raw)),
               0);
-    return ReadFile(raw);
+    return ReadText(raw);
   }
-  fs::path dir_;
 };
 
 struct FromFfmpeg {
@@ -137,7 +124,7 @@ TEST_F(FfmpegInterop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
     const Frames frames = ReadAll(*reader);
     EXPECT_EQ(frames.size(), 5u);
     EXPECT_EQ(reader->warning(), "");
-    const std::string ref = ext == ".raw" ? ReadFile(file) : Decode(file, c.refPixFmt);
+    const std::string ref = ext == ".raw" ? ReadText(file) : Decode(file, c.refPixFmt);
     EXPECT_TRUE(Serialize(f, frames, c.layout) == ref) << "pictures differ from ffmpeg's decoding";
   }
 }
@@ -201,7 +188,7 @@ TEST_F(FfmpegInterop, FilesWeWriteReadBackInFfmpeg) {
       const fs::path copied = dir_ / "copied.raw";
       EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) + " -map 0:v -c copy -f rawvideo " +
                            Quote(copied)), 0);
-      EXPECT_TRUE(ReadFile(copied) == Serialize(f, frames, Layout::kSample)) << "packets differ";
+      EXPECT_TRUE(ReadText(copied) == Serialize(f, frames, Layout::kSample)) << "packets differ";
       continue;
     }
     EXPECT_EQ(Probe(file), Expected(32, 16, c.probedPixFmt, "30000/1001", 6));
@@ -220,7 +207,7 @@ TEST_F(FfmpegInterop, OpenDmlPartsAreAllReadByFfmpeg) {
     for (const auto& frame : frames) writer.WriteFrame(frame);
     writer.Finish();
   }
-  const std::string bytes = ReadFile(file);
+  const std::string bytes = ReadText(file);
   EXPECT_GE(std::count_if(bytes.begin(), bytes.end() - 4, [&](const char& c) {
               return std::string(&c, 4) == "AVIX";
             }), 4);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/zmfrc/scratch_dir.h"
 #include "engine/frame_duration.h"
 #include "engine/selection_driver.h"
 #include "tests/zmfrc/media_fixture.h"
@@ -24,11 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const fs::path& path, Container c, const VideoFormat& f, const Frames& frames) {
   std::ofstream out(path, std::ios::binary);
@@ -54,18 +50,8 @@ const char* Extension(Container c) {
   return c == Container::kAvi ? ".avi" : c == Container::kY4m ? ".y4m" : ".raw";
 }
 
-class GraphConversion : public ::testing::Test {
+class GraphConversion : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zmfrc_graph_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   CommandOptions Options(const std::string& in, Container ic, const std::string& out, Container oc) {
     CommandOptions o;
     o.input = (dir_ / in).string();
@@ -75,10 +61,6 @@ class GraphConversion : public ::testing::Test {
     o.quiet = true;
     return o;
   }
-  size_t Entries() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-  fs::path dir_;
 };
 
 // The input frame times the source stamps: n × 10^7 / rate rounded, stop the next start.

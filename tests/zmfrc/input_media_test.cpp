@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/zmfrc/scratch_dir.h"
 #include "tools/zmfrc/media_error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(InputMedia, MissingDirectoryAndEmptyInputsAreClearErrors) {
-  const fs::path dir = fs::temp_directory_path() / "zmfrc_input_media";
-  fs::remove_all(dir);
+using InputMediaTest = ScratchDirTest;
+
+TEST_F(InputMediaTest, MissingDirectoryAndEmptyInputsAreClearErrors) {
+  const fs::path& dir = dir_;
   fs::create_directories(dir / "clip.avi");
   { std::ofstream(dir / "empty.y4m"); }
   const std::pair<std::string, const char*> cases[] = {
@@ -30,7 +32,6 @@ TEST(InputMedia, MissingDirectoryAndEmptyInputsAreClearErrors) {
       EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

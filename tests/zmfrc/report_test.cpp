@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/zmfrc/scratch_dir.h"
 #include "tools/zmfrc/conversion_report.h"
 #include "tools/zmfrc/media_error.h"
 #include "tools/zmfrc/progress_bar.h"
@@ -91,20 +92,7 @@ TEST(ProgressLine, BarRateAndTimeLeft) {
   EXPECT_EQ(ProgressLine(42, -1, 2.0), "42 frames  21.0 fps");
 }
 
-class SafeOutputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zmfrc_safe_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  size_t Entries() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
-  }
-  fs::path dir_;
-};
+using SafeOutputTest = ScratchDirTest;
 
 TEST_F(SafeOutputTest, CommitReplacesTheTargetAndAFailedRunLeavesItAlone) {
   const fs::path target = dir_ / "out.avi";
@@ -116,14 +104,14 @@ TEST_F(SafeOutputTest, CommitReplacesTheTargetAndAFailedRunLeavesItAlone) {
     EXPECT_EQ(Entries(), 2u);
   }  // no Commit: a failed run
   EXPECT_EQ(Entries(), 1u);
-  EXPECT_EQ((std::stringstream() << std::ifstream(target).rdbuf()).str(), "old");
+  EXPECT_EQ(ReadText(target), "old");
   {
     SafeOutput out(target.string(), true);
     out.stream() << "new";
     out.Commit();
   }
   EXPECT_EQ(Entries(), 1u);
-  EXPECT_EQ((std::stringstream() << std::ifstream(target).rdbuf()).str(), "new");
+  EXPECT_EQ(ReadText(target), "new");
 }
 
 TEST_F(SafeOutputTest, MissingDirectoryAndSameFileAreErrors) {
