@@ -1,30 +1,25 @@
 // The filter connected in a graph between the harness's source and sink: the types
 // and allocators that both connections agree on, and a source that asks the filter's
 // growing allocator for one buffer while the filter keeps the previous frame.
-#include <gtest/gtest.h>
+#include <memory>
 
 #include "allocator/dynamic_allocator.h"
-#include "filter/framerate_converter.h"
+#include "tests/filter/filter_fixture.h"
 #include "tests/harness/graph_harness.h"
 
 namespace {
 
-class GraphConnectionTest : public ::testing::Test {
+class GraphConnectionTest : public FilterFixture {
  protected:
   void SetUp() override {
-    HRESULT hr = E_FAIL;
-    CUnknown* unknown = CFramerateConverter::CreateInstance(nullptr, &hr);
-    ASSERT_EQ(hr, S_OK);
-    unknown->NonDelegatingAddRef();
-    filter_ = static_cast<CFramerateConverter*>(unknown);
+    FilterFixture::SetUp();
     harness_ = std::make_unique<GraphHarness>(static_cast<IBaseFilter*>(filter_));
   }
   void TearDown() override {
     harness_.reset();
-    filter_->NonDelegatingRelease();
+    FilterFixture::TearDown();
   }
 
-  CFramerateConverter* filter_ = nullptr;
   std::unique_ptr<GraphHarness> harness_;
 };
 
