@@ -110,11 +110,13 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
     if (FAILED(hr)) return hr;
   }
 
+  hr = S_OK;
+  const CMediaType newType(*pmt, &hr);
+  if (FAILED(hr)) return hr;
   if (pDownstream != nullptr) {
     hr = pDownstream->ReceiveConnection(&m_pFilter->m_OutputPin, pmt);
     if (FAILED(hr)) return hr;
   }
-  const CMediaType newType(*pmt);
   SetMediaType(&newType);
   return m_pFilter->m_OutputPin.SetMediaType(&newType);
 }
