@@ -12,6 +12,66 @@ namespace {
 constexpr int kFillGaps = 1;           // m_nFillFlags bit 0
 constexpr int kFillAtEndOfStream = 2;  // m_nFillFlags bit 1
 
+// DeliverCopy's work. A frame that cannot be made (no source, no buffer) gives that failure and
+// nothing is delivered; otherwise S_OK, with the delivery's result in *phrDelivery.
+HRESULT CopyAndDeliver(CFramerateConverterOutputPin& pin, IMediaSample* pSource, int bInputBottomUp,
+                       int nInputLines, int nInputStride, REFERENCE_TIME rtStart,
+                       REFERENCE_TIME rtStop, int bFirstFrame, HRESULT* phrDelivery) {
+  if (pSource == nullptr) return E_POINTER;
+  IMediaSample* pOut = nullptr;
+  BYTE* pOutData = nullptr;
+  const HRESULT hr = pin.GetFrameBuffer(0, &pOut, &pOutData);
+  if (FAILED(hr)) return hr;
+
+  pOut->SetTime(&rtStart, &rtStop);
+  pOut->SetSyncPoint(TRUE);
+  pOut->SetPreroll(FALSE);
+  if (bFirstFrame) {
+    AM_MEDIA_TYPE* pType = nullptr;
+    if (SUCCEEDED(pSource->GetMediaType(&pType)) && pType != nullptr) {
+      pOut->SetMediaType(pType);
+      pSource->SetMediaType(nullptr);
+      DeleteMediaType(pType);
+    }
+  }
+  pOut->SetDiscontinuity(bFirstFrame ? TRUE : FALSE);
+
+  FrameGeometry input = pin.m_pFilter->m_InputPin.Geometry();
+  input.height = nInputLines;
+  input.stride = nInputStride;
+  input.bottomUp = bInputBottomUp;
+  const FrameGeometry output = pin.Geometry();
+  // The block copy's room is the buffer's valid length; the line copy may use the whole buffer.
+  const bool bBlock = output.stride == input.stride && output.bottomUp == input.bottomUp;
+  const LONG cbSize = pOut->GetSize();
+  const LONG cbActual = pOut->GetActualDataLength();
+  const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
+  if (CopyDeliverPicture(target, output, CFramerateConverterOutputPin::PictureOf(pSource), input)) {
+    pOut->SetActualDataLength(static_cast<LONG>(static_cast<uint32_t>(output.stride) *
+                                                static_cast<uint32_t>(output.height)));
+  }
+
+  *phrDelivery = pin.Deliver(pOut);
+  pOut->Release();
+  return S_OK;
+}
+
+// One fill frame: a copy of pSource in the slot starting at rtStart, from one snapshot of the
+// input geometry. Gives S_OK only when it was made and delivered: otherwise the next ones
+// would fare no better while m_csReceive is held (no held sample, no buffer) or would be
+// discarded (a flush, or a downstream filter that takes no more), and the fill ends.
+// *pbMade tells whether the frame was made (and so took pSource's type on a first frame).
+HRESULT DeliverRepeat(CFramerateConverter& filter, IMediaSample* pSource, REFERENCE_TIME rtStart,
+                      int64_t d, int bFirstFrame, bool* pbMade) {
+  const FrameGeometry input = filter.m_InputPin.Geometry();
+  HRESULT hrDelivery = S_OK;
+  const HRESULT hr =
+      CopyAndDeliver(filter.m_OutputPin, pSource, input.bottomUp, input.height, input.stride,
+                     rtStart, AddTime(rtStart, d), bFirstFrame, &hrDelivery);
+  *pbMade = SUCCEEDED(hr);
+  return FAILED(hr) ? hr : hrDelivery;
+}
+
 }  // namespace
 
 REFERENCE_TIME CFramerateConverter::PassThroughStart(IMediaSample* pSample) {
@@ -33,10 +93,8 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
   const GridSlot current = PassThroughSlot(PassThroughStart(pSample), m_rtSegmentStart, d);
   if (current.status != SelectionStatus::kOk) return E_INVALIDARG;
 
-  // Repeats for the slots first..current - 1. A repeat that cannot be made (no held sample, no
-  // buffer) means none of the later ones can be made either while m_csReceive is held, and
-  // while the pin flushes every repeat is discarded: the loop then ends with m_rtLastOutput
-  // on the slot before the current one, where the full loop would have left it.
+  // Repeats for the slots first .. current - 1. When one fails the fill ends with
+  // m_rtLastOutput on the slot before the current one, where going on would have left it.
   const bool bFirst = m_rtLastOutput < 0;
   const int64_t first =
       bFirst ? PassThroughSlot(0, m_rtSegmentStart, d).slot
@@ -48,19 +106,18 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
   for (int64_t q = first; q < current.slot; ++q) {
     const REFERENCE_TIME rtStart =
         PassThroughSlotStart(static_cast<int32_t>(q), m_rtSegmentStart, d);
-    const FrameGeometry input = m_InputPin.Geometry();
-    const HRESULT hr = m_OutputPin.DeliverCopy(bFirst ? pSample : m_pHeldSample, input.bottomUp,
-                                               input.height, input.stride, rtStart,
-                                               AddTime(rtStart, d), bFirst && q == first ? 1 : 0);
-    if (FAILED(hr) || m_InputPin.IsFlushing()) {
-      m_rtLastOutput = PassThroughSlotStart(current.slot - 1, m_rtSegmentStart, d);
-      break;
-    }
-    // The first repeat of a stream carried the sample's type and discontinuity: the sample
-    // itself follows without them.
-    if (bFirst) {
+    bool bMade = false;
+    const HRESULT hr = DeliverRepeat(*this, bFirst ? pSample : m_pHeldSample, rtStart, d,
+                                     bFirst && q == first ? 1 : 0, &bMade);
+    // The first repeat of a stream took the sample's type and discontinuity: the sample itself
+    // follows without them. A sample whose repeat could not be made keeps them.
+    if (bFirst && bMade) {
       pSample->SetDiscontinuity(FALSE);
       pSample->SetMediaType(nullptr);
+    }
+    if (hr != S_OK) {
+      m_rtLastOutput = PassThroughSlotStart(current.slot - 1, m_rtSegmentStart, d);
+      break;
     }
     m_rtLastOutput = rtStart;
   }
@@ -86,13 +143,12 @@ HRESULT CFramerateConverter::FillAtEndOfStream() {
                                                    m_rtSegmentStop, rtFillTime);
   if (plan.status != SelectionStatus::kOk) return S_OK;
 
-  // Ends early once no buffer can be had (the output allocator is decommitted when the graph
-  // stops) or while the pin flushes, so that neither waits for the repeats.
-  for (uint64_t k = 0; k < plan.count && !m_InputPin.IsFlushing(); ++k) {
-    const REFERENCE_TIME rtStart = EndOfStreamRepeatStart(plan, k, d, m_rtSegmentStart);
-    const FrameGeometry input = m_InputPin.Geometry();
-    if (FAILED(m_OutputPin.DeliverCopy(m_pHeldSample, input.bottomUp, input.height, input.stride,
-                                       rtStart, AddTime(rtStart, d), 0))) {
+  // Ends early when a repeat fails: once the graph stops no buffer can be had (the output
+  // allocator is decommitted), and a flush discards the repeats, so neither waits for them.
+  for (uint64_t k = 0; k < plan.count; ++k) {
+    bool bMade = false;
+    if (DeliverRepeat(*this, m_pHeldSample, EndOfStreamRepeatStart(plan, k, d, m_rtSegmentStart), d,
+                      0, &bMade) != S_OK) {
       break;
     }
   }
@@ -103,41 +159,7 @@ HRESULT CFramerateConverterOutputPin::DeliverCopy(IMediaSample* pSource, int bIn
                                                   int nInputLines, int nInputStride,
                                                   REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
                                                   int bFirstFrame) {
-  if (pSource == nullptr) return E_POINTER;
-  IMediaSample* pOut = nullptr;
-  BYTE* pOutData = nullptr;
-  const HRESULT hr = GetFrameBuffer(0, &pOut, &pOutData);
-  if (FAILED(hr)) return hr;
-
-  pOut->SetTime(&rtStart, &rtStop);
-  pOut->SetSyncPoint(TRUE);
-  pOut->SetPreroll(FALSE);
-  if (bFirstFrame) {
-    AM_MEDIA_TYPE* pType = nullptr;
-    if (SUCCEEDED(pSource->GetMediaType(&pType)) && pType != nullptr) {
-      pOut->SetMediaType(pType);
-      pSource->SetMediaType(nullptr);
-      DeleteMediaType(pType);
-    }
-  }
-  pOut->SetDiscontinuity(bFirstFrame ? TRUE : FALSE);
-
-  FrameGeometry input = m_pFilter->m_InputPin.Geometry();
-  input.height = nInputLines;
-  input.stride = nInputStride;
-  input.bottomUp = bInputBottomUp;
-  const FrameGeometry output = Geometry();
-  // The block copy's room is the buffer's valid length; the line copy may use the whole buffer.
-  const bool bBlock = output.stride == input.stride && output.bottomUp == input.bottomUp;
-  const LONG cbSize = pOut->GetSize();
-  const LONG cbActual = pOut->GetActualDataLength();
-  const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
-  if (CopyDeliverPicture(target, output, PictureOf(pSource), input)) {
-    pOut->SetActualDataLength(static_cast<LONG>(static_cast<uint32_t>(output.stride) *
-                                                static_cast<uint32_t>(output.height)));
-  }
-
-  Deliver(pOut);
-  pOut->Release();
-  return S_OK;
+  HRESULT hrDelivery = S_OK;  // not used: a failed delivery is not the copy's failure
+  return CopyAndDeliver(*this, pSource, bInputBottomUp, nInputLines, nInputStride, rtStart, rtStop,
+                        bFirstFrame, &hrDelivery);
 }

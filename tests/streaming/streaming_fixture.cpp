@@ -1,0 +1,83 @@
+#include "tests/streaming/streaming_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+void StreamingTest::SetUp() {
+  FilterFixture::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateConverter5,
+                                                 reinterpret_cast<void**>(&settings_)),
+            S_OK);
+  ASSERT_EQ(
+      filter_->NonDelegatingQueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(&fill_)),
+      S_OK);
+  harness_ = std::make_unique<GraphHarness>(static_cast<IBaseFilter*>(filter_));
+  harness_->SetSourceBuffers(4);
+  harness_->SetSinkBufferCount(4);
+}
+
+void StreamingTest::TearDown() {
+  if (harness_ != nullptr) {
+    EXPECT_EQ(harness_->Stop(), S_OK);
+    // A new segment lets go of the previous sample that a stop keeps.
+    harness_->PushNewSegment(0, MAX_TIME);
+    EXPECT_TRUE(harness_->WaitStreamingIdle());
+    EXPECT_LE(harness_->InputBuffersInUse(), 0) << "input samples still held";
+    EXPECT_LE(harness_->OutputBuffersInUse(), 0) << "output samples still held";
+    harness_.reset();
+  }
+  if (fill_ != nullptr) fill_->Release();
+  if (settings_ != nullptr) settings_->Release();
+  fill_ = nullptr;
+  settings_ = nullptr;
+  FilterFixture::TearDown();
+  filter_ = nullptr;
+}
+
+void StreamingTest::Connect(TestMediaType type) { ASSERT_EQ(harness_->Connect(*type.get()), S_OK); }
+
+void StreamingTest::Start(REFERENCE_TIME rtInputFrame) {
+  Connect(rtInputFrame);
+  ASSERT_EQ(harness_->Run(), S_OK);
+}
+
+void StreamingTest::Drain(size_t nSamples) {
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  if (nSamples > 0) {
+    ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kSample, nSamples));
+  }
+}
+
+void StreamingTest::DrainToEndOfStream() {
+  harness_->PushEndOfStream();
+  ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kEndOfStream));
+}
+
+std::vector<OutputSlot> StreamingTest::Slots() {
+  std::vector<OutputSlot> slots;
+  for (const HarnessEvent& e : harness_->Samples()) {
+    slots.push_back(OutputSlot{e.tStart, e.tStop, e.nInputIndex, e.nSecondLineIndex});
+  }
+  return slots;
+}
+
+void StreamingTest::PushFrames(int nCount, REFERENCE_TIME d) {
+  for (int n = 0; n < nCount; ++n) harness_->PushSample(Frame(n, d));
+}
+
+void RunBounded(const char* what, std::function<void()> fn, DWORD dwMs) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([fn, done] {
+    fn();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::milliseconds(dwMs)) == std::future_status::ready) return;
+  std::fprintf(stderr, "%s did not return within %lu ms\n", what, static_cast<unsigned long>(dwMs));
+  std::fflush(stderr);
+  std::_Exit(1);
+}
