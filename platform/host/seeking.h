@@ -80,6 +80,7 @@ struct IMediaSeeking : public IUnknown {
 
 // The pass-through object is aggregatable; after Init it forwards
 // IMediaSeeking and IMediaPosition to the pin connected to pPin (not held).
+// With pPin unconnected, or its peer without the interface: E_NOTIMPL.
 struct ISeekingPassThru : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Init(BOOL bSupportRendering, IPin* pPin) = 0;
 };

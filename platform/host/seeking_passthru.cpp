@@ -110,15 +110,15 @@ class SeekingPassThru final : public zm_host::ComObject,
     return nullptr;
   }
 
-  // Calls call(upstream interface I): E_UNEXPECTED before Init,
-  // VFW_E_NOT_CONNECTED when the pin has no peer, E_NOTIMPL when the peer
-  // lacks the interface.
+  // Calls call(upstream interface I): E_UNEXPECTED before Init; E_NOTIMPL
+  // when the pin has no peer or the peer lacks the interface, as the
+  // system's object answers.
   template <typename I, typename Call>
   HRESULT Forward(REFIID iid, Call call) {
     IPin* pin = pin_.load();
     if (!pin) return E_UNEXPECTED;
     IPin* peer = nullptr;
-    if (FAILED(pin->ConnectedTo(&peer)) || !peer) return VFW_E_NOT_CONNECTED;
+    if (FAILED(pin->ConnectedTo(&peer)) || !peer) return E_NOTIMPL;
     I* upstream = nullptr;
     HRESULT hr = peer->QueryInterface(iid, reinterpret_cast<void**>(&upstream));
     peer->Release();

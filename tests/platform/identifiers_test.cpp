@@ -28,7 +28,7 @@ TEST(PlatformIdentifiers, GuidsHaveTheirSdkValues) {
       {"IID_IPersist", IID_IPersist, L"{0000010C-0000-0000-C000-000000000046}"},
       {"IID_IPersistStream", IID_IPersistStream, L"{00000109-0000-0000-C000-000000000046}"},
       {"IID_IStream", IID_IStream, L"{0000000C-0000-0000-C000-000000000046}"},
-      {"IID_ISequentialStream", IID_ISequentialStream, L"{0C733A30-2A1C-11CE-ADE5-00AA0044773A}"},
+      {"IID_ISequentialStream", IID_ISequentialStream, L"{0C733A30-2A1C-11CE-ADE5-00AA0044773D}"},
       {"IID_IDispatch", IID_IDispatch, L"{00020400-0000-0000-C000-000000000046}"},
       {"IID_IPin", IID_IPin, L"{56A86891-0AD4-11CE-B03A-0020AF0BA770}"},
       {"IID_IEnumPins", IID_IEnumPins, L"{56A86892-0AD4-11CE-B03A-0020AF0BA770}"},

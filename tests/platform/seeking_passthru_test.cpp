@@ -128,9 +128,9 @@ TEST_F(SeekingPassThru, ForwardsToTheConnectedPin) {
   EXPECT_EQ(upstream_.references, 1u);  // every reference taken was given back
 }
 
-TEST_F(SeekingPassThru, WithoutAConnectionGivesNotConnected) {
+TEST_F(SeekingPassThru, WithoutAConnectionGivesNotImplemented) {
   LONGLONG duration = 0;
-  EXPECT_EQ(seeking_->GetDuration(&duration), VFW_E_NOT_CONNECTED);
+  EXPECT_EQ(seeking_->GetDuration(&duration), E_NOTIMPL);
 }
 
 TEST_F(SeekingPassThru, UpstreamWithoutSeekingGivesNotImplemented) {

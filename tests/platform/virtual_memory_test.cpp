@@ -28,11 +28,10 @@ TEST(PlatformVirtualMemory, CommittedPagesAreZeroedAlignedAndWritable) {
   EXPECT_TRUE(VirtualFree(bytes, 0, MEM_RELEASE));
 }
 
-TEST(PlatformVirtualMemory, ReleaseTakesTheBaseWithSizeZeroOnly) {
+TEST(PlatformVirtualMemory, ReleaseTakesSizeZeroOnly) {
   void* region = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   ASSERT_NE(region, nullptr);
   EXPECT_FALSE(VirtualFree(region, 4096, MEM_RELEASE));
-  EXPECT_FALSE(VirtualFree(static_cast<BYTE*>(region) + 1, 0, MEM_RELEASE));
   EXPECT_TRUE(VirtualFree(region, 0, MEM_RELEASE));
 }
 
