@@ -121,23 +121,27 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   return m_pFilter->m_OutputPin.SetMediaType(&newType);
 }
 
-// Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends it.
-// Refused properties (a sample still in use) leave the old buffers committed again, so
-// that the stream goes on in the old type.
+// Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends
+// it. A size that the allocator refuses or cannot commit (a sample still in use, a picture
+// larger than any buffer) brings the old size back, committed, so that the stream goes on
+// in the old type.
 HRESULT CFramerateConverterInputPin::ResizeBuffers(LONG cbBuffer) {
-  ALLOCATOR_PROPERTIES props{};
-  HRESULT hr = m_pAllocator->GetProperties(&props);
+  ALLOCATOR_PROPERTIES old{};
+  HRESULT hr = m_pAllocator->GetProperties(&old);
   if (FAILED(hr)) return hr;
-  props.cbBuffer = cbBuffer;
   hr = m_pAllocator->Decommit();
   if (FAILED(hr)) return hr;
+  ALLOCATOR_PROPERTIES props = old;
+  props.cbBuffer = cbBuffer;
   ALLOCATOR_PROPERTIES granted{};
   hr = m_pAllocator->SetProperties(&props, &granted);
-  if (FAILED(hr)) {
-    m_pAllocator->Commit();
-    return hr;
+  if (SUCCEEDED(hr)) {
+    hr = m_pAllocator->Commit();
+    if (SUCCEEDED(hr)) return hr;
+    m_pAllocator->SetProperties(&old, &granted);
   }
-  return m_pAllocator->Commit();
+  m_pAllocator->Commit();
+  return hr;
 }
 
 // The allocator the pin has (its own, or the one announced by NotifyAllocator), else a

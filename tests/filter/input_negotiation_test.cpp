@@ -263,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                       S_FALSE, S_FALSE, 1228800, false, 0},
         ReconnectCase{"P010DeclinedSameSize", kRGB32, 640, 480, 32, kP010, 640, 480, 32, 1, true,
                       S_FALSE, S_FALSE, 1228800, false, 0},
+        // No buffer can hold the picture: the old buffers serve on.
+        ReconnectCase{"LargerThanAnyBuffer", kYUY2, 640, 480, 16, kYUY2, 40000, 30000, 16, 0,
+                      true, S_OK, VFW_E_SIZENOTSET, 614400, false, 0},
         ReconnectCase{"UnconnectedOutputGrown", kYUY2, 640, 480, 16, kYUY2, 1280, 720, 16, 0, false,
                       S_FALSE, S_OK, 1843200, true, 0},
         ReconnectCase{"UnconnectedOutputP010", kRGB32, 640, 480, 32, kP010, 640, 480, 24, 1, false,
