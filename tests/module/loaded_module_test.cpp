@@ -2,6 +2,9 @@
 // exports, its classes created by COM from the registry, then unregistered.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/win32.h"
 #include "include/ZMFramerateConverter.h"
 #include "tests/module/registry_reader.h"
@@ -61,6 +64,33 @@ TEST_F(LoadedModuleTest, RegisteredClassesComeFromTheModuleUntilUnregistered) {
   EXPECT_NE(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &pv),
             S_OK);
   EXPECT_EQ(pv, nullptr);
+}
+
+// A module whose path does not fit the path buffer refuses to register rather than
+// registering a truncated path.
+TEST(LoadedModuleCopy, RefusesToRegisterFromPathLongerThanMaxPath) {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(ZM_MODULE_PATH);
+  fs::path dir = fs::temp_directory_path() / "zm_long_module_path";
+  while (dir.wstring().size() < MAX_PATH) dir /= std::string(40, 'd');
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path copy = dir / source.filename();
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  HMODULE hCopy = LoadLibraryW(copy.wstring().c_str());
+  if (hCopy) {
+    auto pfn = reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(hCopy, "DllRegisterServer")));
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(KeyExists(ServerKey(CLSID_ZMFramerateConverter)));
+    FreeLibrary(hCopy);
+  }
+  CoUninitialize();
+  fs::remove_all(fs::temp_directory_path() / "zm_long_module_path", ec);
+  if (!hCopy) GTEST_SKIP() << "the system does not load a module from a path this long";
 }
 
 }  // namespace
