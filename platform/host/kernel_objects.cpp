@@ -74,7 +74,8 @@ std::unordered_set<const void*>& OpenHandles() {
 }
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
-thread_local int t_ownPriority = THREAD_PRIORITY_NORMAL;  // for GetCurrentThread()'s pseudo handle
+thread_local Thread* t_self = nullptr;                    // the running thread's object, for threads made here
+thread_local int t_ownPriority = THREAD_PRIORITY_NORMAL;  // the priority of any other thread
 
 HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
 
@@ -115,7 +116,7 @@ bool ValidPriority(int priority) {
 
 void RunThread(Thread* thread) {
   t_threadId = thread->id;
-  t_ownPriority = thread->priority;
+  t_self = thread;
   const DWORD exitCode = thread->start(thread->parameter);
   std::lock_guard<std::mutex> lock(g_lock);
   thread->finished = true;
@@ -222,7 +223,12 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
     return FALSE;
   }
   if (hThread == kCurrentThread) {
-    t_ownPriority = nPriority;
+    if (!t_self) {
+      t_ownPriority = nPriority;
+      return TRUE;
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    t_self->priority = nPriority;
     return TRUE;
   }
   return WithObject<Thread>(hThread, [&](Thread& thread) {
@@ -232,7 +238,11 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
 }
 
 int WINAPI GetThreadPriority(HANDLE hThread) {
-  if (hThread == kCurrentThread) return t_ownPriority;
+  if (hThread == kCurrentThread) {
+    if (!t_self) return t_ownPriority;
+    std::lock_guard<std::mutex> lock(g_lock);
+    return t_self->priority;
+  }
   int priority = THREAD_PRIORITY_ERROR_RETURN;
   WithObject<Thread>(hThread, [&](Thread& thread) {
     priority = thread.priority;

@@ -218,13 +218,22 @@ TEST(PlatformSync, ThreadHandleIsSignalledAtExitWithItsExitCode) {
   CloseHandle(release);
 }
 
+DWORD WINAPI OwnPriorityAfterEvent(LPVOID event) {
+  WaitForSingleObject(static_cast<HANDLE>(event), kMustEnd);
+  return static_cast<DWORD>(GetThreadPriority(GetCurrentThread()));
+}
+
 TEST(PlatformSync, ThreadPriorityIsAcceptedAndReported) {
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread = StartThread(BlockOnEvent, release);
+  HANDLE thread = StartThread(OwnPriorityAfterEvent, release);
   EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL));
   EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
   SetEvent(release);
-  Join(thread);
+  EXPECT_EQ(WaitForSingleObject(thread, kMustEnd), WAIT_OBJECT_0);
+  DWORD own = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &own));
+  EXPECT_EQ(own, DWORD(THREAD_PRIORITY_ABOVE_NORMAL));  // the thread sees the priority set from outside
+  CloseHandle(thread);
   CloseHandle(release);
 }
 
