@@ -105,6 +105,14 @@ TEST(Y4mTruncated, StreamCutShortReadsWholeFramesWithAWarning) {
   }
 }
 
+TEST(Y4mTruncated, AHeaderThatOverstatesTheFrameReadsNothingWithAWarning) {
+  // 16000 × 16000 × 2 bytes announced, three bytes given.
+  std::istringstream in("YUV4MPEG2 W16000 H16000 F25:1 C422\nFRAME\nabc", std::ios::binary);
+  Y4mReader reader(in);
+  EXPECT_TRUE(ReadAll(reader).empty());
+  EXPECT_NE(reader.warning().find("frame 0"), std::string::npos);
+}
+
 TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "missing or truncated"},

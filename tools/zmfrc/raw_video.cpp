@@ -4,6 +4,7 @@
 
 #include "tools/zmfrc/media_error.h"
 #include "tools/zmfrc/row_order.h"
+#include "tools/zmfrc/stream_read.h"
 
 RawReader::RawReader(std::istream& in, const VideoFormat& format) : in_(in) {
   format_ = format;
@@ -11,13 +12,11 @@ RawReader::RawReader(std::istream& in, const VideoFormat& format) : in_(in) {
 }
 
 bool RawReader::ReadFrame(std::vector<uint8_t>& frame) {
-  frame.resize(static_cast<size_t>(FrameBytes(format_)));
-  in_.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
-  const auto got = static_cast<size_t>(in_.gcount());
-  if (got != frame.size()) {
-    if (got != 0) {
+  const auto bytes = static_cast<size_t>(FrameBytes(format_));
+  if (!ReadUpTo(in_, frame, bytes)) {
+    if (!frame.empty()) {
       warning_ = "the stream ends inside frame " + std::to_string(frames_) + " (" +
-                 std::to_string(got) + " of " + std::to_string(frame.size()) + " bytes)";
+                 std::to_string(frame.size()) + " of " + std::to_string(bytes) + " bytes)";
     }
     return false;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/zmfrc/media_error.h"
+#include "tools/zmfrc/stream_read.h"
 #include "tools/zmfrc/y4m_layout.h"
 
 namespace {
@@ -95,7 +96,7 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   }
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");
   format_.pixelFormat = PixelFormatFromY4m(colourSpace);
-  planar_.resize(static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height)));
+  planarBytes_ = static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
 }
 
 bool Y4mReader::ReadFrame(std::vector<uint8_t>& frame) {
@@ -110,8 +111,7 @@ bool Y4mReader::ReadFrame(std::vector<uint8_t>& frame) {
   if (line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
     throw MediaError("the y4m " + where + " does not start with FRAME");
   }
-  in_.read(reinterpret_cast<char*>(planar_.data()), static_cast<std::streamsize>(planar_.size()));
-  if (static_cast<size_t>(in_.gcount()) != planar_.size()) {
+  if (!ReadUpTo(in_, planar_, planarBytes_)) {
     warning_ = "the stream ends inside " + where;
     return false;
   }

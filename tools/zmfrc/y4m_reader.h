@@ -17,5 +17,6 @@ class Y4mReader : public FrameReader {
  private:
   std::istream& in_;
   int64_t frames_ = 0;
+  size_t planarBytes_ = 0;
   std::vector<uint8_t> planar_;
 };
