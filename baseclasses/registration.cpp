@@ -149,7 +149,7 @@ STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pSetup, IFilterMappe
   if (!pSetup || !pMapper) return E_POINTER;
   HRESULT hr = pMapper->UnregisterFilter(nullptr, nullptr, *pSetup->clsID);
   if (bRegister) {
-    REGFILTERPINS* pPins = new (std::nothrow) REGFILTERPINS[pSetup->nPins ? pSetup->nPins : 1];
+    REGFILTERPINS* pPins = new (std::nothrow) REGFILTERPINS[pSetup->nPins];
     if (!pPins) return E_OUTOFMEMORY;
     for (UINT i = 0; i < pSetup->nPins; i++) {
       const AMOVIESETUP_PIN& pin = pSetup->lpPin[i];
