@@ -22,6 +22,7 @@ TEST_P(RawRoundTrip, FramesComeBackAndAPartialTailIsAWarning) {
 
   std::istringstream whole(bytes, std::ios::binary);
   RawReader reader(whole, f);
+  EXPECT_EQ(reader.DeclaredFrames(), 3);
   EXPECT_EQ(ReadAll(reader), frames);
   EXPECT_EQ(reader.warning(), "");
 

@@ -44,6 +44,7 @@ TEST_P(Y4mRoundTrip, FramesAndHeaderFieldsComeBack) {
   EXPECT_EQ(Y4mInterlaceTag(g.interlaceFlags), c.interlace);
   EXPECT_EQ(g.aspectX, c.aspectX);
   EXPECT_EQ(g.aspectY, c.aspectY);
+  EXPECT_EQ(reader.DeclaredFrames(), 3);  // from the stream's size
   EXPECT_EQ(ReadAll(reader), frames);
   EXPECT_EQ(reader.warning(), "");
 }

@@ -15,7 +15,6 @@ class AviReader : public FrameReader {
   explicit AviReader(std::istream& in);
 
   bool ReadFrame(std::vector<uint8_t>& frame) override;
-  int64_t DeclaredFrames() const override { return declaredFrames_; }
 
  private:
   struct Entry {
@@ -47,7 +46,6 @@ class AviReader : public FrameReader {
   uint32_t frameIdAlt_ = 0;  // "NNdb"
   bool topDown_ = false;     // RGB lines stored top-down (negative biHeight)
   uint32_t frameBytes_ = 0;
-  int64_t declaredFrames_ = -1;
   std::vector<uint8_t> superIndex_;  // indx data of the video stream, if any
   std::vector<uint64_t> moviLists_;  // data ranges of every movi list: begin, end pairs
   std::vector<Entry> entries_;

@@ -8,7 +8,9 @@
 
 RawReader::RawReader(std::istream& in, const VideoFormat& format) : in_(in) {
   format_ = format;
-  FrameBytes(format_);
+  const int64_t frameBytes = FrameBytes(format_);
+  const int64_t remaining = RemainingBytes(in_);
+  if (remaining >= 0) declaredFrames_ = remaining / frameBytes;
 }
 
 bool RawReader::ReadFrame(std::vector<uint8_t>& frame) {

@@ -97,6 +97,9 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");
   format_.pixelFormat = PixelFormatFromY4m(colourSpace);
   planarBytes_ = static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
+  // Each frame is "FRAME\n" and its planes when it carries no parameters, as is usual.
+  const int64_t remaining = RemainingBytes(in_);
+  if (remaining >= 0) declaredFrames_ = remaining / static_cast<int64_t>(planarBytes_ + 6);
 }
 
 bool Y4mReader::ReadFrame(std::vector<uint8_t>& frame) {
