@@ -113,6 +113,33 @@ TEST(AviIndexes, LegacyIndexAndPlainMoviScanGiveTheSameFrames) {
   EXPECT_EQ(ReadAvi(bytes).frames, frames) << "movi scan";
 }
 
+// The list of type `type` (from "LIST" to its end) or the chunk `id` in bytes.
+std::string ChunkBytes(const std::string& bytes, const char* fourcc, bool list) {
+  const size_t at = Find(bytes, fourcc) - (list ? 8 : 0);
+  const uint32_t size = ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 4);
+  return bytes.substr(at, 8 + size + (size & 1));
+}
+
+std::string Chunk(const char* id, const std::string& data) {
+  std::string c(id, 4);
+  for (int i = 0; i < 4; ++i) c += static_cast<char>(data.size() >> (8 * i));
+  return c + data + (data.size() % 2 ? std::string(1, '\0') : "");
+}
+
+TEST(AviLayout, JunkAndOtherListsAnywhereAreSkipped) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 8, 4);
+  const Frames frames = PatternFrames(f, 3);
+  std::string ours = WriteAvi(f, frames);
+  ours.replace(Find(ours, "indx"), 4, "JUNK");  // its offsets are absolute; idx1's are not
+  const std::string info = Chunk("LIST", "INFO" + Chunk("ISFT", "test"));
+  const std::string body = "AVI " + Chunk("JUNK", std::string(7, 'j')) + ChunkBytes(ours, "hdrl", true) +
+                           info + Chunk("JUNK", std::string(30, '\0')) + ChunkBytes(ours, "movi", true) +
+                           ChunkBytes(ours, "idx1", false) + info;
+  const ReadResult r = ReadAvi(Chunk("RIFF", body));
+  EXPECT_EQ(r.frames, frames);
+  EXPECT_EQ(r.warning, "");
+}
+
 TEST(AviRgb, NegativeHeightMeansTopDownAndIsTurnedBottomUp) {
   const VideoFormat f = MakeFormat(PixelFormat::kRgb32, 2, 3);
   const Frames frames = PatternFrames(f, 1);

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t kChunkHeader = 8;
-constexpr uint32_t kListHeader = 12;
 
 std::vector<uint8_t> ChunkHeader(uint32_t id, uint32_t size) {
   std::vector<uint8_t> b;
@@ -116,8 +115,10 @@ void AviWriter::WriteHeaders() {
 
   Put(ListHeader(avi::kRiff, 0, avi::kAvi));  // size patched by EndPart
   Put(ListHeader(avi::kList, hdrlBytes, avi::kHdrl));
+  avihTotalFramesOffset_ = Position() + kChunkHeader + 16;
   Put(avih);
   Put(ListHeader(avi::kList, strlBytes, avi::kStrl));
+  strhLengthOffset_ = Position() + kChunkHeader + 32;
   Put(strh);
   Put(strf);
   superIndexOffset_ = Position();
@@ -213,15 +214,13 @@ void AviWriter::Finish() {
   finished_ = true;
   const uint32_t total = Narrow(totalFrames_);
 
+  // avih counts the frames of the first part; strh and dmlh those of the whole file.
   std::vector<uint8_t> first;
   AppendLE32(first, Narrow(parts_.front().frames.size()));
-  PutAt(kListHeader + kListHeader + kChunkHeader + 16, first);  // avih dwTotalFrames
-
+  PutAt(avihTotalFramesOffset_, first);
   std::vector<uint8_t> length;
   AppendLE32(length, total);
-  // strh dwLength: RIFF, hdrl, avih chunk, strl list, strh header, then 32 bytes in.
-  PutAt(kListHeader + kListHeader + kChunkHeader + avi::kAvihBytes + kListHeader + kChunkHeader + 32,
-        length);
+  PutAt(strhLengthOffset_, length);
   PutAt(dmlhOffset_ + kChunkHeader, length);
 
   std::vector<uint8_t> indx;

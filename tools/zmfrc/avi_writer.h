@@ -43,6 +43,8 @@ class AviWriter : public FrameWriter {
   uint64_t riffLimit_ = 0;
   std::vector<Part> parts_;
   uint64_t totalFrames_ = 0;
+  uint64_t avihTotalFramesOffset_ = 0;  // of avih dwTotalFrames
+  uint64_t strhLengthOffset_ = 0;       // of strh dwLength
   uint64_t superIndexOffset_ = 0;  // offset of the "indx" chunk
   uint64_t dmlhOffset_ = 0;        // offset of the "dmlh" chunk
   bool finished_ = false;
