@@ -2,6 +2,9 @@
 // merit values and the filter category of DirectShow filters.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/host/directshow.h"
 
 DEFINE_GUID(IID_IFilterMapper, 0x56A868A3, 0x0AD4, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70);
@@ -125,8 +128,6 @@ struct IFilterMapper2 : public IUnknown {
 // mapper (CLSID_FilterMapper2). Pins of version 1 registrations carry their
 // name and REG_PINFLAG_ flags made from the BOOL fields; version 2 pins have
 // no name. EnumMatchingFilters is not available on this host (E_NOTIMPL).
-#include <string>
-#include <vector>
 
 struct ZmRegisteredPinType {
   GUID majorType;
