@@ -24,7 +24,7 @@ struct COuter : IUnknown {
 class ClassFactoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_calls = Calls();
+    g_calls.Reset();
     ASSERT_EQ(DllCanUnloadNow(), S_OK) << "an earlier case left an object alive";
   }
   void TearDown() override { EXPECT_EQ(DllCanUnloadNow(), S_OK) << "object or lock left behind"; }
@@ -108,15 +108,15 @@ TEST_F(ClassFactoryTest, CreateInstanceAnswersEachCase) {
   COuter outer;
   for (const CreateCase& c : kCreateCases) {
     SCOPED_TRACE(c.name);
-    g_calls = Calls();
+    g_calls.Reset();
     IClassFactory* pFactory = Factory(*c.clsid);
     ASSERT_NE(pFactory, nullptr);
     LPUNKNOWN pOuter = c.bAggregate ? &outer : nullptr;
     void* pv = kGarbage;
     EXPECT_EQ(pFactory->CreateInstance(pOuter, *c.iid, &pv), c.hr);
-    EXPECT_EQ(g_calls.nCreated, c.nCreated);
+    EXPECT_EQ(g_calls.nCreated.load(), c.nCreated);
     if (c.nCreated) {
-      EXPECT_EQ(g_calls.pLastOuter, pOuter);
+      EXPECT_EQ(g_calls.pLastOuter.load(), pOuter);
     }
     if (SUCCEEDED(c.hr)) {
       ASSERT_NE(pv, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ClassFactoryTest, CreateInstanceRefusesNullResult) {
   IClassFactory* pFactory = Factory(kClsidPlain);
   ASSERT_NE(pFactory, nullptr);
   EXPECT_EQ(pFactory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
-  EXPECT_EQ(g_calls.nCreated, 0);
+  EXPECT_EQ(g_calls.nCreated.load(), 0);
   pFactory->Release();
 }
 

@@ -2,6 +2,7 @@
 // made and refused in each way a creation function can, and one listed filter.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "baseclasses/class_factory.h"
@@ -26,12 +27,20 @@ inline constexpr HRESULT kCreateError = static_cast<HRESULT>(0x80040217);  // VF
 
 extern const AMOVIESETUP_FILTER kFilterSetup;
 
-// What the creation and init routines were called with.
+// What the creation and init routines were called with. Creation may run on many
+// threads at once; the init routines run on one.
 struct Calls {
-  int nCreated = 0;
-  LPUNKNOWN pLastOuter = nullptr;
+  std::atomic<int> nCreated{0};
+  std::atomic<LPUNKNOWN> pLastOuter{nullptr};
   std::vector<BOOL> initLoading;
   std::vector<CLSID> initClsid;
+
+  void Reset() {
+    nCreated = 0;
+    pLastOuter = nullptr;
+    initLoading.clear();
+    initClsid.clear();
+  }
 };
 extern Calls g_calls;
 
