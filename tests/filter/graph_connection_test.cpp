@@ -67,4 +67,29 @@ TEST_F(GraphConnectionTest, ASourceAskingForOneBufferStreamsWhileTheFilterHoldsA
   EXPECT_EQ(harness_->Stop(), S_OK);
 }
 
+// Upstream asks, in mid-stream, for larger frames while the filter keeps the previous
+// frame: the buffers cannot be re-sized, and the stream goes on in the old type.
+TEST_F(GraphConnectionTest, ARefusedGrowthInMidStreamLeavesTheStreamRunning) {
+  const REFERENCE_TIME d = 400000;
+  const CMediaType input = HarnessVideoType(MEDIASUBTYPE_RGB32, 16, 8, 32, d);
+  ASSERT_EQ(harness_->ConnectInput(input), S_OK);
+  ASSERT_EQ(harness_->Run(), S_OK);
+  for (int n = 0; n < 3; n++) harness_->PushSample(HarnessInput::Timed(n * d, (n + 1) * d));
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  ASSERT_NE(Input().m_pPrevSample, nullptr);
+
+  IPin* upstream = nullptr;
+  ASSERT_EQ(harness_->FilterInputPin()->ConnectedTo(&upstream), S_OK);
+  const CMediaType grown = HarnessVideoType(MEDIASUBTYPE_RGB32, 32, 16, 32, d);
+  EXPECT_EQ(harness_->FilterInputPin()->ReceiveConnection(upstream, &grown),
+            VFW_E_BUFFERS_OUTSTANDING);
+  upstream->Release();
+  EXPECT_EQ(Input().Geometry().width, 16);
+
+  for (int n = 3; n < 6; n++) harness_->PushSample(HarnessInput::Timed(n * d, (n + 1) * d));
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(harness_->Stop(), S_OK);
+}
+
 }  // namespace
