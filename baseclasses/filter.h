@@ -2,6 +2,8 @@
 // whose pins derive from CBasePin. The derived filter supplies GetPinCount and GetPin.
 #pragma once
 
+#include <atomic>
+
 #include "platform/win32.h"
 #include "baseclasses/critsec.h"
 #include "baseclasses/registration.h"
@@ -74,7 +76,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   virtual LPAMOVIESETUP_FILTER GetSetupData() { return NULL; }
 
  protected:
-  FILTER_STATE m_State;        // State_Stopped at construction
+  std::atomic<FILTER_STATE> m_State;  // State_Stopped at construction; read while streaming
   IReferenceClock* m_pClock;   // one reference held
   REFERENCE_TIME m_tStart;     // stream time offset of the last Run
   CLSID m_clsid;

@@ -1,6 +1,8 @@
 // CBaseInputPin: an input pin with IMemInputPin.
 #pragma once
 
+#include <atomic>
+
 #include "platform/win32.h"
 #include "baseclasses/pin.h"
 
@@ -50,6 +52,6 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
  protected:
   IMemAllocator* m_pAllocator;           // one reference held
   BYTE m_bReadOnly;
-  BYTE m_bFlushing;
+  std::atomic<BYTE> m_bFlushing;  // written by flushing and Inactive, read by Receive
   AM_SAMPLE2_PROPERTIES m_SampleProps;   // properties of the sample in Receive
 };

@@ -2,6 +2,8 @@
 // count is its filter's. Connection logic runs under the filter lock.
 #pragma once
 
+#include <atomic>
+
 #include "platform/win32.h"
 #include "baseclasses/critsec.h"
 #include "baseclasses/filter.h"
@@ -101,7 +103,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   IPin* m_Connected;               // the peer, one reference held
   PIN_DIRECTION m_dir;
   CCritSec* m_pLock;               // the filter lock
-  bool m_bRunTimeError;            // a run-time error was reported (input pins)
+  std::atomic<bool> m_bRunTimeError;  // a run-time error was reported (input pins)
   bool m_bCanReconnectWhenActive;  // Disconnect and reconnection allowed while active
   bool m_bTryMyTypesFirst;         // Connect tries this pin's types before the peer's
   CBaseFilter* m_pFilter;          // owning filter, no reference held
