@@ -11,7 +11,7 @@
 #include "platform/host/filter_mapper.h"
 #include "platform/host/registry.h"
 #include "platform/host/seeking.h"
-#include "platform/host/text.h"
+#include "platform/host/utf8.h"
 
 namespace {
 
@@ -89,13 +89,7 @@ std::string ServerPath(REFCLSID rclsid) {
     }
   }
   RegCloseKey(key);
-  path.resize(std::wcslen(path.c_str()));
-  if (path.empty()) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &narrow[0], bytes, nullptr, nullptr);
-  narrow.resize(static_cast<size_t>(bytes - 1));
-  return narrow;
+  return zm_host::ToUtf8(path.c_str());
 }
 
 // The loaded library at path, loading it on first use.

@@ -10,7 +10,7 @@
 
 #include "platform/host/module.h"
 #include "platform/host/sync.h"
-#include "platform/host/text.h"
+#include "platform/host/utf8.h"
 
 namespace {
 
@@ -66,24 +66,6 @@ std::string ModulePath(HMODULE hModule) {
   return realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
 }
 
-std::string Narrow(LPCWSTR text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string bytes(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &bytes[0], size, nullptr, nullptr);
-  bytes.resize(static_cast<size_t>(size - 1));
-  return bytes;
-}
-
-std::wstring Widen(const std::string& text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return {};
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], size);
-  wide.resize(static_cast<size_t>(size - 1));
-  return wide;
-}
-
 // Copies text with a terminator into buffer (size characters), truncating as
 // GetModuleFileName does.
 template <typename Char>
@@ -123,7 +105,7 @@ HMODULE ZmHostModuleFromAddress(const void* address) {
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
-  return CopyPath(Widen(ModulePath(hModule)), lpFilename, nSize);
+  return CopyPath(zm_host::FromUtf8(ModulePath(hModule)), lpFilename, nSize);
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
@@ -135,7 +117,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   struct Search {
     std::string name;
     uintptr_t base;
-  } search{Narrow(lpModuleName), 0};
+  } search{zm_host::ToUtf8(lpModuleName), 0};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         auto* s = static_cast<Search*>(data);
@@ -158,7 +140,7 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  void* handle = dlopen(Narrow(lpLibFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(zm_host::ToUtf8(lpLibFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

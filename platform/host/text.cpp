@@ -5,6 +5,7 @@
 
 #include "platform/host/sync.h"
 #include "platform/host/text.h"
+#include "platform/host/utf8.h"
 
 namespace {
 
@@ -113,3 +114,23 @@ int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
     if (ca == 0) return 0;
   }
 }
+
+namespace zm_host {
+
+std::string ToUtf8(LPCWSTR text) {
+  std::string bytes;
+  if (text) {
+    for (; *text; ++text) EncodeOne(static_cast<char32_t>(*text), bytes);
+  }
+  return bytes;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::wstring wide;
+  bool invalid = false;
+  for (size_t i = 0; i < text.size();) wide += static_cast<wchar_t>(DecodeOne(bytes, text.size(), i, &invalid));
+  return wide;
+}
+
+}  // namespace zm_host
