@@ -90,23 +90,23 @@ class CFramerateConverter : public CBaseFilter,
   REFERENCE_TIME m_rtInputFrameTime;  // input frame duration (100 ns)
   float m_fInputFps;                  // 10,000,000 / m_rtInputFrameTime; 0 until known
   // Settings and run-time state, read without a lock (each written whole).
-  float m_fOutputFps;                 // output frame rate
+  std::atomic<float> m_fOutputFps;    // output frame rate
   REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
-  int m_nCombineMode;                 // 0 "Field", 1 "Progressive"
+  std::atomic<int> m_nCombineMode;    // 0 "Field", 1 "Progressive"
   int m_bDefaultFieldOrder;           // field order of the weave; cleared by some inputs
-  int m_nFillFlags;                   // bit 0 gap filling, bit 1 end-of-stream fill
+  std::atomic<int> m_nFillFlags;      // bit 0 gap filling, bit 1 end-of-stream fill
   IMediaSample* m_pHeldSample;        // last pass-through sample; one reference held
   // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after
   // NewSegment(0, MAX_TIME, 1.0).
   REFERENCE_TIME m_rtSegmentStart;
   REFERENCE_TIME m_rtSegmentStop;
   REFERENCE_TIME m_rtLastOutput;      // start of the last pass-through frame; -1 none
-  REFERENCE_TIME m_rtFillTime;        // end of the end-of-stream fill; -1 none
-  float m_fInputFpsOverride;          // forced input rate; <= 0 none
+  std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
+  std::atomic<float> m_fInputFpsOverride;  // forced input rate; <= 0 none
   int m_bRateDecided;                 // pass-through decision taken for this stream
   int m_bPassThrough;                 // that decision
   int m_nClientValue;                 // kept for the caller only
   int m_bClientValueSet;
-  int m_bAcceptP010;                  // non-zero: P010 input accepted
-  int m_bAcceptY210;                  // non-zero: Y210 input accepted
+  std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
+  std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
 };
