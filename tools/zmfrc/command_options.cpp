@@ -195,6 +195,7 @@ Options:
 A rate is a whole number, a decimal or a fraction: 25, 23.976, 24000/1001. A decimal
 means exactly its digits (29.97 is 2997/100); write 30000/1001 for NTSC.
 The output is written beside its target and renamed when complete; the input is never
-written. avi input from standard input, and avi output to it, go through a temporary file.
+written. AVI read from standard input or written to standard output goes through a
+temporary file (the format needs to seek).
 )";
 }

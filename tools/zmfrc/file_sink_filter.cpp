@@ -1,6 +1,5 @@
 #include "tools/zmfrc/file_sink_filter.h"
 
-#include "tools/zmfrc/media_error.h"
 #include "tools/zmfrc/video_media_type.h"
 
 namespace {
@@ -47,11 +46,11 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
     SetEvent(m_pSink->m_hDone);
     return S_FALSE;
   }
-  const std::vector<uint8_t> frame(data, data + expected);
-  received.digest = DigestPicture(frame, format);
   try {
+    const std::vector<uint8_t> frame(data, data + expected);
+    received.digest = DigestPicture(frame, format);
     m_pSink->m_pWriter->WriteFrame(frame);
-  } catch (const MediaError& e) {
+  } catch (const std::exception& e) {  // a write error, or memory exhausted
     m_pSink->m_Error = e.what();
     SetEvent(m_pSink->m_hDone);
     return S_FALSE;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "tools/zmfrc/media_error.h"
 #include "tools/zmfrc/video_media_type.h"
 
 namespace {
@@ -108,7 +107,7 @@ void CFileSourcePin::Stream() {
         break;
       }
     }
-  } catch (const MediaError& e) {
+  } catch (const std::exception& e) {  // a read error, or memory exhausted
     m_pSource->m_Error = e.what();
   }
   if (!m_bStop) DeliverEndOfStream();
