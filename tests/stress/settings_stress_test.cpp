@@ -1,0 +1,46 @@
+// Settings changed from the application's thread while the streaming thread converts and
+// passes frames through: the rates, the mode, the fill frames, and a settings stream Load.
+#include <vector>
+
+#include "tests/control/scripted_stream.h"
+#include "tests/stress/stress_graph.h"
+
+namespace {
+
+using SettingsStressTest = StressTest;
+
+TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
+  constexpr int kSamples = 3000;
+  constexpr int kChanges = 2000;
+  Start();
+  // New segments now and then, so that the road is decided again with the rates of the time.
+  for (int n = 0; n < kSamples; n += 100) {
+    harness_->PushNewSegment(0, MAX_TIME);
+    PushFrames(n, 100);
+  }
+  IPersistStream* pPersist = nullptr;
+  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IPersistStream,
+                                                 reinterpret_cast<void**>(&pPersist)),
+            S_OK);
+  const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f};
+  for (int i = 0; i < kChanges; ++i) {
+    EXPECT_EQ(settings_->SetOutputFramerate(rates[i % 6]), S_OK);
+    EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? 0 : 1, 0), S_OK);
+    EXPECT_EQ(settings_->SetInputFramerate(i % 2 ? 25.0f : 30.0f), S_OK);
+    // Gap filling only: the end-of-stream fill is not armed without an end.
+    EXPECT_EQ(fill_->SetFillFrame(i % 3 == 0 ? 1 : 0, -1), S_OK);
+    if (i % 50 == 0) {
+      std::vector<BYTE> bytes;
+      AppendUtf16Le(bytes, "00000000000 ");
+      AppendFloat(bytes, rates[(i / 50) % 6]);
+      AppendLittleEndian32(bytes, static_cast<uint32_t>((i / 50) % 2));
+      CScriptedStream stream(bytes);
+      EXPECT_EQ(pPersist->Load(&stream), S_OK);
+    }
+  }
+  pPersist->Release();
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  EXPECT_FALSE(harness_->Samples().empty());
+}
+
+}  // namespace

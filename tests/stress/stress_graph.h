@@ -1,0 +1,41 @@
+// The filter between the harness's scripted source and recording sink, for the stress and
+// fault cases. Every case ends stopped with no sample of either connection held, and with
+// the base classes' count of live objects (filter, pins, allocators, queues, samples'
+// owners) back where it was before the filter was made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "filter/framerate_converter.h"
+#include "tests/filter/filter_fixture.h"
+#include "tests/harness/graph_harness.h"
+
+// 8 × 4 RGB32 pictures, bottom-up, at this frame duration.
+inline TestMediaType SmallPictureType(REFERENCE_TIME rtFrame, int32_t width = 8) {
+  TestMediaType mt = VideoType(MEDIASUBTYPE_RGB32, width, 4, 32);
+  mt.FrameTime(rtFrame);
+  return mt;
+}
+
+inline constexpr REFERENCE_TIME kFrame25 = 400000;
+
+class StressTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Connected with a small picture type at 25 frames per second, and running.
+  void Start();
+  // Frames nFirst .. nFirst + nCount - 1 of a 25 frames-per-second stream.
+  void PushFrames(int64_t nFirst, int nCount);
+  // Stopped, the previous sample let go by a new segment, every push done: nothing held.
+  void ExpectNothingHeld();
+
+  LONG nObjectsAtStart_ = 0;
+  CFramerateConverter* filter_ = nullptr;
+  IZMFramerateConverter5* settings_ = nullptr;
+  IZMFillFrame* fill_ = nullptr;
+  std::unique_ptr<GraphHarness> harness_;
+};
