@@ -2,12 +2,8 @@
 
 void StressTest::SetUp() {
   nObjectsAtStart_ = CBaseObject::ObjectsActive();
-  HRESULT hr = E_FAIL;
-  CUnknown* pUnknown = CFramerateConverter::CreateInstance(nullptr, &hr);
-  ASSERT_EQ(hr, S_OK);
-  ASSERT_NE(pUnknown, nullptr);
-  pUnknown->NonDelegatingAddRef();
-  filter_ = static_cast<CFramerateConverter*>(pUnknown);
+  FilterFixture::SetUp();
+  ASSERT_NE(filter_, nullptr);
   ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateConverter5,
                                                  reinterpret_cast<void**>(&settings_)),
             S_OK);
@@ -23,7 +19,8 @@ void StressTest::TearDown() {
   harness_.reset();
   if (fill_ != nullptr) fill_->Release();
   if (settings_ != nullptr) settings_->Release();
-  if (filter_ != nullptr) filter_->NonDelegatingRelease();
+  FilterFixture::TearDown();
+  filter_ = nullptr;
   EXPECT_EQ(CBaseObject::ObjectsActive(), nObjectsAtStart_) << "objects outlived the filter";
 }
 

@@ -21,7 +21,8 @@ inline TestMediaType SmallPictureType(REFERENCE_TIME rtFrame, int32_t width = 8)
 
 inline constexpr REFERENCE_TIME kFrame25 = 400000;
 
-class StressTest : public ::testing::Test {
+// The filter comes from FilterFixture (its creation function); the harness wraps it.
+class StressTest : public FilterFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -34,7 +35,6 @@ class StressTest : public ::testing::Test {
   void ExpectNothingHeld();
 
   LONG nObjectsAtStart_ = 0;
-  CFramerateConverter* filter_ = nullptr;
   IZMFramerateConverter5* settings_ = nullptr;
   IZMFillFrame* fill_ = nullptr;
   std::unique_ptr<GraphHarness> harness_;
