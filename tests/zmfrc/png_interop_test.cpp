@@ -6,17 +6,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/zmfrc/scratch_dir.h"
 #include "tools/zmfrc/png_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PngInterop, ImageMagickDecodesOurPixels) {
+using PngInterop = ScratchDirTest;
+
+TEST_F(PngInterop, ImageMagickDecodesOurPixels) {
   if (std::system("timeout 30 convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
-  const fs::path dir = fs::temp_directory_path() / "zmfrc_png_interop";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path& dir = dir_;
   // 1 × 1, and a picture whose data spans several stored blocks.
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{300, 100}}) {
     SCOPED_TRACE(w);
@@ -28,11 +29,9 @@ TEST(PngInterop, ImageMagickDecodesOurPixels) {
     const std::string command = "timeout 30 convert '" + (dir / "p.png").string() + "' -depth 8 'rgb:" +
                                 (dir / "p.rgb").string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(dir / "p.rgb", std::ios::binary);
-    const std::vector<uint8_t> decoded((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(decoded == image.pixels);
+    const std::string decoded = ReadText(dir / "p.rgb");
+    EXPECT_TRUE(std::vector<uint8_t>(decoded.begin(), decoded.end()) == image.pixels);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

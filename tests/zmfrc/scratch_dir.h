@@ -1,4 +1,5 @@
-// A fixture with an empty directory of its own per test, removed afterwards.
+// A fixture with an empty directory of its own per test, removed afterwards. The name carries
+// a random part, so that builds running their tests at the same time do not meet.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 class ScratchDirTest : public ::testing::Test {
@@ -13,7 +15,8 @@ class ScratchDirTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           ("zmfrc_" + std::string(info->test_suite_name()) + "_" + info->name());
+           ("zmfrc_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+            std::to_string(std::random_device{}()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
