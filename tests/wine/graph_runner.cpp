@@ -1,7 +1,5 @@
 #include "tests/wine/graph_runner.h"
 
-#include <qedit.h>
-
 namespace wine_suite {
 namespace {
 
@@ -46,6 +44,7 @@ LineSource Decode(BYTE value) { return {value / 4, (value / 2) & 1}; }
 class ConverterGraph::Grabber : public ISampleGrabberCB {
  public:
   explicit Grabber(ConverterGraph* owner) : owner_(owner) {}
+  virtual ~Grabber() = default;
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISampleGrabberCB)) {
       *out = static_cast<ISampleGrabberCB*>(this);

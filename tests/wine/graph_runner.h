@@ -4,6 +4,8 @@
 
 #include "tests/wine/wine_suite.h"
 
+#include <qedit.h>
+
 #include <vector>
 
 namespace wine_suite {

@@ -69,6 +69,8 @@ std::vector<GraphCase> Cases() {
   };
 }
 
+void PrintTo(const GraphCase& c, std::ostream* os) { *os << c.name; }
+
 class GraphRoads : public ::testing::TestWithParam<GraphCase> {};
 
 TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
@@ -78,9 +80,9 @@ TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
   ASSERT_EQ(graph.settings()->SetOutputFramerate(c.outputFps), S_OK);
   ASSERT_EQ(graph.settings()->SetCombineMode(c.mode, 0), S_OK);
   ASSERT_EQ(graph.fill()->SetFillFrame(c.fillFlags, -1), S_OK);
-  ASSERT_EQ(graph.RunToCompletion(kGraphTimeoutMs), S_OK);
-
+  HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
   std::vector<OutputFrame> frames = graph.TakeFrames();
+  ASSERT_EQ(run, S_OK) << frames.size() << " frames arrived";
   ASSERT_EQ(frames.size(), c.expected.size());
   for (size_t k = 0; k < frames.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "output frame " << k);

@@ -42,9 +42,10 @@ class ComPtr {
     if (p_) p_->Release();
     p_ = nullptr;
   }
+  // Queries into another holder: As(iid, &other).
   template <class U>
-  HRESULT As(REFIID iid, ComPtr<U>* out) const {
-    return p_->QueryInterface(iid, reinterpret_cast<void**>(&*out));
+  HRESULT As(REFIID iid, U** out) const {
+    return p_->QueryInterface(iid, reinterpret_cast<void**>(out));
   }
 
  private:
