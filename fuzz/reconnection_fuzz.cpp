@@ -20,8 +20,8 @@
 #include "filter/framerate_converter.h"
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
-#include "tests/filter/fake_pins.h"
 #include "tests/formats/media_type_builder.h"
+#include "tests/stress/allocating_downstream_pin.h"
 #include "tests/stress/heap_allocator.h"
 
 namespace {
@@ -38,20 +38,6 @@ const GUID* const kSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2, &MEDIA
                                  &MEDIASUBTYPE_Y210,  &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB24,
                                  &MEDIASUBTYPE_RGB24,  &MEDIASUBTYPE_RGB24};
 const uint16_t kBitCounts[] = {32, 16, 24, 32};
-
-// A downstream pin that offers its own allocator.
-class CAllocatingDownstreamPin : public FakeDownstreamPin {
- public:
-  explicit CAllocatingDownstreamPin(IMemAllocator* pAllocator) : m_pAllocator(pAllocator) {}
-  STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override {
-    m_pAllocator->AddRef();
-    *ppAllocator = m_pAllocator;
-    return S_OK;
-  }
-
- private:
-  IMemAllocator* m_pAllocator;
-};
 
 CHeapAllocator* NewAllocator() {
   HRESULT hr = S_OK;

@@ -21,10 +21,10 @@ class CHeapAllocator : public CBaseAllocator {
   }
 
   // Faults: Commit gives m_hrCommit while it is a failure; GetBuffer gives m_hrGetBuffer
-  // once m_nGoodBuffers buffers have been handed out (never while it is negative).
+  // once m_nBuffersBeforeFailure more buffers have been handed out (never while negative).
   HRESULT m_hrCommit = S_OK;
   HRESULT m_hrGetBuffer = E_OUTOFMEMORY;
-  LONG m_nGoodBuffers = -1;
+  std::atomic<LONG> m_nBuffersBeforeFailure{-1};
 
   STDMETHODIMP Commit() override {
     if (FAILED(m_hrCommit)) return m_hrCommit;
@@ -32,12 +32,12 @@ class CHeapAllocator : public CBaseAllocator {
   }
   STDMETHODIMP GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd,
                          DWORD dwFlags) override {
-    if (m_nGoodBuffers >= 0 && m_nHandedOut.load() >= m_nGoodBuffers) {
+    if (m_nBuffersBeforeFailure == 0) {
       if (ppBuffer != nullptr) *ppBuffer = nullptr;
       return m_hrGetBuffer;
     }
     const HRESULT hr = CBaseAllocator::GetBuffer(ppBuffer, pStart, pEnd, dwFlags);
-    if (SUCCEEDED(hr)) ++m_nHandedOut;
+    if (SUCCEEDED(hr) && m_nBuffersBeforeFailure > 0) --m_nBuffersBeforeFailure;
     return hr;
   }
 
@@ -78,5 +78,4 @@ class CHeapAllocator : public CBaseAllocator {
 
   const LONG m_cbLimit;
   std::vector<BYTE*> m_Buffers;
-  std::atomic<LONG> m_nHandedOut{0};
 };
