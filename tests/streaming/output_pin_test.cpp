@@ -1,0 +1,103 @@
+// The output pin's own operations: the queue's lifetime, Deliver without a queue, the seeking
+// pass-through made once, and quality messages with nowhere to go.
+#include "tests/streaming/streaming_fixture.h"
+
+namespace {
+
+using OutputPinTest = StreamingTest;
+
+// One sample of a small allocator of the test's own.
+class LoneSample {
+ public:
+  LoneSample() {
+    HRESULT hr = S_OK;
+    allocator_ = new CMemAllocator(nullptr, nullptr, &hr);
+    allocator_->AddRef();
+    ALLOCATOR_PROPERTIES request{1, 64, 1, 0}, granted{};
+    allocator_->SetProperties(&request, &granted);
+    allocator_->Commit();
+    allocator_->GetBuffer(&sample_, nullptr, nullptr, 0);
+  }
+  ~LoneSample() {
+    if (sample_ != nullptr) sample_->Release();
+    allocator_->Decommit();
+    allocator_->Release();
+  }
+  IMediaSample* get() const { return sample_; }
+  // References held on the sample, the test's own included.
+  ULONG References() {
+    sample_->AddRef();
+    return sample_->Release();
+  }
+
+ private:
+  CMemAllocator* allocator_ = nullptr;
+  IMediaSample* sample_ = nullptr;
+};
+
+TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
+  CFramerateConverterOutputPin& pin = filter_->m_OutputPin;
+  EXPECT_EQ(pin.Active(), S_OK);
+  EXPECT_EQ(pin.m_pOutputQueue, nullptr);
+  LoneSample sample;
+  ASSERT_NE(sample.get(), nullptr);
+  const ULONG before = sample.References();
+  {
+    CAutoLock lock(&filter_->m_csReceive);
+    EXPECT_EQ(pin.Deliver(sample.get()), S_OK);
+    EXPECT_EQ(pin.Deliver(nullptr), E_POINTER);
+  }
+  EXPECT_EQ(sample.References(), before);
+  // The forwarding operations do nothing without a queue.
+  EXPECT_EQ(pin.DeliverNewSegment(0, 1000, 1.0), S_OK);
+  EXPECT_EQ(pin.DeliverEndOfStream(), S_OK);
+  EXPECT_EQ(pin.DeliverBeginFlush(), S_OK);
+  EXPECT_EQ(pin.DeliverEndFlush(), S_OK);
+}
+
+TEST_F(OutputPinTest, ASecondActiveKeepsTheQueue) {
+  Start(kFrame25);
+  CFramerateConverterOutputPin& pin = filter_->m_OutputPin;
+  COutputQueue* pQueue = pin.m_pOutputQueue;
+  ASSERT_NE(pQueue, nullptr);
+  {
+    CAutoLock lock(filter_);
+    EXPECT_EQ(pin.Active(), S_OK);
+  }
+  EXPECT_EQ(pin.m_pOutputQueue, pQueue);
+  ASSERT_EQ(harness_->Stop(), S_OK);
+  EXPECT_EQ(pin.m_pOutputQueue, nullptr);
+}
+
+// Seeking asked of the output pin goes to one pass-through object, made at the first query.
+TEST_F(OutputPinTest, SeekingPassThroughIsMadeOnce) {
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  Connect(kFrame25);
+  IPin* pOutput = harness_->FilterOutputPin();
+  IMediaSeeking* pFirst = nullptr;
+  IMediaSeeking* pSecond = nullptr;
+  IMediaPosition* pPosition = nullptr;
+  ASSERT_EQ(pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pFirst)), S_OK);
+  IUnknown* pInner = filter_->m_OutputPin.m_pPosition;
+  ASSERT_NE(pInner, nullptr);
+  ASSERT_EQ(pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSecond)), S_OK);
+  ASSERT_EQ(pOutput->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&pPosition)),
+            S_OK);
+  EXPECT_EQ(pFirst, pSecond);
+  EXPECT_EQ(filter_->m_OutputPin.m_pPosition, pInner);
+  // The pass-through is aggregated: its interfaces lead back to the pin.
+  IPin* pBack = nullptr;
+  ASSERT_EQ(pFirst->QueryInterface(IID_IPin, reinterpret_cast<void**>(&pBack)), S_OK);
+  EXPECT_EQ(pBack, pOutput);
+  pBack->Release();
+  pPosition->Release();
+  pSecond->Release();
+  pFirst->Release();
+}
+
+TEST_F(OutputPinTest, QualityWithNowhereToGoIsNotFound) {
+  Quality q{Famine, 900, -10000, 400000};
+  EXPECT_EQ(filter_->m_OutputPin.Notify(static_cast<IBaseFilter*>(filter_), q), VFW_E_NOT_FOUND);
+}
+
+}  // namespace
