@@ -150,6 +150,48 @@ TEST_F(Registry, SetValueWritesTheDefaultStringOfASubkey) {
   RegCloseKey(key);
 }
 
+DWORD WINAPI WriteKeys(LPVOID p) {
+  const int thread = static_cast<int>(reinterpret_cast<INT_PTR>(p));
+  for (DWORD i = 0; i < 100; ++i) {
+    const std::wstring path = L"Shared\\T" + std::to_wstring(thread) + L"\\K" + std::to_wstring(i);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS) {
+      return 1;
+    }
+    RegSetValueExW(key, L"i", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof(i));
+    RegCloseKey(key);
+  }
+  return 0;
+}
+
+TEST_F(Registry, ThreadsWritingAtOnceLoseNothing) {
+  HANDLE threads[4];
+  for (int t = 0; t < 4; ++t) {
+    threads[t] = CreateThread(nullptr, 0, WriteKeys, reinterpret_cast<LPVOID>(static_cast<INT_PTR>(t)), 0, nullptr);
+  }
+  ASSERT_EQ(WaitForMultipleObjects(4, threads, TRUE, 10000), WAIT_OBJECT_0);
+  for (HANDLE thread : threads) {
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(thread);
+  }
+  for (int t = 0; t < 4; ++t) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyW(HKEY_CLASSES_ROOT, (L"Shared\\T" + std::to_wstring(t)).c_str(), &key), ERROR_SUCCESS);
+    DWORD count = 0;
+    WCHAR name[16];
+    for (DWORD length = 16; RegEnumKeyExW(key, count, name, &length, nullptr, nullptr, nullptr, nullptr) ==
+                            ERROR_SUCCESS;
+         length = 16) {
+      ++count;
+    }
+    EXPECT_EQ(count, 100u);
+    RegCloseKey(key);
+  }
+}
+
 TEST_F(Registry, ClearEmptiesTheRegistry) {
   RegCloseKey(Create(L"CLSID\\{X}"));
   ZmHostRegistryClear();
