@@ -7,7 +7,8 @@
 // bit 4 field combination, bit 5 pass-through with fill frames, bit 6 top-down, bit 7 the
 // P010 and Y210 switches on. Type byte: bits 0-2 the subtype (the four, then RGB24), bit 3
 // VIDEOINFOHEADER2, bit 4 no format type, bit 5 an audio major type, bit 6 a type attached
-// to the next sample instead of a reconnection.
+// to the next sample instead of a reconnection, bit 7 (without bit 6) the type proposed to
+// the output pin's QueryAccept, as a downstream filter does to change the stride.
 //
 // Every picture buffer on both connections is its own heap block, so a copy that leaves one
 // is caught. Checked: an accepted reconnection leaves both pins with the new type; the
@@ -116,6 +117,8 @@ class Session {
     }
   }
 
+  void ProposeOutput(const AM_MEDIA_TYPE& mt) { Output().QueryAccept(&mt); }
+
   // Samples at the input frame rate, the first carrying pmtAttached when it is given.
   void Stream(const AM_MEDIA_TYPE* pmtAttached) {
     for (int i = 0; i < kSamplesPerStep; ++i) {
@@ -171,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pos += cbBlock;
       if (choice & 0x40) {
         session.Stream(mt.get());
+      } else if (choice & 0x80) {
+        session.ProposeOutput(*mt.get());
+        session.Stream(nullptr);
       } else {
         session.Reconnect(*mt.get());
         session.Stream(nullptr);
