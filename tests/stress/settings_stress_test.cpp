@@ -22,9 +22,12 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
   ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IPersistStream,
                                                  reinterpret_cast<void**>(&pPersist)),
             S_OK);
-  const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f};
+  // The page's rates, and two that the grid must cope with: a frame shorter than 100 ns
+  // (no frame duration) and one of two seconds.
+  const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f, 1e9f, 0.5f};
+  constexpr int kRates = sizeof rates / sizeof rates[0];
   for (int i = 0; i < kChanges; ++i) {
-    EXPECT_EQ(settings_->SetOutputFramerate(rates[i % 6]), S_OK);
+    EXPECT_EQ(settings_->SetOutputFramerate(rates[i % kRates]), S_OK);
     EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? 0 : 1, 0), S_OK);
     EXPECT_EQ(settings_->SetInputFramerate(i % 2 ? 25.0f : 30.0f), S_OK);
     // Gap filling only: the end-of-stream fill is not armed without an end.
@@ -32,7 +35,7 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
     if (i % 50 == 0) {
       std::vector<BYTE> bytes;
       AppendUtf16Le(bytes, "00000000000 ");
-      AppendFloat(bytes, rates[(i / 50) % 6]);
+      AppendFloat(bytes, rates[(i / 50) % 6]);  // a rate Load takes: one of the page's
       AppendLittleEndian32(bytes, static_cast<uint32_t>((i / 50) % 2));
       CScriptedStream stream(bytes);
       EXPECT_EQ(pPersist->Load(&stream), S_OK);
