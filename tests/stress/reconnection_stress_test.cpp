@@ -12,13 +12,12 @@ namespace {
 using ReconnectionStressTest = StressTest;
 
 TEST_F(ReconnectionStressTest, TypeChangesDuringStreamingLeaveNothingHeld) {
-  constexpr int kSamples = 2000;
   constexpr int kChanges = 400;
+  constexpr int kSamplesBetween = 5;
   ASSERT_EQ(settings_->SetOutputFramerate(29.97f), S_OK);
   Start();
   IPin* pUpstream = nullptr;
   ASSERT_EQ(harness_->FilterInputPin()->ConnectedTo(&pUpstream), S_OK);
-  PushFrames(0, kSamples);
 
   // Narrower and wider pictures (the wider ones grow the input buffers), and downstream
   // proposals of a wider stride or the other row order.
@@ -28,15 +27,17 @@ TEST_F(ReconnectionStressTest, TypeChangesDuringStreamingLeaveNothingHeld) {
   TestMediaType topDown = VideoType(MEDIASUBTYPE_RGB32, 8, -4, 32);
   AM_MEDIA_TYPE* reconnections[] = {narrow.get(), wide.get(), usual.get()};
   AM_MEDIA_TYPE* proposals[] = {wide.get(), topDown.get(), usual.get()};
-  int nResized = 0;
+  int nRefusedResize = 0;
   for (int i = 0; i < kChanges; ++i) {
+    PushFrames(i * kSamplesBetween, kSamplesBetween);
     const HRESULT hr = harness_->FilterInputPin()->ReceiveConnection(pUpstream, reconnections[i % 3]);
     // A re-size while the filter or the source holds an input sample is refused.
     EXPECT_TRUE(hr == VFW_E_ALREADY_CONNECTED || hr == VFW_E_BUFFERS_OUTSTANDING) << std::hex << hr;
-    nResized += hr == VFW_E_ALREADY_CONNECTED && i % 3 == 1;
+    nRefusedResize += hr == VFW_E_BUFFERS_OUTSTANDING;
     EXPECT_EQ(harness_->FilterOutputPin()->QueryAccept(proposals[i % 3]), S_OK);
   }
-  std::printf("%d of %d reconnections re-sized the input buffers\n", nResized, kChanges / 3);
+  std::printf("%d of %d growing reconnections refused: a sample in use\n", nRefusedResize,
+              kChanges / 3);
   ASSERT_TRUE(harness_->WaitStreamingIdle());
   pUpstream->Release();
 }
