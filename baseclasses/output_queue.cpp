@@ -193,8 +193,11 @@ LONG COutputQueue::TakeGathered() {
 }
 
 void COutputQueue::SendBatch(LONG nSamples) {
+  // A single sample goes through Receive: some pins' ReceiveMultiple refuses samples that
+  // their Receive takes (Wine's sample grabber while paused).
   LONG nProcessed = 0;
-  const HRESULT hr = m_pInputPin->ReceiveMultiple(m_ppSend, nSamples, &nProcessed);
+  const HRESULT hr = nSamples == 1 ? m_pInputPin->Receive(m_ppSend[0])
+                                   : m_pInputPin->ReceiveMultiple(m_ppSend, nSamples, &nProcessed);
   for (LONG i = 0; i < nSamples; i++) m_ppSend[i]->Release();
   CAutoLock lock(this);
   if (hr != S_OK && m_hr == S_OK) m_hr = hr;

@@ -20,7 +20,8 @@ class COutputQueue : public CCritSec {
   // bAuto: ask the pin's ReceiveCanBlock: S_OK queues, S_FALSE calls directly, a failure
   // keeps bQueue. bQueue: deliver from a worker thread at dwPriority. lBatchSize: samples
   // per ReceiveMultiple; bBatchExact: hold a partial batch until it is full, an EOS or a
-  // new segment follows, or SendAnyway. lListSize: unused (the list grows as needed).
+  // new segment follows, or SendAnyway. A batch of one sample goes to the pin's Receive,
+  // larger batches to its ReceiveMultiple. lListSize: unused (the list grows as needed).
   // bFlushingOpt: no effect (flushing is always checked under the lock).
   COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE,
                LONG lBatchSize = 1, BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE,

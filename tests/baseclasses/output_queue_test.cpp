@@ -20,7 +20,7 @@ class CRecordingPin : public IPin, public IMemInputPin {
   struct Call {
     enum Kind { kSample, kEndOfStream, kNewSegment, kBeginFlush, kEndFlush } eKind;
     IMediaSample* pSample;  // identity only
-    LONG nBatch;            // samples in the ReceiveMultiple call
+    LONG nBatch;            // samples in the ReceiveMultiple call; 0 for Receive
     std::thread::id thread;
   };
 
@@ -52,17 +52,17 @@ class CRecordingPin : public IPin, public IMemInputPin {
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
   STDMETHODIMP EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
   STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP EndOfStream() override { return Record(Call::kEndOfStream, nullptr, 0); }
+  STDMETHODIMP EndOfStream() override { return Record(Call::kEndOfStream); }
   STDMETHODIMP BeginFlush() override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_bBlock = false;
     }
-    return Record(Call::kBeginFlush, nullptr, 0);
+    return Record(Call::kBeginFlush);
   }
-  STDMETHODIMP EndFlush() override { return Record(Call::kEndFlush, nullptr, 0); }
+  STDMETHODIMP EndFlush() override { return Record(Call::kEndFlush); }
   STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override {
-    return Record(Call::kNewSegment, nullptr, 0);
+    return Record(Call::kNewSegment);
   }
 
   // IMemInputPin
@@ -71,16 +71,19 @@ class CRecordingPin : public IPin, public IMemInputPin {
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
   STDMETHODIMP Receive(IMediaSample* pSample) override {
     LONG n = 0;
-    return ReceiveMultiple(&pSample, 1, &n);
+    return Take(&pSample, 1, &n, true);
   }
   STDMETHODIMP ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nProcessed) override {
+    return Take(pSamples, nSamples, nProcessed, false);
+  }
+  HRESULT Take(IMediaSample** pSamples, LONG nSamples, LONG* nProcessed, bool bReceive) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_nInReceive++;
     m_changed.notify_all();
     m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return !m_bBlock; });
     m_nInReceive--;
     for (LONG i = 0; i < nSamples; i++)
-      m_calls.push_back(Call{Call::kSample, pSamples[i], nSamples, std::this_thread::get_id()});
+      m_calls.push_back(Call{Call::kSample, pSamples[i], bReceive ? 0 : nSamples, std::this_thread::get_id()});
     *nProcessed = nSamples;
     const HRESULT hr = m_nReceived < m_results.size() ? m_results[m_nReceived] : S_OK;
     m_nReceived++;
@@ -120,9 +123,9 @@ class CRecordingPin : public IPin, public IMemInputPin {
   LONG m_cRef = 1;
 
  private:
-  HRESULT Record(Call::Kind eKind, IMediaSample* pSample, LONG nBatch) {
+  HRESULT Record(Call::Kind eKind) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(Call{eKind, pSample, nBatch, std::this_thread::get_id()});
+    m_calls.push_back(Call{eKind, nullptr, 0, std::this_thread::get_id()});
     m_changed.notify_all();
     return S_OK;
   }
@@ -234,9 +237,10 @@ TEST_F(OutputQueueTest, SamplesGoOneByOneWithSegmentsAndEndOfStreamInOrder) {
     EXPECT_EQ(pSamples[0], calls[1].pSample);
     EXPECT_EQ(pSamples[1], calls[2].pSample);
     EXPECT_EQ(pSamples[2], calls[4].pSample);
+    // One by one, through Receive.
     for (const Call& call : calls) {
       if (call.eKind == Call::kSample) {
-        EXPECT_EQ(1, call.nBatch);
+        EXPECT_EQ(0, call.nBatch);
       }
     }
     m_pQueue.reset();
@@ -308,6 +312,25 @@ TEST_F(OutputQueueTest, DestructionReleasesQueuedSamples) {
   m_pQueue.reset();
   unblock.join();
   EXPECT_EQ(8, FreeCount());
+}
+
+TEST_F(OutputQueueTest, ExactBatchesWaitUntilFullOrAnEndOfStream) {
+  for (BOOL bQueue : {TRUE, FALSE}) {
+    SCOPED_TRACE(bQueue);
+    HRESULT hr = S_OK;
+    m_pQueue.reset(new COutputQueue(static_cast<IPin*>(&m_pin), &hr, FALSE, bQueue, 2, TRUE));
+    ASSERT_EQ(S_OK, hr);
+    const size_t nBefore = m_pin.Calls().size();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(S_OK, m_pQueue->Receive(NewSample()));
+    m_pQueue->EOS();
+    ASSERT_TRUE(m_pin.WaitForCalls(nBefore + 4));
+    const std::vector<Call> calls = m_pin.Calls();
+    EXPECT_EQ(2, calls[nBefore].nBatch);
+    EXPECT_EQ(2, calls[nBefore + 1].nBatch);
+    EXPECT_EQ(0, calls[nBefore + 2].nBatch);  // the last one alone, before the end of stream
+    EXPECT_EQ(Call::kEndOfStream, calls[nBefore + 3].eKind);
+    m_pQueue.reset();
+  }
 }
 
 TEST_F(OutputQueueTest, APinWithoutMemInputPinIsRefused) {
