@@ -10,6 +10,7 @@ HRESULT CPassInputPin::CheckMediaType(const CMediaType* pmt) {
 STDMETHODIMP CPassInputPin::Receive(IMediaSample* pSample) {
   const HRESULT hr = CBaseInputPin::Receive(pSample);
   if (hr != S_OK) return hr;
+  InterlockedIncrement(&m_cReceived);
   return m_pPassFilter->m_Output.Deliver(pSample);
 }
 

@@ -19,6 +19,9 @@ class CPassInputPin : public CBaseInputPin {
 
  private:
   CPassThroughFilter* const m_pPassFilter;
+
+ public:
+  volatile LONG m_cReceived = 0;  // samples that passed the base check
 };
 
 class CPassOutputPin : public CBaseOutputPin {
