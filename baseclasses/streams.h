@@ -19,3 +19,4 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/module_entry.h"
 #include "baseclasses/persist_stream.h"
+#include "baseclasses/property_page.h"
