@@ -102,9 +102,22 @@ INSTANTIATE_TEST_SUITE_P(Wine, GraphRoads, ::testing::ValuesIn(Cases()),
                            return name;
                          });
 
-// Seeking through the graph reaches the splitter through the converter's output pin;
-// the new segment starts the output grid again at stream time 0.
-TEST(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
+struct SeekCase {
+  const char* name;
+  LONGLONG position;
+  std::vector<int> sources;  // the clip frame of each output slot, in order
+};
+
+void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
+
+class GraphSeeking : public ::testing::TestWithParam<SeekCase> {};
+
+// Seeking through the graph reaches the splitter through the converter's output pin. The
+// splitter starts at the first frame at or after the position, stamped relative to it (frame
+// 30 of a seek to one second at 1000); the new segment starts the output grid again at 0, and
+// the rest of the clip goes through the same 29.97 to 23.97 cadence.
+TEST_P(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
+  const SeekCase& c = GetParam();
   ConverterGraph graph;
   ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi")), S_OK);
   ASSERT_EQ(graph.settings()->SetOutputFramerate(23.97f), S_OK);
@@ -112,25 +125,39 @@ TEST(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
 
   LONGLONG duration = 0;
   ASSERT_EQ(graph.seeking()->GetDuration(&duration), S_OK);
-  EXPECT_NEAR(static_cast<double>(duration), 60 * 333667.0, 333667.0);
+  EXPECT_EQ(duration, 20020000);  // 60 frames of 1001/30000 s
 
-  LONGLONG start = 10000000;  // one second
+  LONGLONG start = c.position;
   ASSERT_EQ(graph.seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
                                           AM_SEEKING_NoPositioning),
             S_OK);
-  ASSERT_EQ(graph.RunToCompletion(kGraphTimeoutMs), S_OK);
+  LONGLONG current = -1;
+  ASSERT_EQ(graph.seeking()->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, c.position);
+
+  HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
   std::vector<OutputFrame> frames = graph.TakeFrames();
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0].start, 0);
-  // Frame 29 starts just before one second, frame 30 just after it.
-  EXPECT_GE(frames[0].line0.frame, 29);
-  EXPECT_LE(frames[0].line0.frame, 30);
+  ASSERT_EQ(run, S_OK) << frames.size() << " frames arrived";
+  ASSERT_EQ(frames.size(), c.sources.size());
   for (size_t k = 0; k < frames.size(); ++k) {
-    EXPECT_EQ(frames[k].start, static_cast<REFERENCE_TIME>(k) * 417188) << "output frame " << k;
+    SCOPED_TRACE(testing::Message() << "output frame " << k);
+    const REFERENCE_TIME slot = static_cast<REFERENCE_TIME>(k) * 417188;
+    EXPECT_EQ(frames[k].start, slot);
+    EXPECT_EQ(frames[k].stop, slot + 417188);
+    EXPECT_EQ(frames[k].line0, (LineSource{c.sources[k], 1}));
+    EXPECT_EQ(frames[k].line1, (LineSource{c.sources[k], 0}));
   }
-  // Two seconds of 29.97 input make about 48 frames at 23.97.
-  EXPECT_NEAR(static_cast<double>(frames.size()), 48.0, 3.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, GraphSeeking,
+    ::testing::Values(
+        SeekCase{"OneSecond", 10000000, {30, 31, 33, 34, 35, 36, 38, 39, 40, 41, 43, 44,
+                                         45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58}},
+        SeekCase{"HalfASecond", 5000000, {15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 28, 29,
+                                          30, 31, 33, 34, 35, 36, 38, 39, 40, 41, 43, 44,
+                                          45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58}}),
+    [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wine_suite

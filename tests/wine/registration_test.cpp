@@ -3,18 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <ostream>
+#include <string>
 
 namespace wine_suite {
 namespace {
-
-// IAMFilterData of the filter mapper turns a registry "FilterData" blob back into a REGFILTER2.
-MIDL_INTERFACE("97f7c4d4-547b-4a5f-8332-536430ad2e4d")
-IAMFilterData : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE ParseFilterData(BYTE * rgbFilterData, ULONG cb, BYTE * *prgbRegFilter2) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CreateFilterData(REGFILTER2 * prf2, BYTE * *prgbFilterData, ULONG * pcb) = 0;
-};
-const IID kIidAMFilterData = {0x97f7c4d4, 0x547b, 0x4a5f, {0x83, 0x32, 0x53, 0x64, 0x30, 0xad, 0x2e, 0x4d}};
 
 const wchar_t kFilterKey[] = L"CLSID\\{EC826CE6-7BDD-448A-B0EA-E61542BF7722}";
 const wchar_t kPageKey[] = L"CLSID\\{D895212D-FBA9-4B8E-9DAD-9F887279B403}";
@@ -38,15 +31,23 @@ bool KeyExists(const std::wstring& key) {
   return true;
 }
 
-struct MapperEntry {
-  bool found = false;
-  DWORD merit = 0;
-  std::vector<ULONG> typesPerPin;
-  std::vector<bool> outputPin;
+const GUID kSubtypeP010 = {0x30313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+// One question to the filter mapper: a minimum merit and, optionally, a video subtype that
+// an input pin or an output pin must list.
+struct MapperQuery {
+  DWORD merit;
+  const GUID* inputSubtype;   // nullptr: no input pin needed
+  const GUID* outputSubtype;  // nullptr: no output pin needed
 };
 
-// What the filter mapper lists for video/YUY2 under our class identifier.
-MapperEntry FindInMapper() {
+struct MapperEntry {
+  bool found = false;
+  std::wstring friendlyName;
+};
+
+// Our filter among what IFilterMapper2::EnumMatchingFilters lists for the query.
+MapperEntry FindInMapper(const MapperQuery& q) {
   MapperEntry entry;
   ComPtr<IFilterMapper2> mapper;
   if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
@@ -54,13 +55,18 @@ MapperEntry FindInMapper() {
     ADD_FAILURE() << "no filter mapper";
     return entry;
   }
-  GUID types[2] = {MEDIATYPE_Video, MEDIASUBTYPE_YUY2};
+  GUID input[2] = {MEDIATYPE_Video, q.inputSubtype ? *q.inputSubtype : GUID_NULL};
+  GUID output[2] = {MEDIATYPE_Video, q.outputSubtype ? *q.outputSubtype : GUID_NULL};
+  const BOOL needIn = q.inputSubtype != nullptr;
+  const BOOL needOut = q.outputSubtype != nullptr;
   ComPtr<IEnumMoniker> monikers;
-  HRESULT hr = mapper->EnumMatchingFilters(&monikers, 0, TRUE, 0, TRUE, 1, types, nullptr, nullptr,
-                                           FALSE, FALSE, 0, nullptr, nullptr, nullptr);
-  if (FAILED(hr) || !monikers) return entry;
-  ComPtr<IAMFilterData> filterData;
-  mapper.As(kIidAMFilterData, &filterData);
+  HRESULT hr = mapper->EnumMatchingFilters(&monikers, 0, TRUE, q.merit, needIn, needIn ? 1 : 0,
+                                           needIn ? input : nullptr, nullptr, nullptr, FALSE, needOut,
+                                           needOut ? 1 : 0, needOut ? output : nullptr, nullptr, nullptr);
+  if (FAILED(hr) || !monikers) {
+    ADD_FAILURE() << "EnumMatchingFilters failed: " << std::hex << hr;
+    return entry;
+  }
   IMoniker* raw = nullptr;
   while (monikers->Next(1, &raw, nullptr) == S_OK) {
     ComPtr<IMoniker> moniker;
@@ -69,41 +75,22 @@ MapperEntry FindInMapper() {
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
       continue;
     }
-    VARIANT clsid;
-    VariantInit(&clsid);
-    bool ours = SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
-                _wcsicmp(clsid.bstrVal, L"{EC826CE6-7BDD-448A-B0EA-E61542BF7722}") == 0;
-    VariantClear(&clsid);
+    VARIANT value;
+    VariantInit(&value);
+    bool ours = SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR &&
+                _wcsicmp(value.bstrVal, L"{EC826CE6-7BDD-448A-B0EA-E61542BF7722}") == 0;
+    VariantClear(&value);
     if (!ours) continue;
     entry.found = true;
-    VARIANT blob;
-    VariantInit(&blob);
-    if (filterData && SUCCEEDED(bag->Read(L"FilterData", &blob, nullptr)) && blob.vt == (VT_ARRAY | VT_UI1)) {
-      BYTE* data = nullptr;
-      SafeArrayAccessData(blob.parray, reinterpret_cast<void**>(&data));
-      BYTE* parsed = nullptr;
-      if (SUCCEEDED(filterData->ParseFilterData(data, blob.parray->rgsabound[0].cElements, &parsed))) {
-        const REGFILTER2* rf2 = *reinterpret_cast<REGFILTER2**>(parsed);
-        entry.merit = rf2->dwMerit;
-        if (rf2->dwVersion == 1) {
-          for (ULONG i = 0; i < rf2->cPins; ++i) {
-            entry.typesPerPin.push_back(rf2->rgPins[i].nMediaTypes);
-            entry.outputPin.push_back(rf2->rgPins[i].bOutput != FALSE);
-          }
-        } else {
-          for (ULONG i = 0; i < rf2->cPins2; ++i) {
-            entry.typesPerPin.push_back(rf2->rgPins2[i].nMediaTypes);
-            entry.outputPin.push_back((rf2->rgPins2[i].dwFlags & REG_PINFLAG_B_OUTPUT) != 0);
-          }
-        }
-        CoTaskMemFree(parsed);
-      }
-      SafeArrayUnaccessData(blob.parray);
+    if (SUCCEEDED(bag->Read(L"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR) {
+      entry.friendlyName = value.bstrVal;
     }
-    VariantClear(&blob);
+    VariantClear(&value);
   }
   return entry;
 }
+
+const MapperQuery kYuy2In = {MERIT_UNLIKELY, &MEDIASUBTYPE_YUY2, nullptr};
 
 TEST(Registration, BothClassesAreInprocServersOfTheModule) {
   for (const wchar_t* key : {kFilterKey, kPageKey}) {
@@ -116,24 +103,47 @@ TEST(Registration, BothClassesAreInprocServersOfTheModule) {
   EXPECT_EQ(ReadString(kPageKey, nullptr), L"Zelmar Frame Rate Property Page");
 }
 
-TEST(Registration, FilterMapperListsTheFilterForYuy2) {
-  MapperEntry entry = FindInMapper();
-  ASSERT_TRUE(entry.found);
-  EXPECT_EQ(entry.merit, 0x00400000u);
-  ASSERT_EQ(entry.typesPerPin.size(), 2u);
-  EXPECT_EQ(entry.typesPerPin[0], 2u);
-  EXPECT_EQ(entry.typesPerPin[1], 2u);
-  EXPECT_FALSE(entry.outputPin[0]);
-  EXPECT_TRUE(entry.outputPin[1]);
+struct MapperCase {
+  const char* name;
+  MapperQuery query;
+  bool listed;
+};
+
+void PrintTo(const MapperCase& c, std::ostream* os) { *os << c.name; }
+
+class MapperListing : public ::testing::TestWithParam<MapperCase> {};
+
+// The merit is exactly MERIT_UNLIKELY; the input pin and the output pin each list RGB32 and
+// YUY2 video, and nothing else.
+TEST_P(MapperListing, FollowsTheRegisteredMeritAndPins) {
+  const MapperCase& c = GetParam();
+  MapperEntry entry = FindInMapper(c.query);
+  EXPECT_EQ(entry.found, c.listed);
+  if (entry.found) {
+    EXPECT_EQ(entry.friendlyName, L"Zelmar Frame Rate Converter");
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Registration, MapperListing,
+    ::testing::Values(
+        MapperCase{"YUY2InputAtUnlikely", kYuy2In, true},
+        MapperCase{"YUY2InputAboveUnlikely", {MERIT_UNLIKELY + 1, &MEDIASUBTYPE_YUY2, nullptr}, false},
+        MapperCase{"RGB32Input", {MERIT_UNLIKELY, &MEDIASUBTYPE_RGB32, nullptr}, true},
+        MapperCase{"P010Input", {MERIT_UNLIKELY, &kSubtypeP010, nullptr}, false},
+        MapperCase{"RGB32Output", {MERIT_UNLIKELY, nullptr, &MEDIASUBTYPE_RGB32}, true},
+        MapperCase{"YUY2Output", {MERIT_UNLIKELY, nullptr, &MEDIASUBTYPE_YUY2}, true},
+        MapperCase{"P010Output", {MERIT_UNLIKELY, nullptr, &kSubtypeP010}, false},
+        MapperCase{"YUY2InAndRGB32Out", {MERIT_UNLIKELY, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32}, true}),
+    [](const ::testing::TestParamInfo<MapperCase>& info) { return std::string(info.param.name); });
 
 TEST(Registration, UnregisterRemovesKeysAndMapperEntry) {
   ASSERT_EQ(RunRegsvr32(true), 0);
   EXPECT_FALSE(KeyExists(kFilterKey));
   EXPECT_FALSE(KeyExists(kPageKey));
-  EXPECT_FALSE(FindInMapper().found);
+  EXPECT_FALSE(FindInMapper(kYuy2In).found);
   ASSERT_EQ(RunRegsvr32(false), 0);
-  EXPECT_TRUE(FindInMapper().found);
+  EXPECT_TRUE(FindInMapper(kYuy2In).found);
 }
 
 }  // namespace
