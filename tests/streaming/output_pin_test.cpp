@@ -6,48 +6,19 @@ namespace {
 
 using OutputPinTest = StreamingTest;
 
-// One sample of a small allocator of the test's own.
-class LoneSample {
- public:
-  LoneSample() {
-    HRESULT hr = S_OK;
-    allocator_ = new CMemAllocator(nullptr, nullptr, &hr);
-    allocator_->AddRef();
-    ALLOCATOR_PROPERTIES request{1, 64, 1, 0}, granted{};
-    allocator_->SetProperties(&request, &granted);
-    allocator_->Commit();
-    allocator_->GetBuffer(&sample_, nullptr, nullptr, 0);
-  }
-  ~LoneSample() {
-    if (sample_ != nullptr) sample_->Release();
-    allocator_->Decommit();
-    allocator_->Release();
-  }
-  IMediaSample* get() const { return sample_; }
-  // References held on the sample, the test's own included.
-  ULONG References() {
-    sample_->AddRef();
-    return sample_->Release();
-  }
-
- private:
-  CMemAllocator* allocator_ = nullptr;
-  IMediaSample* sample_ = nullptr;
-};
-
 TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
   CFramerateConverterOutputPin& pin = filter_->m_OutputPin;
   EXPECT_EQ(pin.Active(), S_OK);
   EXPECT_EQ(pin.m_pOutputQueue, nullptr);
-  LoneSample sample;
-  ASSERT_NE(sample.get(), nullptr);
-  const ULONG before = sample.References();
+  TestSamples samples(1);
+  ASSERT_NE(samples.Get(0), nullptr);
+  const ULONG before = samples.References(0);
   {
     CAutoLock lock(&filter_->m_csReceive);
-    EXPECT_EQ(pin.Deliver(sample.get()), S_OK);
+    EXPECT_EQ(pin.Deliver(samples.Get(0)), S_OK);
     EXPECT_EQ(pin.Deliver(nullptr), E_POINTER);
   }
-  EXPECT_EQ(sample.References(), before);
+  EXPECT_EQ(samples.References(0), before);
   // The forwarding operations do nothing without a queue.
   EXPECT_EQ(pin.DeliverNewSegment(0, 1000, 1.0), S_OK);
   EXPECT_EQ(pin.DeliverEndOfStream(), S_OK);

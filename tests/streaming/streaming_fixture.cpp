@@ -69,6 +69,32 @@ void StreamingTest::PushFrames(int nCount, REFERENCE_TIME d) {
   for (int n = 0; n < nCount; ++n) harness_->PushSample(Frame(n, d));
 }
 
+TestSamples::TestSamples(LONG nCount) {
+  HRESULT hr = S_OK;
+  allocator_ = new CMemAllocator(nullptr, nullptr, &hr);
+  allocator_->AddRef();
+  ALLOCATOR_PROPERTIES request{nCount, 64, 1, 0}, granted{};
+  allocator_->SetProperties(&request, &granted);
+  allocator_->Commit();
+  for (LONG i = 0; i < nCount; ++i) {
+    IMediaSample* pSample = nullptr;
+    if (SUCCEEDED(allocator_->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT))) {
+      samples_.push_back(pSample);
+    }
+  }
+}
+
+TestSamples::~TestSamples() {
+  for (IMediaSample* pSample : samples_) pSample->Release();
+  allocator_->Decommit();
+  allocator_->Release();
+}
+
+ULONG TestSamples::References(size_t i) const {
+  samples_.at(i)->AddRef();
+  return samples_.at(i)->Release();
+}
+
 void RunBounded(const char* what, std::function<void()> fn, DWORD dwMs) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();

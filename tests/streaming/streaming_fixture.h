@@ -88,6 +88,22 @@ class StreamingTest : public FilterFixture {
   std::unique_ptr<GraphHarness> harness_;
 };
 
+// Samples of a small allocator of the test's own, each of 64 bytes, times not set.
+class TestSamples {
+ public:
+  explicit TestSamples(LONG nCount);
+  ~TestSamples();
+  TestSamples(const TestSamples&) = delete;
+  TestSamples& operator=(const TestSamples&) = delete;
+  IMediaSample* Get(size_t i) const { return samples_.at(i); }
+  // References held on sample i, the test's own included.
+  ULONG References(size_t i) const;
+
+ private:
+  CMemAllocator* allocator_ = nullptr;
+  std::vector<IMediaSample*> samples_;
+};
+
 // Runs fn on a thread of its own and waits at most dwMs for it. A call that does not return
 // in time fails the test and ends the process: a hang must not outlive its test.
 void RunBounded(const char* what, std::function<void()> fn, DWORD dwMs = kWaitMs);
