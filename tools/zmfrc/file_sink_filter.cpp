@@ -7,6 +7,10 @@ namespace {
 // {5A6D4652-4300-4D53-8F52-4653494E4B53}: the class id the sink reports; it is never registered.
 constexpr GUID kFileSinkClsid = {0x5A6D4652, 0x4300, 0x4D53, {0x8F, 0x52, 0x46, 0x53, 0x49, 0x4E, 0x4B, 0x53}};
 
+// Output buffers asked of the converter: the one this pin is writing and the three that one
+// input frame can make at the largest rate step (2.5 times), so that a burst never waits.
+constexpr long kBuffers = 4;
+
 }  // namespace
 
 CFileSinkPin::CFileSinkPin(CFileSinkFilter* pFilter, CCritSec* pLock, HRESULT* phr)
@@ -24,6 +28,13 @@ HRESULT CFileSinkPin::SetMediaType(const CMediaType* pmt) {
   if (FAILED(hr)) return hr;
   std::string why;
   return VideoFormatFromMediaType(*pmt, m_pSink->m_Format, why) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+STDMETHODIMP CFileSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
+  if (pProps == nullptr) return E_POINTER;
+  pProps->cBuffers = kBuffers;
+  pProps->cbAlign = 1;
+  return S_OK;
 }
 
 STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {

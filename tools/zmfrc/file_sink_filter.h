@@ -27,6 +27,8 @@ class CFileSinkPin : public CBaseInputPin {
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   // Keeps the stream the agreed type describes.
   HRESULT SetMediaType(const CMediaType* pmt) override;
+  // The converter's output pool: enough buffers that it never waits for this pin in steady state.
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
   STDMETHODIMP Receive(IMediaSample* pSample) override;
   STDMETHODIMP EndOfStream() override;
 
