@@ -59,7 +59,8 @@ run_target() {
   fi
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  echo "$status $target ${runs:-0} $(find "$corpus" -type f | wc -l) ${#regressions[@]}" > "$results/$target.result"
+  echo "$status $target ${runs:-0} $(find "$root/fuzz/corpus/$name" -type f | wc -l)" \
+    "$(find "$corpus" -type f | wc -l) ${#regressions[@]}" > "$results/$target.result"
 }
 
 start=$SECONDS
@@ -74,9 +75,9 @@ failed=()
 i=0
 for target in "${targets[@]}"; do
   i=$((i + 1))
-  read -r status _ runs corpus regressions < "$results/$target.result"
-  printf '%2d/%d fuzz %-22s %s  %s s, %s runs, corpus %s files, %s regression inputs\n' \
-    "$i" "${#targets[@]}" "$target" "$status" "$seconds" "$runs" "$corpus" "$regressions"
+  read -r status _ runs seeds found regressions < "$results/$target.result"
+  printf '%2d/%d fuzz %-20s %s  %s s, %s runs, %s seeds + %s found, %s regression inputs\n' \
+    "$i" "${#targets[@]}" "$target" "$status" "$seconds" "$runs" "$seeds" "$found" "$regressions"
   if [ "$status" = Passed ]; then
     passed=$((passed + 1))
   else
