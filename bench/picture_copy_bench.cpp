@@ -2,8 +2,9 @@
 // bytes written per second; bench/report.py turns them into ratios against the memcpy rows.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "engine/picture_copy.h"
 
@@ -35,13 +36,27 @@ FrameGeometry GeometryOf(const Format& f, int32_t bottomUp, int32_t stride) {
   return g;
 }
 
+// A page-aligned buffer, as the allocators' VirtualAlloc regions give them. Buffers from the
+// heap start at any 16-byte boundary; glibc's rep movsb for line-sized copies runs at a third
+// of its speed on AMD cores when source and destination differ in their offset within 64 bytes.
+struct PageBuffer {
+  explicit PageBuffer(int64_t size, uint8_t fill)
+      : bytes(size),
+        data(static_cast<uint8_t*>(std::aligned_alloc(4096, static_cast<size_t>((size + 4095) / 4096 * 4096))),
+             &std::free) {
+    std::memset(data.get(), fill, static_cast<size_t>(size));
+  }
+  int64_t bytes;
+  std::unique_ptr<uint8_t, decltype(&std::free)> data;
+};
+
 // Two buffers of a frame each, touched once so that page faults stay out of the loop.
 struct Buffers {
   explicit Buffers(int64_t bytes) : src(bytes, 0x5a), dst(bytes, 0) {}
-  std::vector<uint8_t> src;
-  std::vector<uint8_t> dst;
-  SourcePicture Source() const { return {src.data(), static_cast<int64_t>(src.size())}; }
-  TargetPicture Target() { return {dst.data(), static_cast<int64_t>(dst.size())}; }
+  PageBuffer src;
+  PageBuffer dst;
+  SourcePicture Source() const { return {src.data.get(), src.bytes}; }
+  TargetPicture Target() { return {dst.data.get(), dst.bytes}; }
 };
 
 enum class Kind { kMemcpy, kBlock, kFlip, kStrideMismatch, kWeave };
@@ -57,7 +72,7 @@ void Run(benchmark::State& state, const Format& f, Kind kind) {
   for (auto _ : state) {
     switch (kind) {
       case Kind::kMemcpy:
-        std::memcpy(buffers.dst.data(), buffers.src.data(), static_cast<size_t>(frameBytes));
+        std::memcpy(buffers.dst.data.get(), buffers.src.data.get(), static_cast<size_t>(frameBytes));
         break;
       case Kind::kBlock:
       case Kind::kFlip:
@@ -68,7 +83,7 @@ void Run(benchmark::State& state, const Format& f, Kind kind) {
         WeaveFieldPicture(buffers.Target(), out, buffers.Source(), buffers.Source(), in, 1, 2, 1);
         break;
     }
-    benchmark::DoNotOptimize(buffers.dst.data());
+    benchmark::DoNotOptimize(buffers.dst.data.get());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * frameBytes);
