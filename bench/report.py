@@ -37,7 +37,8 @@ def main(args):
                    PASSTHROUGH_TARGET, "16x16")
         for road in ("passthrough", "conversion"):
             per_second = samples[f"{road}/16x16"]
-            print(f"{"overhead " + road + " 16x16":38s} {per_second / 1000:7.1f}k samples/s "
+            name = f"overhead {road} 16x16"
+            print(f"{name:38s} {per_second / 1000:7.1f}k samples/s "
                   f"({1e6 / per_second:.1f} us a sample, source to sink)")
     return 0 if ok else 1
 
