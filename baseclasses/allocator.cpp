@@ -19,17 +19,6 @@ CMediaSample* CSampleList::RemoveHead() {
   return pSample;
 }
 
-void CSampleList::Remove(CMediaSample* pSample) {
-  for (CMediaSample** ppLink = &m_List; *ppLink; ppLink = &(*ppLink)->m_pNext) {
-    if (*ppLink == pSample) {
-      *ppLink = pSample->m_pNext;
-      pSample->m_pNext = NULL;
-      m_nOnList--;
-      return;
-    }
-  }
-}
-
 CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL bEvent,
                                BOOL fEnableReleaseCallback)
     : CUnknown(pName, pUnk),

@@ -21,8 +21,6 @@ class CSampleList {
   void Add(CMediaSample* pSample);
   // Takes the head off the list; null when empty.
   CMediaSample* RemoveHead();
-  // Takes pSample off the list (it must be on it).
-  void Remove(CMediaSample* pSample);
 
  private:
   CMediaSample* m_List;

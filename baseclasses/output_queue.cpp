@@ -330,12 +330,6 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** pSamples, LONG nSamples,
   }
 }
 
-void COutputQueue::Reset() {
-  CAutoLock lock(this);
-  FreeQueued();
-  m_hr = S_OK;
-}
-
 BOOL COutputQueue::IsIdle() {
   CAutoLock lock(this);
   return !m_pHead && !m_bBusy && m_nBatched == 0;

@@ -49,8 +49,6 @@ class COutputQueue : public CCritSec {
   // The same for nSamples samples; *nSamplesProcessed (may be null) = nSamples taken over.
   HRESULT ReceiveMultiple(IMediaSample** pSamples, LONG nSamples, LONG* nSamplesProcessed);
 
-  // Releases everything queued and clears the kept result.
-  void Reset();
   // Nothing queued and nothing being delivered.
   BOOL IsIdle();
   // Signalled each time the worker takes an item off the list (null: none).

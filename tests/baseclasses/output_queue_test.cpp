@@ -333,6 +333,16 @@ TEST_F(OutputQueueTest, ExactBatchesWaitUntilFullOrAnEndOfStream) {
   }
 }
 
+TEST_F(OutputQueueTest, PopEventIsSetWhenTheWorkerTakesAnItem) {
+  MakeQueue(FALSE, TRUE);
+  HANDLE hPopped = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  m_pQueue->SetPopEvent(hPopped);
+  m_pQueue->Receive(NewSample());
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hPopped, kWaitMs));
+  m_pQueue.reset();
+  CloseHandle(hPopped);
+}
+
 TEST_F(OutputQueueTest, APinWithoutMemInputPinIsRefused) {
   struct CPlainUnknownPin : CRecordingPin {
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
