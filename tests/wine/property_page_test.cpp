@@ -1,11 +1,21 @@
-// The property page inside Wine's real property frame (OleCreatePropertyFrame), shown on
-// the X display. The frame is modal, so a second thread plays the user: it reads the
-// lists, takes a screenshot, picks a rate and a mode, presses Apply and closes the frame.
+// The property page on the X display, in two frames:
+// - Wine's real property frame (OleCreatePropertyFrame). It is modal, so a second thread
+//   plays the user: it reads the lists, keeps a screenshot, picks a row with the keyboard
+//   and closes the frame with OK.
+// - A frame of the test's own, a top-level window hosting the page through IPropertyPage
+//   as a frame does. Wine 8's frame never applies a page (neither Apply, even enabled by
+//   hand, nor OK calls IPropertyPage::Apply, and it keeps Apply disabled after the page
+//   reports PROPPAGESTATUS_DIRTY), so applying the user's choice is shown here.
 #include "tests/wine/wine_suite.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
+#include <wincodec.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,15 +25,221 @@ namespace {
 constexpr int kRateList = 1014;
 constexpr int kModeList = 1015;
 const wchar_t kCaption[] = L"Converter";
+const std::vector<std::wstring> kRateRows = {L"15", L"24", L"25", L"50", L"23.97", L"29.97", L"59.94"};
+const std::vector<std::wstring> kModeRows = {L"Field", L"Progressive"};
+
+#define ZM_NEEDS_DISPLAY() \
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test command starts Xvfb)"
+
+struct ChildSearch {
+  int id;
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<ChildSearch*>(param);
+  if (search->className) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 63);
+    if (_wcsicmp(name, search->className) == 0) search->found = hwnd;
+  } else if (GetDlgCtrlID(hwnd) == search->id) {
+    search->found = hwnd;
+  }
+  return search->found == nullptr;
+}
+
+HWND ChildById(HWND parent, int id) {
+  ChildSearch search = {id, nullptr, nullptr};
+  EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND ChildByClass(HWND parent, const wchar_t* className) {
+  ChildSearch search = {0, className, nullptr};
+  EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<std::wstring> Items(HWND list) {
+  std::vector<std::wstring> items;
+  LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    wchar_t text[64] = {};
+    if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) < 63) SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.push_back(text);
+  }
+  return items;
+}
+
+// Arrow keys on a list, as a user moves its selection: positive steps go down, negative up.
+// The combo box changes its selection and tells its dialog with CBN_SELCHANGE.
+void PressArrows(HWND list, int steps) {
+  const WPARAM key = steps > 0 ? VK_DOWN : VK_UP;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    SendMessageW(list, WM_KEYDOWN, key, 1);
+    SendMessageW(list, WM_KEYUP, key, 0xC0000001);
+  }
+}
+
+struct Settings {
+  float rate;
+  int mode;
+};
+
+Settings Read(IZMFramerateConverter* settings) {
+  Settings s = {-1.0f, -1};
+  settings->GetOutputFramerate(&s.rate);
+  settings->GetCombineMode(&s.mode, 0);
+  return s;
+}
+
+std::wstring Widen(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// A window's area of the screen, 32-bit pixels top-down.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<DWORD> pixels;
+  bool operator==(const Picture& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
+};
+
+Picture CaptureWindow(HWND window) {
+  Picture picture;
+  RECT r = {};
+  if (!GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return picture;
+  const int w = r.right - r.left;
+  const int h = r.bottom - r.top;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (bits && BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY)) {
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    picture.width = w;
+    picture.height = h;
+    picture.pixels.assign(p, p + static_cast<size_t>(w) * h);
+    for (DWORD& px : picture.pixels) px |= 0xFF000000;  // opaque
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+// A window as it settles on the screen: captures 200 ms apart until two agree (at most
+// five seconds), since the frame's own thread paints it.
+Picture SettledCapture(HWND window) {
+  Picture last = CaptureWindow(window);
+  for (int i = 0; i < 25; ++i) {
+    Sleep(200);
+    Picture next = CaptureWindow(window);
+    if (next == last && !next.pixels.empty()) return next;
+    last = next;
+  }
+  return last;
+}
+
+size_t Colours(const Picture& picture) {
+  std::set<DWORD> colours(picture.pixels.begin(), picture.pixels.end());
+  return colours.size();
+}
+
+// Writes a picture to a PNG file (a Unix path) through WIC.
+HRESULT SavePng(const Picture& picture, const std::string& unixPath) {
+  if (picture.pixels.empty()) return E_FAIL;
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  const std::wstring path = L"Z:" + Widen(unixPath);
+  const UINT stride = static_cast<UINT>(picture.width) * 4;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&factory));
+  if (SUCCEEDED(hr)) hr = factory->CreateStream(&stream);
+  if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+  if (SUCCEEDED(hr)) hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
+  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
+  if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
+  if (SUCCEEDED(hr)) hr = frame->SetSize(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height));
+  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+  if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) hr = E_FAIL;
+  if (SUCCEEDED(hr)) {
+    hr = frame->WritePixels(static_cast<UINT>(picture.height), stride, stride * static_cast<UINT>(picture.height),
+                            reinterpret_cast<BYTE*>(const_cast<DWORD*>(picture.pixels.data())));
+  }
+  if (SUCCEEDED(hr)) hr = frame->Commit();
+  if (SUCCEEDED(hr)) hr = encoder->Commit();
+  return hr;
+}
+
+// The width and height of a PNG file, read back through WIC; {0, 0} when it cannot be read.
+SIZE PngSize(const std::string& unixPath) {
+  SIZE size = {0, 0};
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  const std::wstring path = L"Z:" + Widen(unixPath);
+  UINT w = 0, h = 0;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                   WICDecodeMetadataCacheOnDemand, &decoder)) &&
+      SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&w, &h))) {
+    size.cx = static_cast<LONG>(w);
+    size.cy = static_cast<LONG>(h);
+  }
+  return size;
+}
+
+// What a filter holds when the page opens, and what the lists then show selected.
+struct Preset {
+  float rate;
+  int mode;
+  LRESULT rateRow;  // CB_ERR: no row matches
+  LRESULT modeRow;
+};
+
+Settings Preload(IZMFramerateConverter* settings, const Preset& p) {
+  settings->SetOutputFramerate(p.rate);
+  settings->SetCombineMode(p.mode, 0);
+  return Read(settings);
+}
+
+// ---------------------------------------------------------------------------------------
+// Wine's property frame.
+
+struct FrameCase {
+  const char* name;
+  Preset preset;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 struct FrameUser {
   HWND frame = nullptr;
+  std::wstring tab;
   std::vector<std::wstring> rates;
   std::vector<std::wstring> modes;
-  LRESULT rateSelection = CB_ERR;
-  LRESULT modeSelection = CB_ERR;
-  long screenshotResult = -1;
-  bool applied = false;
+  LRESULT rateRow = CB_ERR;
+  LRESULT modeRow = CB_ERR;
+  LRESULT rateRowAfterKey = CB_ERR;
+  RECT frameRect = {};
+  size_t screenshotColours = 0;
+  HRESULT screenshotSaved = E_FAIL;
+  std::string screenshot;
 };
 
 BOOL CALLBACK FindFrame(HWND hwnd, LPARAM param) {
@@ -38,51 +254,6 @@ BOOL CALLBACK FindFrame(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-struct ChildSearch {
-  int id;
-  const wchar_t* text;
-  HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
-  auto* search = reinterpret_cast<ChildSearch*>(param);
-  if (search->text) {
-    wchar_t text[64] = {};
-    GetWindowTextW(hwnd, text, 63);
-    std::wstring plain;
-    for (const wchar_t* p = text; *p; ++p) {
-      if (*p != L'&') plain += *p;
-    }
-    if (plain == search->text) search->found = hwnd;
-  } else if (GetDlgCtrlID(hwnd) == search->id) {
-    search->found = hwnd;
-  }
-  return search->found == nullptr;
-}
-
-HWND Child(HWND frame, int id, const wchar_t* text = nullptr) {
-  ChildSearch search = {id, text, nullptr};
-  EnumChildWindows(frame, FindChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::vector<std::wstring> Items(HWND list) {
-  std::vector<std::wstring> items;
-  LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    wchar_t text[64] = {};
-    SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-    items.push_back(text);
-  }
-  return items;
-}
-
-// Picks a row as a user would: the selection changes, then the list notifies its dialog.
-void Choose(HWND list, int id, int row) {
-  SendMessageW(list, CB_SETCURSEL, row, 0);
-  SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-}
-
 DWORD WINAPI PlayUser(void* param) {
   auto* user = static_cast<FrameUser*>(param);
   for (int i = 0; i < 200 && !user->frame; ++i) {
@@ -90,62 +261,230 @@ DWORD WINAPI PlayUser(void* param) {
     if (!user->frame) Sleep(50);
   }
   if (!user->frame) return 1;
-  HWND rates = Child(user->frame, kRateList);
-  HWND modes = Child(user->frame, kModeList);
+  HWND rates = ChildById(user->frame, kRateList);
+  HWND modes = ChildById(user->frame, kModeList);
+  if (HWND tabs = ChildByClass(user->frame, WC_TABCONTROLW)) {
+    wchar_t text[64] = {};
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 63;
+    if (SendMessageW(tabs, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) user->tab = text;
+  }
   if (rates && modes) {
     user->rates = Items(rates);
     user->modes = Items(modes);
-    user->rateSelection = SendMessageW(rates, CB_GETCURSEL, 0, 0);
-    user->modeSelection = SendMessageW(modes, CB_GETCURSEL, 0, 0);
-    std::string png = ArtifactPath("property_page.png");
-    user->screenshotResult =
-        RunProcess(L"/usr/bin/import -window root " + std::wstring(png.begin(), png.end()), 30000);
-    Choose(rates, kRateList, 2);  // "25"
-    Choose(modes, kModeList, 0);  // "Field"
-    if (HWND apply = Child(user->frame, 0, L"Apply")) {
-      SendMessageW(user->frame, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(apply), BN_CLICKED),
-                   reinterpret_cast<LPARAM>(apply));
-      user->applied = true;
+    user->rateRow = SendMessageW(rates, CB_GETCURSEL, 0, 0);
+    user->modeRow = SendMessageW(modes, CB_GETCURSEL, 0, 0);
+    GetWindowRect(user->frame, &user->frameRect);
+    const Picture picture = SettledCapture(user->frame);
+    user->screenshotColours = Colours(picture);
+    if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+      user->screenshotSaved = SavePng(picture, user->screenshot);
+      CoUninitialize();
     }
+    PressArrows(rates, 1);
+    user->rateRowAfterKey = SendMessageW(rates, CB_GETCURSEL, 0, 0);
   }
   PostMessageW(user->frame, WM_COMMAND, IDOK, 0);
   return 0;
 }
 
-TEST(PropertyPage, FrameShowsTheListsAndApplyChangesTheFilter) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test command starts Xvfb)";
+class WineFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(WineFrame, ShowsTheListsInOrderWithTheCurrentValues) {
+  ZM_NEEDS_DISPLAY();
+  const FrameCase& c = GetParam();
   ComPtr<IUnknown> filter;
   ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                              reinterpret_cast<void**>(&filter)),
             S_OK);
   ComPtr<IZMFramerateConverter> settings;
   ASSERT_EQ(filter.As(IID_IZMFramerateConverter, &settings), S_OK);
+  const Settings before = Preload(settings.get(), c.preset);
 
   FrameUser user;
+  user.screenshot = ArtifactPath((std::string("property_page_") + c.name + ".png").c_str());
   HANDLE thread = CreateThread(nullptr, 0, PlayUser, &user, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   IUnknown* objects[] = {filter.get()};
   CLSID page = CLSID_ZMConverterProp;
+  // Modal until the user thread presses OK, which it does once it has found the frame.
   HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, kCaption, 1, objects, 1, &page, 0, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
   CloseHandle(thread);
   ASSERT_EQ(hr, S_OK);
   ASSERT_NE(user.frame, nullptr) << "the property frame never appeared";
 
-  EXPECT_EQ(user.rates, (std::vector<std::wstring>{L"15", L"24", L"25", L"50", L"23.97", L"29.97", L"59.94"}));
-  EXPECT_EQ(user.modes, (std::vector<std::wstring>{L"Field", L"Progressive"}));
-  EXPECT_EQ(user.rateSelection, 0);  // a new filter: 15
-  EXPECT_EQ(user.modeSelection, 1);  // and Progressive
-  EXPECT_EQ(user.screenshotResult, 0) << "screenshot " << ArtifactPath("property_page.png");
-  EXPECT_TRUE(user.applied);
+  EXPECT_EQ(user.tab, L"Frame Rate");
+  EXPECT_EQ(user.rates, kRateRows);
+  EXPECT_EQ(user.modes, kModeRows);
+  EXPECT_EQ(user.rateRow, c.preset.rateRow);
+  EXPECT_EQ(user.modeRow, c.preset.modeRow);
+  // The list takes the user's key: one row down, or the first row from none.
+  EXPECT_EQ(user.rateRowAfterKey, c.preset.rateRow == CB_ERR ? 0 : c.preset.rateRow + 1);
+  EXPECT_EQ(user.screenshotSaved, S_OK) << "screenshot " << user.screenshot;
+  EXPECT_GE(user.screenshotColours, 3u) << "a blank screenshot";
+  const SIZE png = PngSize(user.screenshot);
+  EXPECT_EQ(png.cx, user.frameRect.right - user.frameRect.left);
+  EXPECT_EQ(png.cy, user.frameRect.bottom - user.frameRect.top);
 
-  float rate = 0;
-  int mode = -1;
-  EXPECT_EQ(settings->GetOutputFramerate(&rate), S_OK);
-  EXPECT_EQ(rate, 25.0f);
-  EXPECT_EQ(settings->GetCombineMode(&mode, 0), S_OK);
-  EXPECT_EQ(mode, 0);
+  // Opening and closing the frame leaves the settings as they were.
+  const Settings after = Read(settings.get());
+  EXPECT_EQ(after.rate, before.rate);
+  EXPECT_EQ(after.mode, before.mode);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PropertyPage, WineFrame,
+    ::testing::Values(FrameCase{"NewFilter", {15.0f, 1, 0, 1}},
+                      FrameCase{"Rate2397Field", {23.97f, 0, 4, 0}},
+                      FrameCase{"Rate30MatchesNoRow", {30.0f, 1, CB_ERR, 1}}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// A frame of our own.
+
+// The page site: records the status changes the page reports.
+class PageSite : public IPropertyPageSite {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyPageSite)) {
+      *out = static_cast<IPropertyPageSite*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
+  STDMETHODIMP OnStatusChange(DWORD flags) override {
+    if (flags & PROPPAGESTATUS_DIRTY) ++dirtyReports;
+    return S_OK;
+  }
+  STDMETHODIMP GetLocaleID(LCID* locale) override {
+    if (!locale) return E_POINTER;
+    *locale = GetUserDefaultLCID();
+    return S_OK;
+  }
+  STDMETHODIMP GetPageContainer(IUnknown** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
+
+  LONG refs() const { return refs_; }
+  int dirtyReports = 0;
+
+ private:
+  LONG refs_ = 1;  // the test's own
+};
+
+// A plain top-level window for the page to live in.
+HWND CreateFrameWindow(SIZE client) {
+  static const wchar_t kClass[] = L"ZMTestPropertyFrame";
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClass;
+  RegisterClassW(&wc);  // fails harmlessly when already registered
+  RECT r = {0, 0, client.cx, client.cy};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  return CreateWindowExW(0, kClass, L"Converter page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, r.right - r.left,
+                         r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+struct OwnFrameCase {
+  const char* name;
+  Preset preset;
+  int rateSteps;  // arrow keys on the rate list (down > 0, up < 0)
+  int modeSteps;
+  float meanwhileRate;  // set by another client after the page has read the filter; 0: none
+  Settings expected;    // after Apply
+};
+
+void PrintTo(const OwnFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class OwnFrame : public ::testing::TestWithParam<OwnFrameCase> {};
+
+TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
+  ZM_NEEDS_DISPLAY();
+  const OwnFrameCase& c = GetParam();
+  ComPtr<IUnknown> filter;
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                             reinterpret_cast<void**>(&filter)),
+            S_OK);
+  ComPtr<IZMFramerateConverter> settings;
+  ASSERT_EQ(filter.As(IID_IZMFramerateConverter, &settings), S_OK);
+  Preload(settings.get(), c.preset);
+
+  ComPtr<IPropertyPage> page;
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                             reinterpret_cast<void**>(&page)),
+            S_OK);
+  PROPPAGEINFO info = {};
+  info.cb = sizeof info;
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  CoTaskMemFree(info.pszTitle);
+  CoTaskMemFree(info.pszDocString);
+  CoTaskMemFree(info.pszHelpFile);
+
+  HWND window = CreateFrameWindow(info.size);
+  ASSERT_NE(window, nullptr);
+  PageSite site;
+  IUnknown* objects[] = {filter.get()};
+  RECT area = {0, 0, info.size.cx, info.size.cy};
+  ASSERT_EQ(page->SetPageSite(&site), S_OK);
+  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  if (c.meanwhileRate > 0) settings->SetOutputFramerate(c.meanwhileRate);
+  ASSERT_EQ(page->Activate(window, &area, FALSE), S_OK);
+
+  HWND rates = ChildById(window, kRateList);
+  HWND modes = ChildById(window, kModeList);
+  ASSERT_NE(rates, nullptr);
+  ASSERT_NE(modes, nullptr);
+  EXPECT_EQ(GetAncestor(rates, GA_ROOT), window);
+  EXPECT_EQ(Items(rates), kRateRows);
+  EXPECT_EQ(Items(modes), kModeRows);
+  EXPECT_EQ(SendMessageW(rates, CB_GETCURSEL, 0, 0), c.preset.rateRow);
+  EXPECT_EQ(SendMessageW(modes, CB_GETCURSEL, 0, 0), c.preset.modeRow);
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+
+  PressArrows(rates, c.rateSteps);
+  PressArrows(modes, c.modeSteps);
+  const bool touched = c.rateSteps != 0 || c.modeSteps != 0;
+  EXPECT_EQ(site.dirtyReports > 0, touched);
+  EXPECT_EQ(page->IsPageDirty(), touched ? S_OK : S_FALSE);
+
+  // What a frame does for Apply or OK.
+  EXPECT_EQ(page->Apply(), S_OK);
+  EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(page->Deactivate(), S_OK);
+  EXPECT_EQ(ChildById(window, kRateList), nullptr);
+  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+  EXPECT_EQ(page->SetPageSite(nullptr), S_OK);
+  EXPECT_EQ(site.refs(), 1);
+  DestroyWindow(window);
+
+  const Settings after = Read(settings.get());
+  EXPECT_EQ(after.rate, c.expected.rate);
+  EXPECT_EQ(after.mode, c.expected.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PropertyPage, OwnFrame,
+    ::testing::Values(
+        // 15 -> "25", Progressive -> "Field".
+        OwnFrameCase{"Rate25Field", {15.0f, 1, 0, 1}, 2, -1, 0, {25.0f, 0}},
+        OwnFrameCase{"Rate5994Field", {15.0f, 1, 0, 1}, 6, -1, 0, {59.94f, 0}},
+        // Only the mode is chosen: the rate that matches no row is written back unchanged.
+        OwnFrameCase{"Rate30KeptModeField", {30.0f, 1, CB_ERR, 1}, 0, -1, 0, {30.0f, 0}},
+        OwnFrameCase{"ProgressiveFromField", {23.97f, 0, 4, 0}, 0, 1, 0, {23.97f, 1}},
+        // An untouched page writes nothing: a rate set meanwhile by another client stays.
+        OwnFrameCase{"UntouchedWritesNothing", {23.97f, 0, 4, 0}, 0, 0, 50.0f, {50.0f, 0}}),
+    [](const ::testing::TestParamInfo<OwnFrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wine_suite

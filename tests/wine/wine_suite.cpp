@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwctype>
+#include <string>
 
 namespace wine_suite {
 
@@ -66,6 +68,41 @@ class RegisteredModule : public ::testing::Environment {
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new RegisteredModule);
+
+// Bounds every test of the process: one that has no result within kTestLimitMs (a graph or
+// a modal frame that never ends) ends the process with a message naming it, before ctest's
+// own time-out and whether or not ctest runs it.
+class Watchdog : public ::testing::EmptyTestEventListener {
+ public:
+  static constexpr DWORD kTestLimitMs = 90000;
+
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    name_ = std::string(info.test_suite_name()) + "." + info.name();
+    if (!CreateTimerQueueTimer(&timer_, nullptr, Expired, this, kTestLimitMs, 0, WT_EXECUTEONLYONCE)) {
+      timer_ = nullptr;
+    }
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    if (timer_) DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+    timer_ = nullptr;
+  }
+
+ private:
+  static VOID CALLBACK Expired(PVOID self, BOOLEAN) {
+    std::fprintf(stderr, "%s: no result within %lu s; ending the test process\n",
+                 static_cast<Watchdog*>(self)->name_.c_str(), static_cast<unsigned long>(kTestLimitMs / 1000));
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+  }
+
+  std::string name_;
+  HANDLE timer_ = nullptr;
+};
+
+const bool watched = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
+  return true;
+}();
 
 }  // namespace
 }  // namespace wine_suite
