@@ -504,6 +504,63 @@ TEST_F(ConnectionTest, InputPinStreamingStateAndFlags) {
   EXPECT_EQ(VFW_E_NOT_COMMITTED, OutPin().GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
 }
 
+// A sample of another allocator that has only IMediaSample: the base check reads its
+// properties through the IMediaSample getters.
+class CPlainSample : public IMediaSample {
+ public:
+  explicit CPlainSample(IMediaSample* pInner) : m_pInner(pInner) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMediaSample)) {
+      *ppv = static_cast<IMediaSample*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetPointer(BYTE** ppBuffer) override { return m_pInner->GetPointer(ppBuffer); }
+  STDMETHODIMP_(LONG) GetSize() override { return m_pInner->GetSize(); }
+  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_pInner->GetTime(pStart, pEnd); }
+  STDMETHODIMP SetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_pInner->SetTime(pStart, pEnd); }
+  STDMETHODIMP IsSyncPoint() override { return m_pInner->IsSyncPoint(); }
+  STDMETHODIMP SetSyncPoint(BOOL b) override { return m_pInner->SetSyncPoint(b); }
+  STDMETHODIMP IsPreroll() override { return m_pInner->IsPreroll(); }
+  STDMETHODIMP SetPreroll(BOOL b) override { return m_pInner->SetPreroll(b); }
+  STDMETHODIMP_(LONG) GetActualDataLength() override { return m_pInner->GetActualDataLength(); }
+  STDMETHODIMP SetActualDataLength(LONG l) override { return m_pInner->SetActualDataLength(l); }
+  STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** ppmt) override { return m_pInner->GetMediaType(ppmt); }
+  STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* pmt) override { return m_pInner->SetMediaType(pmt); }
+  STDMETHODIMP IsDiscontinuity() override { return m_pInner->IsDiscontinuity(); }
+  STDMETHODIMP SetDiscontinuity(BOOL b) override { return m_pInner->SetDiscontinuity(b); }
+  STDMETHODIMP GetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override { return m_pInner->GetMediaTime(pStart, pEnd); }
+  STDMETHODIMP SetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override { return m_pInner->SetMediaTime(pStart, pEnd); }
+
+ private:
+  IMediaSample* const m_pInner;
+};
+
+TEST_F(ConnectionTest, BaseCheckValidatesTheTypeOfASampleWithoutProperties) {
+  InPin().m_script.accepted = {MEDIASUBTYPE_YUY2};
+  const CMediaType yuy2 = Video(MEDIASUBTYPE_YUY2);
+  ASSERT_EQ(S_OK, Out()->Connect(In(), &yuy2));
+  ASSERT_EQ(S_OK, m_pDown->Pause());
+  ASSERT_EQ(S_OK, m_pUp->Pause());
+  IMediaSample* pSample = nullptr;
+  ASSERT_EQ(S_OK, OutPin().GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+  CPlainSample plain(pSample);
+  IMemInputPin* pMemInput = &InPin();
+
+  CMediaType accepted = Video(MEDIASUBTYPE_YUY2);
+  pSample->SetMediaType(&accepted);
+  EXPECT_EQ(S_OK, pMemInput->Receive(&plain));
+  CMediaType refused = Video(MEDIASUBTYPE_RGB32);
+  pSample->SetMediaType(&refused);
+  EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, pMemInput->Receive(&plain));
+  EXPECT_TRUE(InPin().RunTimeError());
+  pSample->Release();
+}
+
 TEST_F(ConnectionTest, NotifyAllocatorKeepsTheAllocatorAndTheReadOnlyFlag) {
   IMemAllocator* pAllocator = nullptr;
   ASSERT_EQ(S_OK, InPin().GetAllocator(&pAllocator));
