@@ -112,15 +112,11 @@ TEST(Creation, PropertyPageIsCreatedByItsClass) {
   ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                              reinterpret_cast<void**>(&page)),
             S_OK);
-  PROPPAGEINFO info = {};
-  info.cb = sizeof info;
-  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
-  EXPECT_NE(info.pszTitle, nullptr);
+  const PageInfo info = ReadPageInfo(page.get());
+  ASSERT_EQ(info.hr, S_OK);
+  EXPECT_EQ(info.title, L"Frame Rate");
   EXPECT_GT(info.size.cx, 0);
   EXPECT_GT(info.size.cy, 0);
-  CoTaskMemFree(info.pszTitle);
-  CoTaskMemFree(info.pszDocString);
-  CoTaskMemFree(info.pszHelpFile);
 }
 
 }  // namespace

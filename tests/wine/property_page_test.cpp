@@ -212,6 +212,15 @@ struct Preset {
   LRESULT modeRow;
 };
 
+// A new filter and its settings interface.
+::testing::AssertionResult NewFilter(ComPtr<IUnknown>& filter, ComPtr<IZMFramerateConverter>& settings) {
+  HRESULT hr = CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&filter));
+  if (SUCCEEDED(hr)) hr = filter.As(IID_IZMFramerateConverter, &settings);
+  if (FAILED(hr)) return ::testing::AssertionFailure() << "no filter: " << std::hex << hr;
+  return ::testing::AssertionSuccess();
+}
+
 Settings Preload(IZMFramerateConverter* settings, const Preset& p) {
   settings->SetOutputFramerate(p.rate);
   settings->SetCombineMode(p.mode, 0);
@@ -296,11 +305,8 @@ TEST_P(WineFrame, ShowsTheListsInOrderWithTheCurrentValues) {
   ZM_NEEDS_DISPLAY();
   const FrameCase& c = GetParam();
   ComPtr<IUnknown> filter;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             reinterpret_cast<void**>(&filter)),
-            S_OK);
   ComPtr<IZMFramerateConverter> settings;
-  ASSERT_EQ(filter.As(IID_IZMFramerateConverter, &settings), S_OK);
+  ASSERT_TRUE(NewFilter(filter, settings));
   const Settings before = Preload(settings.get(), c.preset);
 
   FrameUser user;
@@ -413,23 +419,16 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   ZM_NEEDS_DISPLAY();
   const OwnFrameCase& c = GetParam();
   ComPtr<IUnknown> filter;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                             reinterpret_cast<void**>(&filter)),
-            S_OK);
   ComPtr<IZMFramerateConverter> settings;
-  ASSERT_EQ(filter.As(IID_IZMFramerateConverter, &settings), S_OK);
+  ASSERT_TRUE(NewFilter(filter, settings));
   Preload(settings.get(), c.preset);
 
   ComPtr<IPropertyPage> page;
   ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
                              reinterpret_cast<void**>(&page)),
             S_OK);
-  PROPPAGEINFO info = {};
-  info.cb = sizeof info;
-  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
-  CoTaskMemFree(info.pszTitle);
-  CoTaskMemFree(info.pszDocString);
-  CoTaskMemFree(info.pszHelpFile);
+  const PageInfo info = ReadPageInfo(page.get());
+  ASSERT_EQ(info.hr, S_OK);
 
   HWND window = CreateFrameWindow(info.size);
   ASSERT_NE(window, nullptr);

@@ -51,6 +51,21 @@ bool SamePath(std::wstring a, std::wstring b) {
   return a == b;
 }
 
+PageInfo ReadPageInfo(IPropertyPage* page) {
+  PageInfo result;
+  PROPPAGEINFO info = {};
+  info.cb = sizeof info;
+  result.hr = page->GetPageInfo(&info);
+  if (SUCCEEDED(result.hr)) {
+    if (info.pszTitle) result.title = info.pszTitle;
+    result.size = info.size;
+    CoTaskMemFree(info.pszTitle);
+    CoTaskMemFree(info.pszDocString);
+    CoTaskMemFree(info.pszHelpFile);
+  }
+  return result;
+}
+
 namespace {
 
 // Each test process registers the module first and unregisters it at the end, so a

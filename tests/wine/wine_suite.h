@@ -26,6 +26,14 @@ long RunRegsvr32(bool unregister);
 // Same path text, whatever the separators and letter case.
 bool SamePath(std::wstring a, std::wstring b);
 
+// What IPropertyPage::GetPageInfo gives, with its strings copied and freed.
+struct PageInfo {
+  HRESULT hr = E_FAIL;
+  std::wstring title;
+  SIZE size = {0, 0};
+};
+PageInfo ReadPageInfo(IPropertyPage* page);
+
 // Holds a COM interface pointer and releases it.
 template <class T>
 class ComPtr {
