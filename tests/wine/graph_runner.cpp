@@ -83,7 +83,7 @@ ConverterGraph::~ConverterGraph() {
   DeleteCriticalSection(&lock_);
 }
 
-HRESULT ConverterGraph::Build(const std::wstring& clip) {
+HRESULT ConverterGraph::Build(const std::wstring& clip, const ConverterSetup& setup) {
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&graph_));
   if (FAILED(hr)) return hr;
@@ -93,8 +93,11 @@ HRESULT ConverterGraph::Build(const std::wstring& clip) {
   if (FAILED(hr = AddFilter(graph_.get(), CLSID_ZMFramerateConverter, L"Converter", &converter_))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidSampleGrabber, L"Grabber", &grabber))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidNullRenderer, L"Renderer", &renderer))) return hr;
-  converter_.As(IID_IZMFramerateConverter5, &settings_);
-  converter_.As(IID_IZMFillFrame, &fill_);
+  if (FAILED(hr = converter_.As(IID_IZMFramerateConverter5, &settings_))) return hr;
+  if (FAILED(hr = converter_.As(IID_IZMFillFrame, &fill_))) return hr;
+  if (FAILED(hr = settings_->SetOutputFramerate(setup.outputFps))) return hr;
+  if (FAILED(hr = settings_->SetCombineMode(setup.mode, 0))) return hr;
+  if (FAILED(hr = fill_->SetFillFrame(setup.fillFlags, -1))) return hr;
 
   if (FAILED(hr = grabber.As(IID_ISampleGrabber, &grabber_))) return hr;
   AM_MEDIA_TYPE any = {};
@@ -112,8 +115,10 @@ HRESULT ConverterGraph::Build(const std::wstring& clip) {
   AM_MEDIA_TYPE mt = {};
   if (FAILED(hr = grabber_->GetConnectedMediaType(&mt))) return hr;
   if (mt.cbFormat >= sizeof(VIDEOINFOHEADER) && IsEqualGUID(mt.formattype, FORMAT_VideoInfo)) {
-    const BITMAPINFOHEADER& bih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+    const VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
+    const BITMAPINFOHEADER& bih = vih->bmiHeader;
     stride_ = ((bih.biWidth * bih.biBitCount + 31) & ~31) / 8;
+    outputFrameTime_ = vih->AvgTimePerFrame;
   }
   CoTaskMemFree(mt.pbFormat);
   if (mt.pUnk) mt.pUnk->Release();
@@ -125,6 +130,12 @@ HRESULT ConverterGraph::Build(const std::wstring& clip) {
   graph_.As(IID_IMediaSeeking, &seeking_);
   graph_.As(IID_IMediaEvent, &events_);
   return graph_.As(IID_IMediaControl, &control_);
+}
+
+HRESULT ConverterGraph::OutputPinSeeking(IMediaSeeking** out) const {
+  ComPtr<IPin> pin;
+  HRESULT hr = FindPin(converter_.get(), PINDIR_OUTPUT, &pin);
+  return SUCCEEDED(hr) ? pin.As(IID_IMediaSeeking, out) : hr;
 }
 
 HRESULT ConverterGraph::RunToCompletion(DWORD timeoutMs) {

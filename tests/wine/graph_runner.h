@@ -24,16 +24,26 @@ struct OutputFrame {
   LineSource line1;  // memory line 1
 };
 
+// What the application sets on the converter before it connects the graph.
+struct ConverterSetup {
+  float outputFps;
+  int mode;       // 0 field, 1 progressive
+  int fillFlags;  // IZMFillFrame flags; the fill time is the segment's stop
+};
+
 class ConverterGraph {
  public:
   ConverterGraph();
   ~ConverterGraph();
 
-  // Builds and connects the graph for a clip; S_OK or the first failure.
-  HRESULT Build(const std::wstring& clip);
-  IZMFramerateConverter5* settings() const { return settings_.get(); }
-  IZMFillFrame* fill() const { return fill_.get(); }
+  // Builds the graph for a clip, sets up the converter and connects it; S_OK or the first
+  // failure.
+  HRESULT Build(const std::wstring& clip, const ConverterSetup& setup);
+  // AvgTimePerFrame of the type the grabber was connected with.
+  REFERENCE_TIME outputFrameTime() const { return outputFrameTime_; }
   IMediaSeeking* seeking() const { return seeking_.get(); }
+  // IMediaSeeking of the converter's output pin.
+  HRESULT OutputPinSeeking(IMediaSeeking** out) const;
   IMediaControl* control() const { return control_.get(); }
 
   // Runs until EC_COMPLETE; a graph that does not complete within timeoutMs fails.
@@ -56,6 +66,7 @@ class ConverterGraph {
   ComPtr<ISampleGrabber> grabber_;
   Grabber* callback_;
   LONG stride_ = 0;
+  REFERENCE_TIME outputFrameTime_ = 0;
   CRITICAL_SECTION lock_;
   std::vector<OutputFrame> frames_;
 };

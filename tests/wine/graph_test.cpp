@@ -76,10 +76,8 @@ class GraphRoads : public ::testing::TestWithParam<GraphCase> {};
 TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
   const GraphCase& c = GetParam();
   ConverterGraph graph;
-  ASSERT_EQ(graph.Build(MediaPath(c.clip)), S_OK);
-  ASSERT_EQ(graph.settings()->SetOutputFramerate(c.outputFps), S_OK);
-  ASSERT_EQ(graph.settings()->SetCombineMode(c.mode, 0), S_OK);
-  ASSERT_EQ(graph.fill()->SetFillFrame(c.fillFlags, -1), S_OK);
+  ASSERT_EQ(graph.Build(MediaPath(c.clip), {c.outputFps, c.mode, c.fillFlags}), S_OK);
+  EXPECT_EQ(graph.outputFrameTime(), c.duration);
   HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
   std::vector<OutputFrame> frames = graph.TakeFrames();
   ASSERT_EQ(run, S_OK) << frames.size() << " frames arrived";
@@ -119,13 +117,18 @@ class GraphSeeking : public ::testing::TestWithParam<SeekCase> {};
 TEST_P(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
   const SeekCase& c = GetParam();
   ConverterGraph graph;
-  ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi")), S_OK);
-  ASSERT_EQ(graph.settings()->SetOutputFramerate(23.97f), S_OK);
+  ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi"), {23.97f, 1, 0}), S_OK);
   ASSERT_NE(graph.seeking(), nullptr);
 
+  // The graph's duration and the one the converter's output pin passes on are the splitter's.
+  ComPtr<IMediaSeeking> pinSeeking;
+  ASSERT_EQ(graph.OutputPinSeeking(&pinSeeking), S_OK);
   LONGLONG duration = 0;
   ASSERT_EQ(graph.seeking()->GetDuration(&duration), S_OK);
   EXPECT_EQ(duration, 20020000);  // 60 frames of 1001/30000 s
+  duration = 0;
+  ASSERT_EQ(pinSeeking->GetDuration(&duration), S_OK);
+  EXPECT_EQ(duration, 20020000);
 
   LONGLONG start = c.position;
   ASSERT_EQ(graph.seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
@@ -133,6 +136,9 @@ TEST_P(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
             S_OK);
   LONGLONG current = -1;
   ASSERT_EQ(graph.seeking()->GetCurrentPosition(&current), S_OK);
+  EXPECT_EQ(current, c.position);
+  current = -1;
+  ASSERT_EQ(pinSeeking->GetCurrentPosition(&current), S_OK);
   EXPECT_EQ(current, c.position);
 
   HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
