@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build/bench and prints one line per target with its ratio.
+# Builds the benchmarks in build/bench and prints one line per target with its ratio and
+# whether it holds: picture copies against memcpy, the graph's samples per second, zmfrc
+# against FFmpeg and the dd I/O bound, and zmfrc's peak memory. A few minutes in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench --target picture_copy_bench >/dev/null
-build/bench/bench/picture_copy_bench --benchmark_format=json --benchmark_out=build/bench/picture_copy.json \
-  --benchmark_out_format=json >/dev/null
-python3 bench/report.py build/bench/picture_copy.json
+build=build/bench
+# zm_harness, which graph_bench drives the filter with, is built with the tests.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=ON -DZM_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target picture_copy_bench graph_bench zmfrc >/dev/null
+
+repeat=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+        --benchmark_report_aggregates_only=true --benchmark_out_format=json)
+"$build/bench/picture_copy_bench" "${repeat[@]}" --benchmark_out="$build/picture_copy.json" >/dev/null
+"$build/bench/graph_bench" "${repeat[@]}" --benchmark_out="$build/graph.json" >/dev/null
+status=0
+python3 bench/report.py "$build/picture_copy.json" "$build/graph.json" || status=1
+python3 bench/compare_ffmpeg.py "$build/tools/zmfrc/zmfrc" "$build/e2e" --runs 5 "$@" || status=1
+python3 bench/memory_check.py "$build/tools/zmfrc/zmfrc" "$build/e2e" || status=1
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%F)"
+exit $status
