@@ -1,11 +1,12 @@
 // The property page on the X display, in two frames:
 // - Wine's real property frame (OleCreatePropertyFrame). It is modal, so a second thread
 //   plays the user: it reads the lists, keeps a screenshot, picks a row with the keyboard
-//   and closes the frame with OK.
+//   and closes the frame with Cancel.
 // - A frame of the test's own, a top-level window hosting the page through IPropertyPage
-//   as a frame does. Wine 8's frame never applies a page (neither Apply, even enabled by
-//   hand, nor OK calls IPropertyPage::Apply, and it keeps Apply disabled after the page
-//   reports PROPPAGESTATUS_DIRTY), so applying the user's choice is shown here.
+//   as a frame does. Wine 8's frame never applies a dirty page: it keeps Apply disabled
+//   after the page reports PROPPAGESTATUS_DIRTY, and neither Apply (enabled by hand) nor OK
+//   writes the page's values to the filter. So the user's choice being applied, and the
+//   page reacting to it, are shown here.
 #include "tests/wine/wine_suite.h"
 
 #include <commctrl.h>
@@ -295,7 +296,7 @@ DWORD WINAPI PlayUser(void* param) {
     PressArrows(rates, 1);
     user->rateRowAfterKey = SendMessageW(rates, CB_GETCURSEL, 0, 0);
   }
-  PostMessageW(user->frame, WM_COMMAND, IDOK, 0);
+  PostMessageW(user->frame, WM_COMMAND, IDCANCEL, 0);
   return 0;
 }
 
@@ -315,7 +316,7 @@ TEST_P(WineFrame, ShowsTheListsInOrderWithTheCurrentValues) {
   ASSERT_NE(thread, nullptr);
   IUnknown* objects[] = {filter.get()};
   CLSID page = CLSID_ZMConverterProp;
-  // Modal until the user thread presses OK, which it does once it has found the frame.
+  // Modal until the user thread presses Cancel, which it does once it has found the frame.
   HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, kCaption, 1, objects, 1, &page, 0, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
   CloseHandle(thread);
@@ -335,7 +336,7 @@ TEST_P(WineFrame, ShowsTheListsInOrderWithTheCurrentValues) {
   EXPECT_EQ(png.cx, user.frameRect.right - user.frameRect.left);
   EXPECT_EQ(png.cy, user.frameRect.bottom - user.frameRect.top);
 
-  // Opening and closing the frame leaves the settings as they were.
+  // Cancel leaves the settings as they were, whatever was chosen.
   const Settings after = Read(settings.get());
   EXPECT_EQ(after.rate, before.rate);
   EXPECT_EQ(after.mode, before.mode);
