@@ -87,13 +87,13 @@ class CFramerateConverter : public CBaseFilter,
   CCritSec m_csReceive;
 
   // Set from the input format.
-  REFERENCE_TIME m_rtInputFrameTime;  // input frame duration (100 ns)
-  float m_fInputFps;                  // 10,000,000 / m_rtInputFrameTime; 0 until known
+  std::atomic<REFERENCE_TIME> m_rtInputFrameTime;  // input frame duration (100 ns)
+  std::atomic<float> m_fInputFps;     // 10,000,000 / m_rtInputFrameTime; 0 until known
   // Settings and run-time state, read without a lock (each written whole).
   std::atomic<float> m_fOutputFps;    // output frame rate
   REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
   std::atomic<int> m_nCombineMode;    // 0 "Field", 1 "Progressive"
-  int m_bDefaultFieldOrder;           // field order of the weave; cleared by some inputs
+  std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
   std::atomic<int> m_nFillFlags;      // bit 0 gap filling, bit 1 end-of-stream fill
   IMediaSample* m_pHeldSample;        // last pass-through sample; one reference held
   // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after

@@ -75,7 +75,7 @@ void CFramerateConverter::DecidePassThrough() {
   CAutoLock lock(&m_csReceive);
   if (m_bRateDecided) return;
   const float fOverride = m_fInputFpsOverride;  // one read: the application may change it
-  const float fInput = fOverride > 0.0f ? fOverride : m_fInputFps;
+  const float fInput = fOverride > 0.0f ? fOverride : m_fInputFps.load();
   m_bPassThrough = RatesWithinPassThrough(fInput, m_fOutputFps) ? 1 : 0;
   m_bRateDecided = 1;
 }
