@@ -3,8 +3,11 @@
 // so a reconnection ends at the downstream pin after the input buffers were re-sized; the
 // sink's QueryAccept proposals change the output stride and row order under the copies.
 // (Accepted reconnections while streaming are the reconnection fuzz target's.)
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
+#include "tests/stress/direct_graph.h"
 #include "tests/stress/stress_graph.h"
 
 namespace {
@@ -40,6 +43,46 @@ TEST_F(ReconnectionStressTest, TypeChangesDuringStreamingLeaveNothingHeld) {
               kChanges / 3);
   ASSERT_TRUE(harness_->WaitStreamingIdle());
   pUpstream->Release();
+}
+
+// A downstream pin that takes every reconnection: the types and the geometry of both pins
+// change while the streaming thread converts into output buffers sized for the first type
+// (heap blocks, so a copy that leaves one is seen).
+using AcceptedReconnectionStressTest = DirectGraphTest;
+
+TEST_F(AcceptedReconnectionStressTest, AcceptedReconnectionsWhileStreaming) {
+  constexpr int64_t kSamples = 3000;
+  constexpr int kChanges = 300;
+  ASSERT_EQ(filter_->SetOutputFramerate(29.97f), S_OK);
+  ASSERT_EQ(filter_->Pause(), S_OK);
+  ASSERT_EQ(Input().NewSegment(0, MAX_TIME, 1.0), S_OK);
+  std::atomic<int> nTaken{0};
+  std::thread streamer([&] {
+    // A frame that finds the buffers being re-sized (decommitted) tries again a bounded
+    // number of times, then is skipped.
+    for (int64_t n = 0; n < kSamples; ++n) {
+      HRESULT hr = VFW_E_NOT_COMMITTED;
+      for (int attempt = 0; attempt < 1000 && hr == VFW_E_NOT_COMMITTED; ++attempt) {
+        hr = ReceiveFrame(n);
+        if (hr == VFW_E_NOT_COMMITTED) std::this_thread::yield();
+      }
+      nTaken += hr == S_OK;
+    }
+  });
+  TestMediaType types[] = {SmallPictureType(kFrame25, 4), SmallPictureType(kFrame25, 16),
+                           SmallPictureType(kFrame25, 8)};
+  int nAccepted = 0;
+  for (int i = 0; i < kChanges; ++i) {
+    const HRESULT hr = Input().ReceiveConnection(&upstream_, types[i % 3].get());
+    EXPECT_TRUE(hr == S_OK || hr == VFW_E_BUFFERS_OUTSTANDING) << std::hex << hr;
+    nAccepted += hr == S_OK;
+  }
+  streamer.join();
+  std::printf("%d of %d reconnections accepted; %d of %lld samples taken, %ld delivered\n",
+              nAccepted, kChanges, nTaken.load(), static_cast<long long>(kSamples),
+              static_cast<long>(sink_->m_nReceived));
+  EXPECT_GT(nAccepted, 0);
+  EXPECT_GT(sink_->m_nReceived, 0);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The filter between fake pins, without the harness: an upstream pin whose samples come
+// from the filter's own allocator (ReceiveFrame calls Receive on the caller's thread), and a
+// downstream pin that accepts every type and offers a heap allocator with injected faults;
+// delivery is direct. Every case ends with the base classes' object count back.
+#pragma once
+
+#include <memory>
+
+#include "tests/stress/allocating_downstream_pin.h"
+#include "tests/stress/heap_allocator.h"
+#include "tests/stress/stress_graph.h"
+
+class DirectGraphTest : public FilterFixture {
+ protected:
+  void SetUp() override {
+    nObjectsAtStart_ = CBaseObject::ObjectsActive();
+    FilterFixture::SetUp();
+    HRESULT hr = S_OK;
+    allocator_ = new CHeapAllocator(&hr);
+    ASSERT_EQ(hr, S_OK);
+    allocator_->AddRef();
+    sink_ = std::make_unique<CAllocatingDownstreamPin>(allocator_);
+    type_ = std::make_unique<TestMediaType>(SmallPictureType(kFrame25));
+    ASSERT_EQ(ConnectInput(*type_), S_OK);
+    ASSERT_EQ(Output().Connect(sink_.get(), type_->get()), S_OK);
+    IMemAllocator* pInput = nullptr;
+    ASSERT_EQ(Input().GetAllocator(&pInput), S_OK);
+    input_ = pInput;
+    ALLOCATOR_PROPERTIES request{3, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(type_->get()))), 1, 0};
+    ALLOCATOR_PROPERTIES granted{};
+    ASSERT_EQ(input_->SetProperties(&request, &granted), S_OK);
+    ASSERT_EQ(Input().NotifyAllocator(input_, FALSE), S_OK);
+    ASSERT_EQ(input_->Commit(), S_OK);
+  }
+  void TearDown() override {
+    if (filter_ != nullptr) {
+      EXPECT_EQ(filter_->Stop(), S_OK);
+      Input().NewSegment(0, MAX_TIME, 1.0);  // lets go of the previous sample
+      Input().Disconnect();
+      Output().Disconnect();
+    }
+    if (input_ != nullptr) {
+      input_->Decommit();
+      input_->Release();
+    }
+    FilterFixture::TearDown();
+    filter_ = nullptr;
+    sink_.reset();
+    if (allocator_ != nullptr) allocator_->Release();
+    EXPECT_EQ(CBaseObject::ObjectsActive(), nObjectsAtStart_) << "objects outlived the filter";
+  }
+
+  // Frame n of a 25 frames-per-second stream from the input allocator into Receive.
+  HRESULT ReceiveFrame(int64_t n) {
+    IMediaSample* pSample = nullptr;
+    HRESULT hr = input_->GetBuffer(&pSample, nullptr, nullptr, AM_GBF_NOWAIT);
+    if (FAILED(hr)) return hr;
+    REFERENCE_TIME rtStart = n * kFrame25, rtStop = rtStart + kFrame25;
+    pSample->SetTime(&rtStart, &rtStop);
+    hr = Input().Receive(pSample);
+    pSample->Release();
+    return hr;
+  }
+
+  LONG nObjectsAtStart_ = 0;
+  CHeapAllocator* allocator_ = nullptr;
+  IMemAllocator* input_ = nullptr;
+  std::unique_ptr<CAllocatingDownstreamPin> sink_;
+  std::unique_ptr<TestMediaType> type_;
+};
