@@ -3,9 +3,9 @@
 
 For each row: a 1920x1080 YUY2 uncompressed AVI made once by FFmpeg, read into the page cache;
 zmfrc and FFmpeg convert it into the same container and pixel format on the same disk, in
-alternating order; the I/O bound is dd reading the input and writing as many bytes as zmfrc's
-output holds. Every output is removed before the next run, so that no run pays for another's
-dirty pages. Prints one line per target with the median ratio and whether it holds.
+alternating order; the I/O bound is dd reading the input plus dd writing as many bytes as
+zmfrc's output holds. Every output is removed as soon as it is measured and the disk synced
+before each timed command, so that no run pays for another's dirty pages. Prints one line per target with the median ratio and whether it holds.
 
 usage: compare_ffmpeg.py ZMFRC WORKDIR [--frames N] [--runs N] [--markdown]
 """
@@ -52,19 +52,28 @@ def measure(zmfrc, workdir, source, output_rate, runs):
     ffmpeg_run = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", source, "-vf", f"fps={output_rate}",
                   "-c:v", "rawvideo", "-pix_fmt", "yuyv422", "-vtag", "YUY2", theirs]
     times = {"zmfrc": [], "ffmpeg": [], "io": []}
+
+    def timed(command, path=None):
+        """Seconds of one run and the size it wrote to path; the output is removed after."""
+        # Each run starts from the input in the page cache and no dirty pages of another run.
+        subprocess.run(["cat", source], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["sync"], check=True)
+        seconds = wall(command)
+        size = os.path.getsize(path) if path else 0
+        remove(ours, theirs, bound)
+        return seconds, size
+
     for run in range(runs):
-        subprocess.run(["cat", source], check=True, stdout=subprocess.DEVNULL)  # in the page cache
         order = [("zmfrc", zmfrc_run, ours), ("ffmpeg", ffmpeg_run, theirs)]
         for name, command, path in order if run % 2 == 0 else reversed(order):
-            remove(path)
-            times[name].append(wall(command))
-        size = os.path.getsize(ours)
-        remove(ours, theirs, bound)
-        times["io"].append(
-            wall(["dd", f"if={source}", "of=/dev/null", "bs=4M", "status=none"]) +
-            wall(["dd", "if=/dev/zero", f"of={bound}", "bs=4M", f"count={size}", "iflag=count_bytes",
-                  "status=none"]))
-        remove(bound)
+            seconds, size = timed(command, path)
+            times[name].append(seconds)
+            if name == "zmfrc":
+                written = size
+        read, _ = timed(["dd", f"if={source}", "of=/dev/null", "bs=4M", "status=none"])
+        write, _ = timed(["dd", "if=/dev/zero", f"of={bound}", "bs=4M", f"count={written}", "iflag=count_bytes",
+                          "status=none"])
+        times["io"].append(read + write)
     return {name: statistics.median(values) for name, values in times.items()}
 
 
