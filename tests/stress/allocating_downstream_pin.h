@@ -4,7 +4,7 @@
 
 #include "tests/filter/fake_pins.h"
 
-class CAllocatingDownstreamPin : public FakeDownstreamPin {
+class CAllocatingDownstreamPin final : public FakeDownstreamPin {
  public:
   explicit CAllocatingDownstreamPin(IMemAllocator* pAllocator) : m_pAllocator(pAllocator) {}
   STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override {
