@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset) and runs each one for a bounded time over
-# its seed corpus, after replaying the inputs of its past findings. Ends with a ctest-style
-# summary line and a non-zero status when any target failed.
+# its seed corpus (fuzz/corpus/<target without fuzz_>/), after replaying the inputs of its
+# past findings (fuzz/regressions/<the same>/). Ends with a ctest-style summary line and a
+# non-zero status when any target failed.
 #
 #   scripts/fuzz.sh                   # every target, 15 s each, two at a time
 #   FUZZ_SECONDS=600 FUZZ_JOBS=6 scripts/fuzz.sh
