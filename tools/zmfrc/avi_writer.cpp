@@ -5,6 +5,7 @@
 #include "tools/zmfrc/avi_layout.h"
 #include "tools/zmfrc/byte_order.h"
 #include "tools/zmfrc/media_error.h"
+#include "tools/zmfrc/stream_write.h"
 
 namespace {
 
@@ -202,8 +203,7 @@ void AviWriter::WriteFrame(const std::vector<uint8_t>& frame) {
   std::vector<uint8_t> header = ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_);
   Put(header);
   part->frames.push_back(Narrow(Position() - part->riffStart));
-  out_.write(reinterpret_cast<const char*>(frame.data()),
-             static_cast<std::streamsize>(frame.size()));
+  WriteInPieces(out_, frame.data(), frame.size());
   if (!out_) throw MediaError("cannot write the AVI file");
   ++totalFrames_;
 }

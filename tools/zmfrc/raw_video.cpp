@@ -5,6 +5,7 @@
 #include "tools/zmfrc/media_error.h"
 #include "tools/zmfrc/row_order.h"
 #include "tools/zmfrc/stream_read.h"
+#include "tools/zmfrc/stream_write.h"
 
 RawReader::RawReader(std::istream& in, const VideoFormat& format) : in_(in) {
   format_ = format;
@@ -45,7 +46,7 @@ void RawWriter::WriteFrame(const std::vector<uint8_t>& frame) {
              static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
     data = &flipped_;
   }
-  out_.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+  WriteInPieces(out_, data->data(), data->size());
   if (!out_) throw MediaError("cannot write the raw stream");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/zmfrc/media_error.h"
+#include "tools/zmfrc/stream_write.h"
 #include "tools/zmfrc/y4m_layout.h"
 
 Y4mWriter::Y4mWriter(std::ostream& out, const VideoFormat& format) : out_(out), format_(format) {
@@ -22,7 +23,7 @@ void Y4mWriter::WriteFrame(const std::vector<uint8_t>& frame) {
   }
   FrameToPlanar(format_.pixelFormat, format_.width, format_.height, frame, planar_);
   out_ << "FRAME\n";
-  out_.write(reinterpret_cast<const char*>(planar_.data()), static_cast<std::streamsize>(planar_.size()));
+  WriteInPieces(out_, planar_.data(), planar_.size());
   if (!out_) throw MediaError("cannot write the y4m stream");
 }
 
