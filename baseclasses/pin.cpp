@@ -189,9 +189,11 @@ HRESULT CBasePin::DisconnectInternal() {
   return S_OK;
 }
 
+// No filter lock: seeking pass-throughs ask this on streaming threads (a renderer's end of
+// stream), and Stop holds the filter lock while it waits for those threads. Callers keep the
+// connection in place meanwhile.
 STDMETHODIMP CBasePin::ConnectedTo(IPin** pPin) {
   if (!pPin) return E_POINTER;
-  CAutoLock lock(m_pLock);
   *pPin = m_Connected;
   if (!m_Connected) return VFW_E_NOT_CONNECTED;
   m_Connected->AddRef();

@@ -2,7 +2,10 @@
 // state changes, enumerators, the input pin's flags and quality messages.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "baseclasses/streams.h"
@@ -407,6 +410,30 @@ TEST_F(ConnectionTest, PinInfoAndConnectionReferences) {
   EXPECT_EQ(static_cast<IPin*>(&m_pDown->m_Output), pFound);
   pFound->Release();
   EXPECT_EQ(VFW_E_NOT_FOUND, m_pDown->FindPin(L"None", &pFound));
+}
+
+// A streaming thread asks ConnectedTo (a seeking pass-through at end of stream) while Stop
+// holds the filter lock and waits for that thread: the answer must not need the lock.
+TEST_F(ConnectionTest, ConnectedToAnswersWhileAnotherThreadHoldsTheFilterLock) {
+  const CMediaType yuy2 = Video(MEDIASUBTYPE_YUY2);
+  ASSERT_EQ(S_OK, Out()->Connect(In(), &yuy2));
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread holder([&] {
+    CAutoLock lock(&m_pDown->m_csFilter);
+    locked.set_value();
+    release.get_future().wait();
+  });
+  locked.get_future().wait();
+  IPin* pPeer = nullptr;
+  auto answer = std::async(std::launch::async, [&] { return In()->ConnectedTo(&pPeer); });
+  const bool bAnswered = answer.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release.set_value();
+  holder.join();
+  EXPECT_TRUE(bAnswered);
+  EXPECT_EQ(S_OK, answer.get());
+  EXPECT_EQ(Out(), pPeer);
+  if (pPeer) pPeer->Release();
 }
 
 TEST_F(ConnectionTest, PinEnumeratorFollowsThePinVersion) {
