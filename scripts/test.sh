@@ -72,5 +72,11 @@ unset DISPLAY
 suite asan asan
 suite tsan tsan
 
+# Each fuzz target for a bounded time over its corpus, after replaying its regressions.
+echo "== fuzz" >&2
+./scripts/fuzz.sh >"$log/fuzz.log" 2>&1
+grep -E 'FAIL|finding' "$log/fuzz.log" >&2 || true
+count "$log/fuzz.log"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -12,6 +12,10 @@ case "$action" in
       timeout 300 wineboot -i >/dev/null 2>&1 || true
     fi
     wineserver -p >/dev/null 2>&1 || true
+    # Start the prefix's services now, detached from any caller's pipes: a service that a
+    # test process started would keep that test's output pipe open after the test ended.
+    timeout 120 wineboot >/dev/null 2>&1 </dev/null || true
+    timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
