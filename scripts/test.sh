@@ -63,6 +63,8 @@ start_xvfb() {
 xvfb_pid=
 start_xvfb || echo "no X display: the property frame test will be skipped" >&2
 
+# A fresh prefix for every run, so that nothing registered by an earlier run is found.
+rm -rf build/windows/wineprefix
 ./scripts/wine-prefix.sh start build/windows/wineprefix
 suite windows windows
 ./scripts/wine-prefix.sh stop build/windows/wineprefix
