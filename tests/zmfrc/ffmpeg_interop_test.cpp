@@ -55,7 +55,7 @@ std::string Serialize(const VideoFormat& f, const Frames& frames, Layout layout)
   } else {
     std::vector<uint8_t> planar;
     for (const auto& frame : frames) {
-      FrameToPlanar(f.pixelFormat, f.width, f.height, frame, planar);
+      FrameToPlanar(f.pixelFormat, f.width, f.height, frame.data(), planar);
       out.write(reinterpret_cast<const char*>(planar.data()), static_cast<std::streamsize>(planar.size()));
     }
   }

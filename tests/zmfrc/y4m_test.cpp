@@ -90,7 +90,7 @@ TEST(Y4mRepack, PlanarSamplesLandWhereTheFrameLayoutPutsThem) {
   EXPECT_EQ(frame, (std::vector<uint8_t>{0x40, 0, 0xC0, 0, 0x80, 0, 0, 1}));
 
   std::vector<uint8_t> planar;
-  FrameToPlanar(PixelFormat::kY210, 2, 1, frame, planar);
+  FrameToPlanar(PixelFormat::kY210, 2, 1, frame.data(), planar);
   EXPECT_EQ(planar, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0}));
 }
 

@@ -185,9 +185,9 @@ void AviWriter::EndPart() {
   }());
 }
 
-void AviWriter::WriteFrame(const std::vector<uint8_t>& frame) {
+void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   if (finished_) throw MediaError("frame written after the AVI file was finished");
-  if (frame.size() != frameBytes_) throw MediaError("a frame has the wrong size for the AVI file");
+  if (size != frameBytes_) throw MediaError("a frame has the wrong size for the AVI file");
   Part* part = &parts_.back();
   // Room for this frame and the part's indexes, including the legacy one of the first part.
   const uint64_t entries = part->frames.size() + 1;
@@ -203,7 +203,7 @@ void AviWriter::WriteFrame(const std::vector<uint8_t>& frame) {
   std::vector<uint8_t> header = ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_);
   Put(header);
   part->frames.push_back(Narrow(Position() - part->riffStart));
-  WriteInPieces(out_, frame.data(), frame.size());
+  WriteInPieces(out_, data, size);
   if (!out_) throw MediaError("cannot write the AVI file");
   ++totalFrames_;
 }

@@ -18,7 +18,8 @@ class AviWriter : public FrameWriter {
   // clamped to at least one frame per part. Throws MediaError for an unusable format.
   AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit = kDefaultRiffLimit);
 
-  void WriteFrame(const std::vector<uint8_t>& frame) override;
+  using FrameWriter::WriteFrame;
+  void WriteFrame(const uint8_t* data, size_t size) override;
   void Finish() override;
 
  private:

@@ -58,9 +58,8 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
     return S_FALSE;
   }
   try {
-    const std::vector<uint8_t> frame(data, data + expected);
-    received.digest = DigestPicture(frame, format);
-    m_pSink->m_pWriter->WriteFrame(frame);
+    received.digest = DigestPicture(data, static_cast<size_t>(expected), format);
+    m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
   } catch (const std::exception& e) {  // a write error, or memory exhausted
     m_pSink->m_Error = e.what();
     SetEvent(m_pSink->m_hDone);

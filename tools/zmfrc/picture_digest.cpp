@@ -1,5 +1,6 @@
 #include "tools/zmfrc/picture_digest.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,7 +49,7 @@ uint64_t Hash(const uint8_t* p, size_t n, uint64_t seed) {
 
 }  // namespace
 
-PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat& f) {
+PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat& f) {
   // One pass: each picture line's hash goes into its field and into the whole; the bytes after
   // the picture lines (P010's chroma) into the whole only.
   PictureDigest d;
@@ -58,32 +59,42 @@ PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat
   d.whole = d.field[0] = d.field[1] = kPrime5;
   for (size_t y = 0; y < height; ++y) {
     const size_t row = bottomUp ? height - 1 - y : y;
-    const uint64_t h = Hash(frame.data() + row * line, line, 0);
+    const uint64_t h = Hash(data + row * line, line, 0);
     d.field[y % 2] = Merge(d.field[y % 2], h);
     d.whole = Merge(d.whole, h);
   }
   const size_t lines = line * height;
-  d.whole = Hash(frame.data() + lines, frame.size() - lines, d.whole);
+  d.whole = Hash(data + lines, size - lines, d.whole);
   return d;
 }
 
-FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) const {
-  FieldSource best;
-  uint64_t bestDistance = UINT64_MAX;
-  for (size_t k = 0; k < inputs_.size(); ++k) {
-    const PictureDigest& d = inputs_[k];
-    for (int p : {0, 1}) {
-      if ((field ? d.field[p] : d.whole) != digest || (!field && p == 1)) continue;
-      const int64_t start = starts_[k];
-      const uint64_t distance = start > time ? static_cast<uint64_t>(start) - static_cast<uint64_t>(time)
-                                             : static_cast<uint64_t>(time) - static_cast<uint64_t>(start);
-      if (distance < bestDistance) {
-        bestDistance = distance;
-        best = {static_cast<int64_t>(k), p};
-      }
-    }
+SourceMatcher::SourceMatcher(const std::vector<PictureDigest>& inputs, std::vector<int64_t> starts)
+    : starts_(std::move(starts)) {
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    const auto frame = static_cast<int64_t>(k);
+    wholes_[inputs[k].whole].push_back({frame, 0});
+    for (int p : {0, 1}) fields_[inputs[k].field[p]].push_back({frame, p});
   }
-  return best;
+}
+
+FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) const {
+  const Occurrences& table = field ? fields_ : wholes_;
+  const auto found = table.find(digest);
+  if (found == table.end()) return {};
+  // The occurrences are in input order, so in start order: the nearest is the first one that
+  // starts at or after `time` or the last one before it (the earlier on a tie), and of the
+  // two fields of one frame the top.
+  const std::vector<FieldSource>& at = found->second;
+  const auto start = [&](const FieldSource& s) { return starts_[static_cast<size_t>(s.frame)]; };
+  const auto after = std::lower_bound(at.begin(), at.end(), time,
+                                      [&](const FieldSource& s, int64_t t) { return start(s) < t; });
+  if (after == at.begin()) return *after;
+  auto before = after - 1;
+  while (before != at.begin() && (before - 1)->frame == before->frame) --before;
+  if (after == at.end()) return *before;
+  const uint64_t early = static_cast<uint64_t>(time) - static_cast<uint64_t>(start(*before));
+  const uint64_t late = static_cast<uint64_t>(start(*after)) - static_cast<uint64_t>(time);
+  return late < early ? *after : *before;
 }
 
 OutputRecord SourceMatcher::Identify(const PictureDigest& output, bool woven, int64_t start,

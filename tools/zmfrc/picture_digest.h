@@ -1,7 +1,9 @@
 // Fingerprints of pictures and their fields, to tell which input each output frame shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/zmfrc/conversion_report.h"
@@ -12,18 +14,21 @@ struct PictureDigest {
   uint64_t field[2] = {};  // the top (even) and bottom (odd) picture lines; for P010 of the luma
 };
 
-// Precondition: frame holds FrameBytes(format) bytes. RGB32 buffers are bottom-up: picture
-// line 0 is their last row.
-PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat& format);
+// Reads the picture in place. Precondition: size is FrameBytes(format). RGB32 buffers are
+// bottom-up: picture line 0 is their last row.
+PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat& format);
+inline PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const VideoFormat& format) {
+  return DigestPicture(frame.data(), frame.size(), format);
+}
 
 // Finds the sources of output pictures among the input pictures by their digests. Where the
 // same picture occurs more than once (a still scene), the occurrence whose start time lies
 // nearest the output's start is taken, the earlier one on a tie.
 class SourceMatcher {
  public:
-  // starts[k] is the start time of input k. Precondition: as many starts as inputs.
-  SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts)
-      : inputs_(std::move(inputs)), starts_(std::move(starts)) {}
+  // starts[k] is the start time of input k. Precondition: as many starts as inputs, in
+  // increasing order.
+  SourceMatcher(const std::vector<PictureDigest>& inputs, std::vector<int64_t> starts);
 
   // The record of an output with these times: its whole-frame source, or with woven its
   // top-line and bottom-line field sources (-1 where no input matches).
@@ -33,6 +38,9 @@ class SourceMatcher {
   // The matching input nearest in time to `time`: its frame, and for fields its lines.
   FieldSource Find(uint64_t digest, bool field, int64_t time) const;
 
-  std::vector<PictureDigest> inputs_;
+  // The inputs (for fields, the input fields) that have each digest, in input order.
+  using Occurrences = std::unordered_map<uint64_t, std::vector<FieldSource>>;
+  Occurrences wholes_;
+  Occurrences fields_;
   std::vector<int64_t> starts_;
 };

@@ -35,18 +35,17 @@ RawWriter::RawWriter(std::ostream& out, const VideoFormat& format) : out_(out), 
   FrameBytes(format_);
 }
 
-void RawWriter::WriteFrame(const std::vector<uint8_t>& frame) {
-  if (static_cast<int64_t>(frame.size()) != FrameBytes(format_)) {
+void RawWriter::WriteFrame(const uint8_t* data, size_t size) {
+  if (static_cast<int64_t>(size) != FrameBytes(format_)) {
     throw MediaError("a frame has the wrong size for the raw stream");
   }
-  const std::vector<uint8_t>* data = &frame;
   if (format_.pixelFormat == PixelFormat::kRgb32) {
-    flipped_ = frame;
+    flipped_.assign(data, data + size);
     FlipRows(flipped_.data(), static_cast<size_t>(format_.height),
              static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
-    data = &flipped_;
+    data = flipped_.data();
   }
-  WriteInPieces(out_, data->data(), data->size());
+  WriteInPieces(out_, data, size);
   if (!out_) throw MediaError("cannot write the raw stream");
 }
 

@@ -26,7 +26,8 @@ class RawWriter : public FrameWriter {
  public:
   RawWriter(std::ostream& out, const VideoFormat& format);
 
-  void WriteFrame(const std::vector<uint8_t>& frame) override;
+  using FrameWriter::WriteFrame;
+  void WriteFrame(const uint8_t* data, size_t size) override;
   void Finish() override;
 
  private:

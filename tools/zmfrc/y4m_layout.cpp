@@ -109,7 +109,7 @@ void PlanarToFrame(PixelFormat format, int32_t width, int32_t height,
 }
 
 void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
-                   const std::vector<uint8_t>& frame, std::vector<uint8_t>& planar) {
+                   const uint8_t* frame, std::vector<uint8_t>& planar) {
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
   const size_t cw = w / 2;
@@ -119,7 +119,7 @@ void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
     uint8_t* u = y + w * h;
     uint8_t* v = u + cw * h;
     for (size_t row = 0; row < h; ++row) {
-      const uint8_t* in = frame.data() + row * w * 2;
+      const uint8_t* in = frame + row * w * 2;
       for (size_t c = 0; c < cw; ++c) {
         y[row * w + 2 * c] = in[4 * c];
         u[row * cw + c] = in[4 * c + 1];
@@ -132,7 +132,7 @@ void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
     uint8_t* u = y + 2 * w * h;
     uint8_t* v = u + 2 * cw * h;
     for (size_t row = 0; row < h; ++row) {
-      const uint8_t* in = frame.data() + row * w * 4;
+      const uint8_t* in = frame + row * w * 4;
       for (size_t c = 0; c < cw; ++c) {
         PutLE16(y + 2 * (row * w + 2 * c), static_cast<uint16_t>(ReadLE16(in + 8 * c) >> 6));
         PutLE16(u + 2 * (row * cw + c), static_cast<uint16_t>(ReadLE16(in + 8 * c + 2) >> 6));
@@ -146,9 +146,9 @@ void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
     uint8_t* u = y + 2 * w * h;
     uint8_t* v = u + 2 * cw * ch;
     for (size_t i = 0; i < w * h; ++i) {
-      PutLE16(y + 2 * i, static_cast<uint16_t>(ReadLE16(frame.data() + 2 * i) >> 6));
+      PutLE16(y + 2 * i, static_cast<uint16_t>(ReadLE16(frame + 2 * i) >> 6));
     }
-    const uint8_t* uv = frame.data() + 2 * w * h;
+    const uint8_t* uv = frame + 2 * w * h;
     for (size_t i = 0; i < cw * ch; ++i) {
       PutLE16(u + 2 * i, static_cast<uint16_t>(ReadLE16(uv + 4 * i) >> 6));
       PutLE16(v + 2 * i, static_cast<uint16_t>(ReadLE16(uv + 4 * i + 2) >> 6));

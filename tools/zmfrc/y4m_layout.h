@@ -29,4 +29,4 @@ int64_t Y4mFrameBytes(PixelFormat format, int32_t width, int32_t height);
 void PlanarToFrame(PixelFormat format, int32_t width, int32_t height,
                    const std::vector<uint8_t>& planar, std::vector<uint8_t>& frame);
 void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
-                   const std::vector<uint8_t>& frame, std::vector<uint8_t>& planar);
+                   const uint8_t* frame, std::vector<uint8_t>& planar);

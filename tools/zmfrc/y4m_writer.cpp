@@ -17,11 +17,11 @@ Y4mWriter::Y4mWriter(std::ostream& out, const VideoFormat& format) : out_(out), 
   if (!out_) throw MediaError("cannot write the y4m stream");
 }
 
-void Y4mWriter::WriteFrame(const std::vector<uint8_t>& frame) {
-  if (static_cast<int64_t>(frame.size()) != FrameBytes(format_)) {
+void Y4mWriter::WriteFrame(const uint8_t* data, size_t size) {
+  if (static_cast<int64_t>(size) != FrameBytes(format_)) {
     throw MediaError("a frame has the wrong size for the y4m stream");
   }
-  FrameToPlanar(format_.pixelFormat, format_.width, format_.height, frame, planar_);
+  FrameToPlanar(format_.pixelFormat, format_.width, format_.height, data, planar_);
   out_ << "FRAME\n";
   WriteInPieces(out_, planar_.data(), planar_.size());
   if (!out_) throw MediaError("cannot write the y4m stream");

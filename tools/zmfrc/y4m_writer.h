@@ -12,7 +12,8 @@ class Y4mWriter : public FrameWriter {
   // flags), A (its pixel aspect, 1:1 when unknown) and C. Throws MediaError for RGB32.
   Y4mWriter(std::ostream& out, const VideoFormat& format);
 
-  void WriteFrame(const std::vector<uint8_t>& frame) override;
+  using FrameWriter::WriteFrame;
+  void WriteFrame(const uint8_t* data, size_t size) override;
   void Finish() override;
 
  private:
