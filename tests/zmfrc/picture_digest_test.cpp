@@ -45,6 +45,22 @@ TEST(SourceMatcher, StillSceneReadsAsTheFramesNearestInTime) {
   }
 }
 
+TEST(SourceMatcher, StillSceneFieldsReadAsTheFieldsNearestInTime) {
+  // Flat pictures: every field of every frame has the same digest, so the nearest frame wins,
+  // the earlier one on a tie, and of its two fields the top.
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 4, 4);
+  const std::vector<uint8_t> still(32, 9);
+  SourceMatcher m(std::vector<PictureDigest>(4, DigestPicture(still, f)), {0, 400, 800, 1200});
+  const std::pair<int64_t, int64_t> cases[] = {{-50, 0}, {200, 0}, {700, 2}, {1000, 2}, {1001, 3}, {5000, 3}};
+  for (const auto& [start, frame] : cases) {
+    const OutputRecord r = m.Identify(DigestPicture(still, f), true, start, start + 1);
+    for (const FieldSource& s : r.fields) {
+      EXPECT_EQ(s.frame, frame) << start;
+      EXPECT_EQ(s.field, 0) << start;
+    }
+  }
+}
+
 TEST(SourceMatcher, WovenFieldsAreFoundWhateverLinesTheyCameFrom) {
   for (PixelFormat pf : {PixelFormat::kYuy2, PixelFormat::kP010, PixelFormat::kRgb32}) {
     SCOPED_TRACE(PixelFormatName(pf));

@@ -131,6 +131,10 @@ void AviWriter::WriteHeaders() {
   Put(dmlh);
 }
 
+uint32_t AviWriter::DataOffset(const Part& part, uint32_t i) const {
+  return Narrow(part.firstData + uint64_t{i} * (kChunkHeader + frameBytes_));
+}
+
 void AviWriter::BeginPart() {
   Part part;
   if (parts_.empty()) {
@@ -148,7 +152,7 @@ void AviWriter::BeginPart() {
 // Writes the part's ix00 (and, for the first part, idx1) and patches its sizes.
 void AviWriter::EndPart() {
   Part& part = parts_.back();
-  const uint32_t count = Narrow(part.frames.size());
+  const uint32_t count = part.frames;
   part.indexOffset = Position();
   part.indexBytes = kChunkHeader + avi::kIndexHeaderBytes + count * avi::kStandardEntryBytes;
   std::vector<uint8_t> ix = ChunkHeader(avi::kIx00, part.indexBytes - kChunkHeader);
@@ -159,8 +163,8 @@ void AviWriter::EndPart() {
   AppendLE32(ix, avi::FrameChunkId(0, 'c'));
   AppendLE64(ix, part.riffStart);  // qwBaseOffset
   AppendLE32(ix, 0);
-  for (uint32_t offset : part.frames) {
-    AppendLE32(ix, offset);
+  for (uint32_t i = 0; i < count; ++i) {
+    AppendLE32(ix, DataOffset(part, i));
     AppendLE32(ix, frameBytes_);  // key frame: bit 31 clear
   }
   Put(ix);
@@ -169,10 +173,10 @@ void AviWriter::EndPart() {
 
   if (parts_.size() == 1) {
     std::vector<uint8_t> idx1 = ChunkHeader(avi::kIdx1, count * avi::kIdx1EntryBytes);
-    for (uint32_t offset : part.frames) {
+    for (uint32_t i = 0; i < count; ++i) {
       AppendLE32(idx1, avi::FrameChunkId(0, 'c'));
       AppendLE32(idx1, avi::kAviifKeyframe);
-      AppendLE32(idx1, Narrow(offset - kChunkHeader - part.moviStart));  // from "movi"
+      AppendLE32(idx1, Narrow(DataOffset(part, i) - kChunkHeader - part.moviStart));  // from "movi"
       AppendLE32(idx1, frameBytes_);
     }
     Put(idx1);
@@ -190,11 +194,11 @@ void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   if (size != frameBytes_) throw MediaError("a frame has the wrong size for the AVI file");
   Part* part = &parts_.back();
   // Room for this frame and the part's indexes, including the legacy one of the first part.
-  const uint64_t entries = part->frames.size() + 1;
+  const uint64_t entries = uint64_t{part->frames} + 1;
   const uint64_t indexes = kChunkHeader + avi::kIndexHeaderBytes +
                            entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) +
                            kChunkHeader;
-  if (!part->frames.empty() &&
+  if (part->frames != 0 &&
       Position() + kChunkHeader + frameBytes_ + indexes - part->riffStart > riffLimit_) {
     EndPart();
     BeginPart();
@@ -202,7 +206,8 @@ void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   }
   std::vector<uint8_t> header = ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_);
   Put(header);
-  part->frames.push_back(Narrow(Position() - part->riffStart));
+  if (part->frames == 0) part->firstData = Narrow(Position() - part->riffStart);
+  ++part->frames;
   WriteInPieces(out_, data, size);
   if (!out_) throw MediaError("cannot write the AVI file");
   ++totalFrames_;
@@ -216,7 +221,7 @@ void AviWriter::Finish() {
 
   // avih counts the frames of the first part; strh and dmlh those of the whole file.
   std::vector<uint8_t> first;
-  AppendLE32(first, Narrow(parts_.front().frames.size()));
+  AppendLE32(first, parts_.front().frames);
   PutAt(avihTotalFramesOffset_, first);
   std::vector<uint8_t> length;
   AppendLE32(length, total);
@@ -233,7 +238,7 @@ void AviWriter::Finish() {
   for (const Part& p : parts_) {
     AppendLE64(indx, p.indexOffset);
     AppendLE32(indx, p.indexBytes);
-    AppendLE32(indx, Narrow(p.frames.size()));
+    AppendLE32(indx, p.frames);
   }
   PutAt(superIndexOffset_ + kChunkHeader, indx);
   out_.flush();

@@ -26,11 +26,15 @@ class AviWriter : public FrameWriter {
   struct Part {
     uint64_t riffStart = 0;        // offset of "RIFF"
     uint64_t moviStart = 0;        // offset of the "movi" list type
-    std::vector<uint32_t> frames;  // data offsets relative to riffStart
+    // The frame chunks lie back to back in "movi", so their offsets need no list: frame i's
+    // data is at firstData + i * (chunk header + frame bytes), relative to riffStart.
+    uint32_t frames = 0;
+    uint32_t firstData = 0;
     uint64_t indexOffset = 0;      // offset of this part's ix00 chunk
     uint32_t indexBytes = 0;       // its size with its header
   };
 
+  uint32_t DataOffset(const Part& part, uint32_t i) const;
   void BeginPart();
   void EndPart();
   void WriteHeaders();

@@ -68,33 +68,46 @@ PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat&
   return d;
 }
 
-SourceMatcher::SourceMatcher(const std::vector<PictureDigest>& inputs, std::vector<int64_t> starts)
-    : starts_(std::move(starts)) {
-  for (size_t k = 0; k < inputs.size(); ++k) {
-    const auto frame = static_cast<int64_t>(k);
-    wholes_[inputs[k].whole].push_back({frame, 0});
-    for (int p : {0, 1}) fields_[inputs[k].field[p]].push_back({frame, p});
+SourceMatcher::SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts)
+    : inputs_(std::move(inputs)), starts_(std::move(starts)) {
+  const auto n = static_cast<uint32_t>(inputs_.size());
+  for (uint32_t k = 0; k < n; ++k) wholes_.push_back(k);
+  for (uint32_t k = 0; k < 2 * n; ++k) fields_.push_back(k);
+  for (bool field : {false, true}) {
+    std::vector<uint32_t>& order = field ? fields_ : wholes_;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const uint64_t ka = Key(a, field), kb = Key(b, field);
+      return ka != kb ? ka < kb : a < b;
+    });
   }
 }
 
+uint64_t SourceMatcher::Key(uint32_t index, bool field) const {
+  return field ? inputs_[index / 2].field[index % 2] : inputs_[index].whole;
+}
+
 FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) const {
-  const Occurrences& table = field ? fields_ : wholes_;
-  const auto found = table.find(digest);
-  if (found == table.end()) return {};
+  const std::vector<uint32_t>& order = field ? fields_ : wholes_;
+  const auto first = std::lower_bound(order.begin(), order.end(), digest,
+                                      [&](uint32_t i, uint64_t d) { return Key(i, field) < d; });
+  const auto last = std::upper_bound(first, order.end(), digest,
+                                     [&](uint64_t d, uint32_t i) { return d < Key(i, field); });
+  if (first == last) return {};
   // The occurrences are in input order, so in start order: the nearest is the first one that
   // starts at or after `time` or the last one before it (the earlier on a tie), and of the
   // two fields of one frame the top.
-  const std::vector<FieldSource>& at = found->second;
-  const auto start = [&](const FieldSource& s) { return starts_[static_cast<size_t>(s.frame)]; };
-  const auto after = std::lower_bound(at.begin(), at.end(), time,
-                                      [&](const FieldSource& s, int64_t t) { return start(s) < t; });
-  if (after == at.begin()) return *after;
+  const auto source = [&](uint32_t i) -> FieldSource {
+    return field ? FieldSource{i / 2, static_cast<int>(i % 2)} : FieldSource{i, 0};
+  };
+  const auto start = [&](uint32_t i) { return starts_[static_cast<size_t>(source(i).frame)]; };
+  const auto after = std::lower_bound(first, last, time, [&](uint32_t i, int64_t t) { return start(i) < t; });
+  if (after == first) return source(*after);
   auto before = after - 1;
-  while (before != at.begin() && (before - 1)->frame == before->frame) --before;
-  if (after == at.end()) return *before;
+  while (before != first && source(*(before - 1)).frame == source(*before).frame) --before;
+  if (after == last) return source(*before);
   const uint64_t early = static_cast<uint64_t>(time) - static_cast<uint64_t>(start(*before));
   const uint64_t late = static_cast<uint64_t>(start(*after)) - static_cast<uint64_t>(time);
-  return late < early ? *after : *before;
+  return source(late < early ? *after : *before);
 }
 
 OutputRecord SourceMatcher::Identify(const PictureDigest& output, bool woven, int64_t start,

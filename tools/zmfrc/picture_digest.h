@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "tools/zmfrc/conversion_report.h"
@@ -27,8 +26,8 @@ inline PictureDigest DigestPicture(const std::vector<uint8_t>& frame, const Vide
 class SourceMatcher {
  public:
   // starts[k] is the start time of input k. Precondition: as many starts as inputs, in
-  // increasing order.
-  SourceMatcher(const std::vector<PictureDigest>& inputs, std::vector<int64_t> starts);
+  // increasing order, and fewer than 2^31 inputs.
+  SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts);
 
   // The record of an output with these times: its whole-frame source, or with woven its
   // top-line and bottom-line field sources (-1 where no input matches).
@@ -38,9 +37,12 @@ class SourceMatcher {
   // The matching input nearest in time to `time`: its frame, and for fields its lines.
   FieldSource Find(uint64_t digest, bool field, int64_t time) const;
 
-  // The inputs (for fields, the input fields) that have each digest, in input order.
-  using Occurrences = std::unordered_map<uint64_t, std::vector<FieldSource>>;
-  Occurrences wholes_;
-  Occurrences fields_;
+  // The digest of input k (field false), or of field p of input k at index 2k + p.
+  uint64_t Key(uint32_t index, bool field) const;
+
+  std::vector<PictureDigest> inputs_;
   std::vector<int64_t> starts_;
+  // Indexes of the inputs, and of their fields, in the order of their digests and then their own.
+  std::vector<uint32_t> wholes_;
+  std::vector<uint32_t> fields_;
 };
