@@ -6,9 +6,11 @@
 #include "tools/zmfrc/command_options.h"
 #include "tools/zmfrc/conversion_job.h"
 #include "tools/zmfrc/demo.h"
+#include "tools/zmfrc/interrupt.h"
 #include "tools/zmfrc/media_error.h"
 
 int main(int argc, char** argv) {
+  HandleInterrupts();
   const std::vector<std::string> args(argv + 1, argv + argc);
   CommandOptions options;
   try {
