@@ -1,7 +1,7 @@
 #include "tools/zmfrc/conversion_report.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -28,17 +28,21 @@ int64_t ConversionReport::Repeated() const {
 }
 
 int64_t ConversionReport::Dropped() const {
-  std::set<int64_t> shown;
+  std::vector<bool> shown(static_cast<size_t>(std::max<int64_t>(framesIn, 0)));
+  int64_t count = 0;
+  const auto show = [&](int64_t frame) {
+    if (frame < 0 || frame >= framesIn || shown[static_cast<size_t>(frame)]) return;
+    shown[static_cast<size_t>(frame)] = true;
+    ++count;
+  };
   for (const OutputRecord& o : outputs) {
     if (o.woven) {
-      for (const FieldSource& f : o.fields) {
-        if (f.frame >= 0 && f.frame < framesIn) shown.insert(f.frame);
-      }
-    } else if (o.frame >= 0 && o.frame < framesIn) {
-      shown.insert(o.frame);
+      for (const FieldSource& f : o.fields) show(f.frame);
+    } else {
+      show(o.frame);
     }
   }
-  return framesIn - static_cast<int64_t>(shown.size());
+  return framesIn - count;
 }
 
 std::string Milliseconds(int64_t units) {

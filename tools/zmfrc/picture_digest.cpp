@@ -69,25 +69,23 @@ PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat&
 }
 
 SourceMatcher::SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts)
-    : inputs_(std::move(inputs)), starts_(std::move(starts)) {
-  const auto n = static_cast<uint32_t>(inputs_.size());
-  for (uint32_t k = 0; k < n; ++k) wholes_.push_back(k);
-  for (uint32_t k = 0; k < 2 * n; ++k) fields_.push_back(k);
-  for (bool field : {false, true}) {
-    std::vector<uint32_t>& order = field ? fields_ : wholes_;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const uint64_t ka = Key(a, field), kb = Key(b, field);
-      return ka != kb ? ka < kb : a < b;
-    });
-  }
-}
+    : inputs_(std::move(inputs)), starts_(std::move(starts)) {}
 
 uint64_t SourceMatcher::Key(uint32_t index, bool field) const {
   return field ? inputs_[index / 2].field[index % 2] : inputs_[index].whole;
 }
 
-FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) const {
-  const std::vector<uint32_t>& order = field ? fields_ : wholes_;
+FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) {
+  std::vector<uint32_t>& order = field ? fields_ : wholes_;
+  const auto indexes = static_cast<uint32_t>(inputs_.size() * (field ? 2 : 1));
+  if (order.size() != indexes) {
+    order.reserve(indexes);
+    for (uint32_t i = 0; i < indexes; ++i) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const uint64_t ka = Key(a, field), kb = Key(b, field);
+      return ka != kb ? ka < kb : a < b;
+    });
+  }
   const auto first = std::lower_bound(order.begin(), order.end(), digest,
                                       [&](uint32_t i, uint64_t d) { return Key(i, field) < d; });
   const auto last = std::upper_bound(first, order.end(), digest,

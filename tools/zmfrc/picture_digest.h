@@ -35,14 +35,15 @@ class SourceMatcher {
 
  private:
   // The matching input nearest in time to `time`: its frame, and for fields its lines.
-  FieldSource Find(uint64_t digest, bool field, int64_t time) const;
+  FieldSource Find(uint64_t digest, bool field, int64_t time);
 
   // The digest of input k (field false), or of field p of input k at index 2k + p.
   uint64_t Key(uint32_t index, bool field) const;
 
   std::vector<PictureDigest> inputs_;
   std::vector<int64_t> starts_;
-  // Indexes of the inputs, and of their fields, in the order of their digests and then their own.
+  // Indexes of the inputs, and of their fields, in the order of their digests and then their
+  // own; each made at its first use (a stream looks up whole frames or fields, seldom both).
   std::vector<uint32_t> wholes_;
   std::vector<uint32_t> fields_;
 };
