@@ -3,6 +3,7 @@
 #include "filter/framerate_converter.h"
 
 #include "control/settings_rules.h"
+#include "engine/frame_duration.h"
 
 STDMETHODIMP CFramerateConverter::SetOutputFramerate(float fRate) {
   if (!IsAcceptedFramerate(fRate)) return E_INVALIDARG;

@@ -14,8 +14,3 @@ inline bool IsAcceptedCombineMode(int nMode) { return static_cast<unsigned>(nMod
 inline bool IsLoadableFramerate(float fRate) {
   return fRate > 0.0f && fRate <= kMaxRunnableFramerate;
 }
-
-// The input rate reported by GetInputFramerate: the forced rate when set, else the format's.
-inline float EffectiveInputFramerate(float fOverride, float fFormatRate) {
-  return fOverride > 0.0f ? fOverride : fFormatRate;
-}

@@ -13,3 +13,8 @@ float RateFromFrameDuration(int64_t frameTime);
 
 // The pass-through test: |inputFps - outputFps| <= 0.1f in single precision; NaN counts as within.
 bool RatesWithinPassThrough(float inputFps, float outputFps);
+
+// The input rate of a stream: the forced rate when it is above 0, else the format's.
+inline float EffectiveInputFramerate(float forcedFps, float formatFps) {
+  return forcedFps > 0.0f ? forcedFps : formatFps;
+}

@@ -74,8 +74,7 @@ HRESULT ReceiveConversion(CFramerateConverterInputPin& pin, IMediaSample* pSampl
 void CFramerateConverter::DecidePassThrough() {
   CAutoLock lock(&m_csReceive);
   if (m_bRateDecided) return;
-  const float fOverride = m_fInputFpsOverride;  // one read: the application may change it
-  const float fInput = fOverride > 0.0f ? fOverride : m_fInputFps.load();
+  const float fInput = EffectiveInputFramerate(m_fInputFpsOverride, m_fInputFps);
   m_bPassThrough = RatesWithinPassThrough(fInput, m_fOutputFps) ? 1 : 0;
   m_bRateDecided = 1;
 }
