@@ -17,7 +17,7 @@ namespace {
 // Copies standard input into a fresh temporary file and returns its name.
 fs::path SpoolStandardInput() {
   const fs::path path = MakeTemporaryFile(fs::temp_directory_path(), "stdin.avi");
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);  // empty; as SafeOutput
   if (std::cin.peek() != std::char_traits<char>::eof()) out << std::cin.rdbuf();
   out.close();
   if (!out) {

@@ -113,7 +113,9 @@ SafeOutput::SafeOutput(const std::string& target, bool seekable)
                         : target == "-" ? fs::temp_directory_path() / "stdout"
                                         : fs::temp_directory_path() / fs::path(target).filename();
   temporary_ = CreateHeld(path.parent_path(), path.filename().string(), target, slot_);
-  file_.open(temporary_, std::ios::binary | std::ios::trunc | std::ios::in | std::ios::out);
+  // Made empty just now: not truncated again, since ext4 writes a file that was truncated on
+  // opening back to disk on its close (seconds for a large output).
+  file_.open(temporary_, std::ios::binary | std::ios::in | std::ios::out);
   if (!file_) {
     Discard();
     throw MediaError("cannot open a temporary file beside " + target);
