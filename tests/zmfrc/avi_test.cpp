@@ -103,6 +103,27 @@ TEST(AviOpenDml, SmallPartLimitSpreadsFramesOverAvixPartsAndReadsBack) {
   EXPECT_GT(firstPart, 0u);
 }
 
+// Frame data starts at multiples of 64 bytes in every part, whatever the frame size, so that
+// writes from aligned buffers stay aligned in the file; the padding is JUNK that readers skip.
+TEST(AviLayout, FrameDataIsAlignedInEveryPart) {
+  const VideoFormat formats[] = {MakeFormat(PixelFormat::kYuy2, 8, 4), MakeFormat(PixelFormat::kYuy2, 6, 2),
+                                 MakeFormat(PixelFormat::kYuy2, 14, 2), MakeFormat(PixelFormat::kP010, 16, 6),
+                                 MakeFormat(PixelFormat::kRgb32, 30, 20)};
+  for (const VideoFormat& f : formats) {
+    const uint32_t frameBytes = static_cast<uint32_t>(FrameBytes(f));
+    SCOPED_TRACE(frameBytes);
+    const Frames frames = PatternFrames(f, 30);
+    const std::string bytes = WriteAvi(f, frames, 16 * 1024);
+    const std::vector<size_t> offsets = FrameDataOffsets(bytes, frameBytes);
+    ASSERT_EQ(offsets.size(), frames.size());
+    for (size_t at : offsets) EXPECT_EQ(at % 64, 0u) << at;
+    EXPECT_EQ(ReadAvi(bytes).frames, frames);
+    std::string unindexed = bytes;
+    for (const char* index : {"indx", "idx1"}) unindexed.replace(Find(unindexed, index), 4, "JUNK");
+    EXPECT_EQ(ReadAvi(unindexed).frames, frames) << "movi scan";
+  }
+}
+
 TEST(AviIndexes, LegacyIndexAndPlainMoviScanGiveTheSameFrames) {
   const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 8, 4);
   const Frames frames = PatternFrames(f, 3);

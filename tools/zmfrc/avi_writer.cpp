@@ -11,6 +11,28 @@ namespace {
 
 constexpr uint32_t kChunkHeader = 8;
 
+// Frame data starts at file offsets that are multiples of this. The kernel copies a buffer into
+// the page cache several times slower when the two lie 8 to 24 bytes apart modulo 64, as
+// back-to-back chunks after 8-byte headers would from 64-byte aligned sample buffers.
+constexpr uint64_t kDataAlignment = 64;
+
+// The size of the JUNK chunk to put at offset `at` (0: none) so that the data of a chunk
+// after it is aligned.
+uint32_t PaddingAt(uint64_t at) {
+  uint64_t pad = (kDataAlignment - (at + kChunkHeader) % kDataAlignment) % kDataAlignment;
+  if (pad != 0 && pad < kChunkHeader) pad += kDataAlignment;  // a JUNK chunk has a header
+  return static_cast<uint32_t>(pad);
+}
+
+std::vector<uint8_t> Junk(uint32_t bytes) {
+  std::vector<uint8_t> b;
+  if (bytes == 0) return b;
+  AppendLE32(b, avi::kJunk);
+  AppendLE32(b, bytes - kChunkHeader);
+  b.resize(bytes, 0);
+  return b;
+}
+
 std::vector<uint8_t> ChunkHeader(uint32_t id, uint32_t size) {
   std::vector<uint8_t> b;
   AppendLE32(b, id);
@@ -34,7 +56,9 @@ uint32_t Narrow(uint64_t v) {
 AviWriter::AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit)
     : out_(out), format_(format) {
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format));
-  const uint64_t smallest = uint64_t{4096} + frameBytes_ + kChunkHeader;
+  // Each frame chunk is followed by the JUNK chunk, if any, that aligns the next frame's data.
+  frameStride_ = kChunkHeader + frameBytes_ + PaddingAt(frameBytes_);
+  const uint64_t smallest = uint64_t{4096} + frameStride_;
   riffLimit_ = std::max<uint64_t>(std::min<uint64_t>(riffLimit, INT32_MAX), smallest);
   WriteHeaders();
   BeginPart();
@@ -132,7 +156,7 @@ void AviWriter::WriteHeaders() {
 }
 
 uint32_t AviWriter::DataOffset(const Part& part, uint32_t i) const {
-  return Narrow(part.firstData + uint64_t{i} * (kChunkHeader + frameBytes_));
+  return Narrow(part.firstData + uint64_t{i} * frameStride_);
 }
 
 void AviWriter::BeginPart() {
@@ -146,6 +170,8 @@ void AviWriter::BeginPart() {
   }
   part.moviStart = Position() + kChunkHeader;
   Put(ListHeader(avi::kList, 0, avi::kMovi));
+  Put(Junk(PaddingAt(Position())));
+  part.firstData = Narrow(Position() + kChunkHeader - part.riffStart);
   parts_.push_back(part);
 }
 
@@ -198,17 +224,15 @@ void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   const uint64_t indexes = kChunkHeader + avi::kIndexHeaderBytes +
                            entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) +
                            kChunkHeader;
-  if (part->frames != 0 &&
-      Position() + kChunkHeader + frameBytes_ + indexes - part->riffStart > riffLimit_) {
+  if (part->frames != 0 && Position() + frameStride_ + indexes - part->riffStart > riffLimit_) {
     EndPart();
     BeginPart();
     part = &parts_.back();
   }
-  std::vector<uint8_t> header = ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_);
-  Put(header);
-  if (part->frames == 0) part->firstData = Narrow(Position() - part->riffStart);
+  Put(ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_));
   ++part->frames;
   WriteInPieces(out_, data, size);
+  Put(Junk(frameStride_ - kChunkHeader - frameBytes_));
   if (!out_) throw MediaError("cannot write the AVI file");
   ++totalFrames_;
 }

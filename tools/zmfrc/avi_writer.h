@@ -26,8 +26,8 @@ class AviWriter : public FrameWriter {
   struct Part {
     uint64_t riffStart = 0;        // offset of "RIFF"
     uint64_t moviStart = 0;        // offset of the "movi" list type
-    // The frame chunks lie back to back in "movi", so their offsets need no list: frame i's
-    // data is at firstData + i * (chunk header + frame bytes), relative to riffStart.
+    // The frame chunks (each with its padding) lie back to back in "movi", so their offsets
+    // need no list: frame i's data is at firstData + i * frameStride_, relative to riffStart.
     uint32_t frames = 0;
     uint32_t firstData = 0;
     uint64_t indexOffset = 0;      // offset of this part's ix00 chunk
@@ -45,6 +45,7 @@ class AviWriter : public FrameWriter {
   std::ostream& out_;
   VideoFormat format_;
   uint32_t frameBytes_ = 0;
+  uint32_t frameStride_ = 0;  // a frame chunk and its padding
   uint64_t riffLimit_ = 0;
   std::vector<Part> parts_;
   uint64_t totalFrames_ = 0;
