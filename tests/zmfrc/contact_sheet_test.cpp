@@ -27,15 +27,13 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) woven.Set(x, y, inputs[y % 2 ? 1 : 0].At(x, y % 2 ? y - 1 : y + 1));
   }
-  ConversionReport report{3, {}};
   OutputRecord whole;
   whole.frame = 2;
   OutputRecord weave;
   weave.woven = true;
   weave.fields[0] = {0, 1};
   weave.fields[1] = {1, 0};
-  report.outputs = {whole, weave};
-  const RgbImage sheet = ContactSheet(inputs, {inputs[2], woven}, report);
+  const RgbImage sheet = ContactSheet(inputs, {inputs[2], woven}, {whole, weave});
 
   const int32_t fieldH = h / 2, rowH = fieldH + 4;
   const int32_t outputX = 4 + 40, sourceX = outputX + 2 * (w + 4) + 16 + 4;

@@ -2,6 +2,7 @@
 // and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -83,20 +84,29 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
 
   const float inputFps = RateFromFrameDuration(AvgTimePerFrame(ntsc));
   const DriverRun rules = RunSelection(CombineMode::kProgressive, 23.97f, inputFps, SourceTimes(ntsc, frames));
-  ConversionReport expected{frames, {}};
+  ASSERT_GT(rules.slots.size(), 25u);
+  EXPECT_EQ(rules.slots[2].frame, 3);  // frame 2 is dropped, as the rule says
+  std::ostringstream stats, timecodes;
+  StatsJsonWriter statsWriter(stats);
+  TimecodesWriter timecodesWriter(timecodes);
+  ConversionReport expected{frames, 0, 0, 0};
+  std::vector<bool> shown(frames);
   for (const DrivenSlot& s : rules.slots) {
     OutputRecord r;
     r.start = s.start;
     r.stop = s.start + FrameDuration(23.97f);
     r.frame = s.frame;
-    expected.outputs.push_back(r);
+    statsWriter.Add(r);
+    timecodesWriter.Add(r);
+    expected.repeated += expected.framesOut > 0 && s.frame == rules.slots[static_cast<size_t>(expected.framesOut) - 1].frame;
+    shown[static_cast<size_t>(s.frame)] = true;
+    ++expected.framesOut;
   }
-  ASSERT_GT(expected.outputs.size(), 25u);
-  EXPECT_EQ(outcome.report.FramesOut(), expected.FramesOut());
-  EXPECT_EQ(expected.outputs[2].frame, 3);  // frame 2 is dropped, as the rule says
-  std::ostringstream stats, timecodes;
-  WriteStatsJson(stats, expected);
-  WriteTimecodes(timecodes, expected);
+  expected.dropped = std::count(shown.begin(), shown.end(), false);
+  statsWriter.Finish(expected);
+  EXPECT_EQ(outcome.report.framesOut, expected.framesOut);
+  EXPECT_EQ(outcome.report.dropped, expected.dropped);
+  EXPECT_EQ(outcome.report.repeated, expected.repeated);
   EXPECT_EQ(ReadText(o.stats), stats.str());
   EXPECT_EQ(ReadText(o.timecodes), timecodes.str());
   EXPECT_EQ(outcome.warning, "");
@@ -117,11 +127,12 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   CommandOptions o = Options("in.y4m", Container::kY4m, "out.y4m", Container::kY4m);
   o.fps = Rate{2997, 50};
   o.mode = CombineChoice::kField;
-  const ConversionOutcome outcome = ConvertFile(o);
+  std::vector<OutputRecord> records;
+  ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
 
   const DriverRun rules = RunSelection(CombineMode::kField, 59.94f, RateFromFrameDuration(333667),
                                        SourceTimes(ntsc, frames));
-  ASSERT_EQ(outcome.report.outputs.size(), rules.slots.size());
+  ASSERT_EQ(records.size(), rules.slots.size());
   VideoFormat written;
   const Frames out = ReadFile(o.output, Container::kY4m, f, &written);
   EXPECT_EQ(Y4mInterlaceTag(written.interlaceFlags), 't');
@@ -129,7 +140,7 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   for (size_t i = 0; i < rules.slots.size(); ++i) {
     SCOPED_TRACE(i);
     const DrivenSlot& s = rules.slots[i];
-    const OutputRecord& r = outcome.report.outputs[i];
+    const OutputRecord& r = records[i];
     EXPECT_EQ(r.start, s.start);
     // The two frames the chosen fields belong to, and the numbers the woven picture shows.
     const int64_t chosen[2] = {s.frame + s.opening / 2, s.frame + s.closing / 2};
@@ -168,15 +179,16 @@ TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
     o.rawHeight = f.height;
     o.rawPixelFormat = f.pixelFormat;
     o.rawRate = f.rate;
-    const ConversionOutcome outcome = ConvertFile(o);  // 25 to 15
-    EXPECT_EQ(static_cast<uint64_t>(outcome.report.FramesOut()),
+    std::vector<OutputRecord> records;
+    const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });  // 25 to 15
+    EXPECT_EQ(static_cast<uint64_t>(outcome.report.framesOut),
               RunSelection(CombineMode::kProgressive, 15.0f, 25.0f, SourceTimes(f.rate, 10)).slotCount);
     VideoFormat outFormat = f;
     outFormat.rate = RateFromAvgTimePerFrame(666666);
     const Frames out = ReadFile(o.output, c.out, outFormat);
-    ASSERT_EQ(out.size(), outcome.report.outputs.size());
+    ASSERT_EQ(out.size(), records.size());
     for (size_t i = 0; i < out.size(); ++i) {
-      const int64_t source = outcome.report.outputs[i].frame;
+      const int64_t source = records[i].frame;
       ASSERT_GE(source, 0) << i;
       EXPECT_TRUE(out[i] == in[static_cast<size_t>(source)]) << i;
     }

@@ -33,20 +33,27 @@ OutputRecord Woven(int64_t start, int64_t stop, FieldSource a, FieldSource b) {
   return r;
 }
 
-TEST(ConversionReport, RepeatedAndDroppedCounts) {
-  ConversionReport progressive{5, {Whole(0, 1, 0), Whole(1, 2, 0), Whole(2, 3, 2), Whole(3, 4, 4)}};
-  EXPECT_EQ(progressive.FramesOut(), 4);
-  EXPECT_EQ(progressive.Repeated(), 1);
-  EXPECT_EQ(progressive.Dropped(), 2);  // frames 1 and 3
-
-  ConversionReport field{3, {Woven(0, 1, {0, 0}, {0, 1}), Woven(1, 2, {0, 1}, {1, 0}),
-                             Woven(2, 3, {0, 1}, {1, 0})}};
-  EXPECT_EQ(field.Repeated(), 1);
-  EXPECT_EQ(field.Dropped(), 1);  // frame 2
-
-  ConversionReport unknown{2, {Whole(0, 1, -1), Whole(1, 2, -1)}};
-  EXPECT_EQ(unknown.Repeated(), 0);
-  EXPECT_EQ(unknown.Dropped(), 2);
+TEST(OutputTally, RepeatsAreOutputsThatShowTheSourceBeforeThem) {
+  struct Case {
+    const char* name;
+    std::vector<OutputRecord> outputs;
+    int64_t repeated;
+  };
+  const Case cases[] = {
+      {"whole frames", {Whole(0, 1, 0), Whole(1, 2, 0), Whole(2, 3, 2), Whole(3, 4, 4), Whole(4, 5, 4)}, 2},
+      {"woven fields",
+       {Woven(0, 1, {0, 0}, {0, 1}), Woven(1, 2, {0, 1}, {1, 0}), Woven(2, 3, {0, 1}, {1, 0}),
+        Woven(3, 4, {0, 1}, {1, 1})},
+       1},
+      {"unknown sources are never repeats", {Whole(0, 1, -1), Whole(1, 2, -1)}, 0},
+      {"a whole frame after a weave of its fields", {Woven(0, 1, {0, 0}, {0, 1}), Whole(1, 2, 0)}, 0},
+  };
+  for (const Case& c : cases) {
+    OutputTally tally;
+    for (const OutputRecord& r : c.outputs) tally.Add(r);
+    EXPECT_EQ(tally.framesOut(), static_cast<int64_t>(c.outputs.size())) << c.name;
+    EXPECT_EQ(tally.repeated(), c.repeated) << c.name;
+  }
 }
 
 TEST(ConversionReport, MillisecondsAreExact) {
@@ -57,29 +64,35 @@ TEST(ConversionReport, MillisecondsAreExact) {
 }
 
 TEST(ConversionReport, TimecodesAndStatsFiles) {
-  const ConversionReport report{3, {Whole(0, 417188, 0), Woven(417188, 834376, {1, 1}, {2, 0}),
-                                    Whole(834376, 1251564, -1)}};
-  std::ostringstream timecodes;
-  WriteTimecodes(timecodes, report);
+  const OutputRecord records[] = {Whole(0, 417188, 0), Woven(417188, 834376, {1, 1}, {2, 0}),
+                                  Whole(834376, 1251564, -1)};
+  std::ostringstream timecodes, stats;
+  TimecodesWriter timecodesWriter(timecodes);
+  StatsJsonWriter statsWriter(stats);
+  for (const OutputRecord& r : records) {
+    timecodesWriter.Add(r);
+    statsWriter.Add(r);
+  }
+  statsWriter.Finish(ConversionReport{3, 3, 0, 1});
   EXPECT_EQ(timecodes.str(), "# timestamp format v2\n0\n41.7188\n83.4376\n");
-
-  std::ostringstream stats;
-  WriteStatsJson(stats, report);
   EXPECT_EQ(stats.str(),
-            "{\n  \"frames_in\": 3,\n  \"frames_out\": 3,\n  \"repeated\": 0,\n  \"dropped\": 0,\n"
-            "  \"output\": [\n"
+            "{\n  \"output\": [\n"
             "    {\"start\": 0, \"stop\": 417188, \"frame\": 0},\n"
             "    {\"start\": 417188, \"stop\": 834376, \"fields\": [{\"frame\": 1, \"field\": \"bottom\"}, "
             "{\"frame\": 2, \"field\": \"top\"}]},\n"
-            "    {\"start\": 834376, \"stop\": 1251564, \"frame\": null}\n  ]\n}\n");
+            "    {\"start\": 834376, \"stop\": 1251564, \"frame\": null}\n  ],\n"
+            "  \"frames_in\": 3,\n  \"frames_out\": 3,\n  \"repeated\": 0,\n  \"dropped\": 1\n}\n");
 
-  std::ostringstream empty;
-  WriteStatsJson(empty, ConversionReport{0, {}});
-  EXPECT_NE(empty.str().find("\"output\": []\n}"), std::string::npos) << empty.str();
+  std::ostringstream empty, noTimes;
+  StatsJsonWriter(empty).Finish(ConversionReport{});
+  EXPECT_EQ(empty.str(), "{\n  \"output\": [],\n  \"frames_in\": 0,\n  \"frames_out\": 0,\n"
+                         "  \"repeated\": 0,\n  \"dropped\": 0\n}\n");
+  TimecodesWriter{noTimes};
+  EXPECT_EQ(noTimes.str(), "# timestamp format v2\n");
 }
 
 TEST(ConversionReport, SummaryLine) {
-  const ConversionReport report{3, {Whole(0, 1, 0), Whole(1, 2, 0)}};
+  const ConversionReport report{3, 2, 1, 2};
   EXPECT_EQ(SummaryLine(report, 0.5), "3 frames in, 2 out, 1 repeated, 2 dropped in 0.50 s (4.0 frames/s)");
   EXPECT_EQ(SummaryLine(report, 0.0), "3 frames in, 2 out, 1 repeated, 2 dropped in 0.00 s (0.0 frames/s)");
 }

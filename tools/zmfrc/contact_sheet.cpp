@@ -35,8 +35,8 @@ void Blit(RgbImage& sheet, const GrayImage& image, int32_t x, int32_t y, Colour 
 }  // namespace
 
 RgbImage ContactSheet(const std::vector<GrayImage>& inputs, const std::vector<GrayImage>& outputs,
-                      const ConversionReport& report) {
-  const int32_t rows = static_cast<int32_t>(std::min(outputs.size(), report.outputs.size()));
+                      const std::vector<OutputRecord>& records) {
+  const int32_t rows = static_cast<int32_t>(std::min(outputs.size(), records.size()));
   const int32_t w = inputs.empty() ? 1 : inputs[0].width;
   const int32_t fieldH = inputs.empty() ? 1 : inputs[0].height / 2;
   const int32_t rowH = fieldH + kGap;
@@ -67,7 +67,7 @@ RgbImage ContactSheet(const std::vector<GrayImage>& inputs, const std::vector<Gr
     Blit(sheet, arrow, x, y0, plain);
     x += kArrowWidth + kGap;
 
-    const OutputRecord& r = report.outputs[static_cast<size_t>(i)];
+    const OutputRecord& r = records[static_cast<size_t>(i)];
     FieldSource sources[2] = {{r.frame, 0}, {r.frame, 1}};
     if (r.woven) {
       sources[0] = r.fields[0];

@@ -14,14 +14,11 @@ namespace {
 std::string Name(const std::string& path) { return path == "-" ? "standard input" : path; }
 std::string OutName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-// Writes a report through a temporary file.
-template <typename Write>
-std::unique_ptr<SafeOutput> PrepareReport(const std::string& path, Write write) {
+// A report file, written as the records arrive and kept only if the conversion completes.
+std::unique_ptr<SafeOutput> OpenReport(const std::string& path) {
   if (path.empty()) return nullptr;
   try {
-    auto out = std::make_unique<SafeOutput>(path, false);
-    write(out->stream());
-    return out;
+    return std::make_unique<SafeOutput>(path, false);
   } catch (const MediaError& e) {
     throw MediaError(OutName(path) + ": " + e.what());
   }
@@ -29,7 +26,7 @@ std::unique_ptr<SafeOutput> PrepareReport(const std::string& path, Write write) 
 
 }  // namespace
 
-ConversionOutcome ConvertFile(const CommandOptions& o) {
+ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe) {
   const auto started = std::chrono::steady_clock::now();
   try {
     CheckOutputIsNotInput(o.input, o.output);
@@ -54,6 +51,17 @@ ConversionOutcome ConvertFile(const CommandOptions& o) {
   } catch (const MediaError& e) {
     throw MediaError(OutName(o.output) + ": " + e.what());
   }
+  const std::unique_ptr<SafeOutput> timecodesFile = OpenReport(o.timecodes);
+  const std::unique_ptr<SafeOutput> statsFile = OpenReport(o.stats);
+  std::unique_ptr<TimecodesWriter> timecodes;
+  if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream());
+  std::unique_ptr<StatsJsonWriter> stats;
+  if (statsFile) stats = std::make_unique<StatsJsonWriter>(statsFile->stream());
+  const OutputObserver record = [&](const OutputRecord& r) {
+    if (timecodes) timecodes->Add(r);
+    if (stats) stats->Add(r);
+    if (observe) observe(r);
+  };
   const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
     writer = MakeWriter(o.outputContainer, *out, format);
     return *writer;
@@ -75,7 +83,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o) {
 
   ConversionOutcome outcome;
   try {
-    outcome.report = RunConversionGraph(reader, settings, makeWriter, progress);
+    outcome.report = RunConversionGraph(reader, settings, makeWriter, progress, record);
     if (!writer) throw GraphError(GraphError::Side::kOutput, "no output stream was set up");
     writer->Finish();
   } catch (const GraphError& e) {
@@ -91,14 +99,13 @@ ConversionOutcome ConvertFile(const CommandOptions& o) {
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
 
-  auto timecodes = PrepareReport(o.timecodes, [&](std::ostream& s) { WriteTimecodes(s, outcome.report); });
-  auto stats = PrepareReport(o.stats, [&](std::ostream& s) { WriteStatsJson(s, outcome.report); });
+  if (stats) stats->Finish(outcome.report);
   try {
     out->Commit();
   } catch (const MediaError& e) {
     throw MediaError(OutName(o.output) + ": " + e.what());
   }
-  for (auto* report : {timecodes.get(), stats.get()}) {
+  for (SafeOutput* report : {timecodesFile.get(), statsFile.get()}) {
     if (report) report->Commit();
   }
   outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -14,5 +14,6 @@ struct ConversionOutcome {
 };
 
 // Throws MediaError with a message that starts with the file it concerns ("in.avi: ...").
-// Nothing is left at the output, timecodes or stats paths when it throws.
-ConversionOutcome ConvertFile(const CommandOptions& options);
+// Nothing is left at the output, timecodes or stats paths when it throws. observe, when given,
+// is also passed every output frame's record, as the reports are.
+ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {});

@@ -1,6 +1,5 @@
 #include "tools/zmfrc/conversion_report.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -19,30 +18,10 @@ bool SameSource(const OutputRecord& a, const OutputRecord& b) {
 
 }  // namespace
 
-int64_t ConversionReport::Repeated() const {
-  int64_t repeated = 0;
-  for (size_t i = 1; i < outputs.size(); ++i) {
-    if (SameSource(outputs[i - 1], outputs[i])) ++repeated;
-  }
-  return repeated;
-}
-
-int64_t ConversionReport::Dropped() const {
-  std::vector<bool> shown(static_cast<size_t>(std::max<int64_t>(framesIn, 0)));
-  int64_t count = 0;
-  const auto show = [&](int64_t frame) {
-    if (frame < 0 || frame >= framesIn || shown[static_cast<size_t>(frame)]) return;
-    shown[static_cast<size_t>(frame)] = true;
-    ++count;
-  };
-  for (const OutputRecord& o : outputs) {
-    if (o.woven) {
-      for (const FieldSource& f : o.fields) show(f.frame);
-    } else {
-      show(o.frame);
-    }
-  }
-  return framesIn - count;
+void OutputTally::Add(const OutputRecord& r) {
+  if (framesOut_ > 0 && SameSource(last_, r)) ++repeated_;
+  ++framesOut_;
+  last_ = r;
 }
 
 std::string Milliseconds(int64_t units) {
@@ -60,39 +39,40 @@ std::string Milliseconds(int64_t units) {
   return text;
 }
 
-void WriteTimecodes(std::ostream& out, const ConversionReport& report) {
-  out << "# timestamp format v2\n";
-  for (const OutputRecord& o : report.outputs) out << Milliseconds(o.start) << '\n';
+TimecodesWriter::TimecodesWriter(std::ostream& out) : out_(out) { out_ << "# timestamp format v2\n"; }
+
+void TimecodesWriter::Add(const OutputRecord& r) { out_ << Milliseconds(r.start) << '\n'; }
+
+StatsJsonWriter::StatsJsonWriter(std::ostream& out) : out_(out) { out_ << "{\n  \"output\": ["; }
+
+void StatsJsonWriter::Add(const OutputRecord& o) {
+  out_ << (first_ ? "\n" : ",\n") << "    {\"start\": " << o.start << ", \"stop\": " << o.stop;
+  first_ = false;
+  if (o.woven) {
+    out_ << ", \"fields\": [";
+    for (int k = 0; k < 2; ++k) {
+      out_ << (k ? ", " : "") << "{\"frame\": " << o.fields[k].frame << ", \"field\": \""
+           << (o.fields[k].field ? "bottom" : "top") << "\"}";
+    }
+    out_ << "]}";
+  } else if (o.frame >= 0) {
+    out_ << ", \"frame\": " << o.frame << "}";
+  } else {
+    out_ << ", \"frame\": null}";
+  }
 }
 
-void WriteStatsJson(std::ostream& out, const ConversionReport& report) {
-  out << "{\n  \"frames_in\": " << report.framesIn << ",\n  \"frames_out\": " << report.FramesOut()
-      << ",\n  \"repeated\": " << report.Repeated() << ",\n  \"dropped\": " << report.Dropped()
-      << ",\n  \"output\": [";
-  for (size_t i = 0; i < report.outputs.size(); ++i) {
-    const OutputRecord& o = report.outputs[i];
-    out << (i ? ",\n" : "\n") << "    {\"start\": " << o.start << ", \"stop\": " << o.stop;
-    if (o.woven) {
-      out << ", \"fields\": [";
-      for (int k = 0; k < 2; ++k) {
-        out << (k ? ", " : "") << "{\"frame\": " << o.fields[k].frame << ", \"field\": \""
-            << (o.fields[k].field ? "bottom" : "top") << "\"}";
-      }
-      out << "]}";
-    } else if (o.frame >= 0) {
-      out << ", \"frame\": " << o.frame << "}";
-    } else {
-      out << ", \"frame\": null}";
-    }
-  }
-  out << (report.outputs.empty() ? "]\n}\n" : "\n  ]\n}\n");
+void StatsJsonWriter::Finish(const ConversionReport& report) {
+  out_ << (first_ ? "]" : "\n  ]") << ",\n  \"frames_in\": " << report.framesIn
+       << ",\n  \"frames_out\": " << report.framesOut << ",\n  \"repeated\": " << report.repeated
+       << ",\n  \"dropped\": " << report.dropped << "\n}\n";
 }
 
 std::string SummaryLine(const ConversionReport& report, double wallSeconds) {
   char rate[64];
-  const double fps = wallSeconds > 0 ? static_cast<double>(report.FramesOut()) / wallSeconds : 0.0;
+  const double fps = wallSeconds > 0 ? static_cast<double>(report.framesOut) / wallSeconds : 0.0;
   std::snprintf(rate, sizeof rate, " in %.2f s (%.1f frames/s)", wallSeconds, fps);
-  return std::to_string(report.framesIn) + " frames in, " + std::to_string(report.FramesOut()) +
-         " out, " + std::to_string(report.Repeated()) + " repeated, " +
-         std::to_string(report.Dropped()) + " dropped" + rate;
+  return std::to_string(report.framesIn) + " frames in, " + std::to_string(report.framesOut) +
+         " out, " + std::to_string(report.repeated) + " repeated, " + std::to_string(report.dropped) +
+         " dropped" + rate;
 }

@@ -1,10 +1,11 @@
-// What a conversion did, frame by frame, and the files and lines that report it.
+// What a conversion did, frame by frame, and the files and lines that report it. The reports
+// are written as the records arrive, so that nothing grows with the stream's length.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 // One input field: the frame it belongs to and which lines it has (0 top: the even lines
 // counted from the top of the picture, 1 bottom: the odd lines).
@@ -24,26 +25,56 @@ struct OutputRecord {
   FieldSource fields[2];
 };
 
+// Called with each output record, in output order.
+using OutputObserver = std::function<void(const OutputRecord&)>;
+
 struct ConversionReport {
   int64_t framesIn = 0;
-  std::vector<OutputRecord> outputs;
-
-  int64_t FramesOut() const { return static_cast<int64_t>(outputs.size()); }
-  // Output frames that show the same source as the output before them (for woven frames, the
-  // same two fields).
-  int64_t Repeated() const;
+  int64_t framesOut = 0;
+  int64_t repeated = 0;  // as OutputTally counts them
   // Input frames that no output frame shows, whole or by a field.
-  int64_t Dropped() const;
+  int64_t dropped = 0;
+};
+
+// Counts the output frames, and the repeats among them: outputs that show the same known
+// source as the output before them (for woven frames, the same two fields).
+class OutputTally {
+ public:
+  void Add(const OutputRecord& r);
+  int64_t framesOut() const { return framesOut_; }
+  int64_t repeated() const { return repeated_; }
+
+ private:
+  int64_t framesOut_ = 0;
+  int64_t repeated_ = 0;
+  OutputRecord last_;
 };
 
 // The timestamp format v2 file that mkvmerge reads: a header line, then each output start in
 // milliseconds, exact to the 100 ns unit ("41.7188").
-void WriteTimecodes(std::ostream& out, const ConversionReport& report);
+class TimecodesWriter {
+ public:
+  explicit TimecodesWriter(std::ostream& out);  // writes the header line
+  void Add(const OutputRecord& r);
 
-// The JSON statistics: frames_in, frames_out, repeated, dropped, and "output", an array with
-// start and stop (100 ns units) and "frame" or "fields" per frame: the sources of its top and
-// bottom lines, [{"frame": 3, "field": "bottom"}, {"frame": 4, "field": "top"}].
-void WriteStatsJson(std::ostream& out, const ConversionReport& report);
+ private:
+  std::ostream& out_;
+};
+
+// The JSON statistics: "output", an array with start and stop (100 ns units) and "frame" or
+// "fields" per frame (the sources of its top and bottom lines, [{"frame": 3, "field": "bottom"},
+// {"frame": 4, "field": "top"}]), then frames_in, frames_out, repeated and dropped, which are
+// known only once the stream has ended.
+class StatsJsonWriter {
+ public:
+  explicit StatsJsonWriter(std::ostream& out);  // opens the object and the array
+  void Add(const OutputRecord& r);
+  void Finish(const ConversionReport& report);
+
+ private:
+  std::ostream& out_;
+  bool first_ = true;
+};
 
 // "30 frames in, 24 out, 0 repeated, 6 dropped in 0.21 s (114.3 frames/s)": the rate is output
 // frames per second of wall time.

@@ -90,9 +90,10 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
     o.timecodes = (dir / (std::string(c.name) + ".timecodes.txt")).string();
     o.stats = (dir / (std::string(c.name) + ".stats.json")).string();
     o.quiet = true;
-    const ConversionOutcome outcome = ConvertFile(o);
+    std::vector<OutputRecord> records;
+    const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
     const fs::path sheet = dir / (std::string(c.name) + ".png");
-    WritePng(sheet, ContactSheet(inputs, ReadOutput(o.output), outcome.report));
+    WritePng(sheet, ContactSheet(inputs, ReadOutput(o.output), records));
     out << c.name << ": " << SummaryLine(outcome.report, outcome.wallSeconds) << "\n  " << o.output
         << "\n  " << sheet.string() << "\n  " << o.timecodes << "\n  " << o.stats << "\n";
   }

@@ -42,30 +42,28 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
   if (hr != S_OK) return hr;
   CAutoLock lock(&m_pSink->m_csReceive);
   if (!m_pSink->m_Error.empty()) return S_FALSE;
-  ReceivedFrame received;
-  if (FAILED(pSample->GetTime(&received.start, &received.stop))) {
-    received.start = received.stop = -1;
-  }
+  REFERENCE_TIME start = -1, stop = -1;
+  if (FAILED(pSample->GetTime(&start, &stop))) start = stop = -1;
   BYTE* data = nullptr;
   pSample->GetPointer(&data);
   const long length = pSample->GetActualDataLength();
-  const VideoFormat& format = m_pSink->m_Format;
-  const auto expected = static_cast<long>(FrameBytes(format));
+  const auto expected = static_cast<long>(FrameBytes(m_pSink->m_Format));
   if (data == nullptr || length < expected || m_pSink->m_pWriter == nullptr) {
-    m_pSink->m_Error = "output frame " + std::to_string(m_pSink->m_Frames.size()) + " has " +
+    m_pSink->m_Error = "output frame " + std::to_string(m_pSink->m_nReceived) + " has " +
                        std::to_string(length) + " bytes, not " + std::to_string(expected);
     SetEvent(m_pSink->m_hDone);
     return S_FALSE;
   }
   try {
-    received.digest = DigestPicture(data, static_cast<size_t>(expected), format);
+    // Digested on the digester's thread while this one writes.
+    if (m_pSink->m_pDigester) m_pSink->m_pDigester->Submit(pSample, start, stop);
     m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
   } catch (const std::exception& e) {  // a write error, or memory exhausted
     m_pSink->m_Error = e.what();
     SetEvent(m_pSink->m_hDone);
     return S_FALSE;
   }
-  m_pSink->m_Frames.push_back(received);
+  ++m_pSink->m_nReceived;
   return S_OK;
 }
 

@@ -2,22 +2,14 @@
 // that delivers them (the converter's output queue) and writing them in arrival order.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "baseclasses/streams.h"
 #include "tools/zmfrc/frame_writer.h"
-#include "tools/zmfrc/picture_digest.h"
+#include "tools/zmfrc/sample_digester.h"
 
 class CFileSinkFilter;
-
-// What the sink saw of one output sample.
-struct ReceivedFrame {
-  int64_t start = 0;
-  int64_t stop = 0;
-  PictureDigest digest;
-};
 
 class CFileSinkPin : public CBaseInputPin {
  public:
@@ -47,11 +39,14 @@ class CFileSinkFilter : public CBaseFilter {
 
   // The stream of the connection (valid once connected).
   const VideoFormat& Format() const { return m_Format; }
-  // Where the frames go; set once connected and before the graph runs.
-  void SetWriter(FrameWriter* writer) { m_pWriter = writer; }
+  // Where the frames go, and what digests them for the reports (none: no digests); set once
+  // connected and before the graph runs.
+  void SetWriter(FrameWriter* writer, SampleDigester* digester) {
+    m_pWriter = writer;
+    m_pDigester = digester;
+  }
 
   // Read once the graph stopped.
-  const std::vector<ReceivedFrame>& Frames() const { return m_Frames; }
   const std::string& Error() const { return m_Error; }
   // Set at the end of stream, or at the first error.
   HANDLE DoneEvent() const { return m_hDone; }
@@ -60,11 +55,12 @@ class CFileSinkFilter : public CBaseFilter {
   friend class CFileSinkPin;
 
   CCritSec m_Lock;         // the filter lock
-  CCritSec m_csReceive;    // the frames, the writer and the error
+  CCritSec m_csReceive;    // the count, the writer and the error
   CFileSinkPin m_Pin;
   VideoFormat m_Format;
   FrameWriter* m_pWriter = nullptr;
-  std::vector<ReceivedFrame> m_Frames;
+  SampleDigester* m_pDigester = nullptr;
+  int64_t m_nReceived = 0;
   std::string m_Error;
   HANDLE m_hDone;
 };

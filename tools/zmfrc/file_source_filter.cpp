@@ -75,8 +75,8 @@ void CFileSourcePin::Stream() {
   try {
     DeliverNewSegment(0, m_pSource->m_rtSegmentStop, 1.0);
     while (!m_bStop && reader.ReadFrame(frame)) {
-      m_pSource->m_Digests.push_back(DigestPicture(frame, format));
       REFERENCE_TIME start = FrameStart(format.rate, n);
+      if (m_pSource->m_pTracker) m_pSource->m_pTracker->AddInput(DigestPicture(frame, format), start);
       REFERENCE_TIME stop = FrameStart(format.rate, n + 1);
       IMediaSample* sample = nullptr;
       HRESULT hr = GetDeliveryBuffer(&sample, &start, &stop, 0);
@@ -114,10 +114,11 @@ void CFileSourcePin::Stream() {
   SetEvent(m_pSource->m_hDone);
 }
 
-CFileSourceFilter::CFileSourceFilter(FrameReader& reader, REFERENCE_TIME segmentStop)
+CFileSourceFilter::CFileSourceFilter(FrameReader& reader, SourceTracker* tracker, REFERENCE_TIME segmentStop)
     : CBaseFilter(TEXT("file source"), NULL, &m_Lock, kFileSourceClsid),
       m_Pin(this, &m_Lock, nullptr),
       m_Reader(reader),
+      m_pTracker(tracker),
       m_rtSegmentStop(segmentStop),
       m_hDone(CreateEvent(NULL, TRUE, FALSE, NULL)) {}
 

@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 #include "baseclasses/streams.h"
 #include "tools/zmfrc/frame_reader.h"
-#include "tools/zmfrc/picture_digest.h"
+#include "tools/zmfrc/source_tracker.h"
 
 class CFileSourceFilter;
 
@@ -38,17 +37,16 @@ class CFileSourcePin : public CBaseOutputPin {
 
 class CFileSourceFilter : public CBaseFilter {
  public:
-  // reader outlives the filter; the segment sent before the frames ends at segmentStop. The
-  // filter starts with no references (COM rules: AddRef it).
-  CFileSourceFilter(FrameReader& reader, REFERENCE_TIME segmentStop);
+  // reader (and tracker, which is given each frame's digest before the frame is sent, when
+  // there is one) outlives the filter; the segment sent before the frames ends at segmentStop.
+  // The filter starts with no references (COM rules: AddRef it).
+  CFileSourceFilter(FrameReader& reader, SourceTracker* tracker, REFERENCE_TIME segmentStop);
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
 
   // After the stream ended (or failed), read on the application's thread once the graph stopped.
   int64_t FramesSent() const { return m_nSent.load(); }
-  // Digests of every frame read, in order.
-  const std::vector<PictureDigest>& Digests() const { return m_Digests; }
   // Why the stream stopped early (a read error or a refused delivery), empty when it did not.
   const std::string& Error() const { return m_Error; }
   // Set when the end of stream was delivered (or the stream failed): the run may end.
@@ -62,9 +60,9 @@ class CFileSourceFilter : public CBaseFilter {
   CCritSec m_Lock;  // the filter lock
   CFileSourcePin m_Pin;
   FrameReader& m_Reader;
+  SourceTracker* const m_pTracker;
   const REFERENCE_TIME m_rtSegmentStop;
   std::atomic<int64_t> m_nSent{0};
-  std::vector<PictureDigest> m_Digests;  // written by the streaming thread only
-  std::string m_Error;                   // written by the streaming thread only
+  std::string m_Error;  // written by the streaming thread only
   HANDLE m_hDone;
 };

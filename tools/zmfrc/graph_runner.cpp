@@ -1,12 +1,14 @@
 #include "tools/zmfrc/graph_runner.h"
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/win32.h"  // the public header expects the platform first
 #include "include/ZMFramerateConverter.h"
 #include "baseclasses/module_entry.h"
 #include "tools/zmfrc/file_sink_filter.h"
 #include "tools/zmfrc/file_source_filter.h"
+#include "tools/zmfrc/sample_digester.h"
 
 namespace {
 
@@ -114,7 +116,8 @@ class RunningGraph {
 }  // namespace
 
 ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings& settings,
-                                    const WriterFactory& makeWriter, const ProgressCallback& progress) {
+                                    const WriterFactory& makeWriter, const ProgressCallback& progress,
+                                    const OutputObserver& observe) {
   const VideoFormat& in = reader.format();
   const REFERENCE_TIME segmentStop =
       reader.DeclaredFrames() >= 0 ? FrameStart(in.rate, reader.DeclaredFrames()) : INT64_MAX;
@@ -133,14 +136,19 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   Ref<IBaseFilter> converter(CreateConverter());
   ApplySettings(converter.get(), settings, in.pixelFormat);
 
-  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, segmentStop);
+  OutputTally tally;
+  SourceTracker tracker(settings.mode == CombineChoice::kField, [&](const OutputRecord& r) {
+    tally.Add(r);
+    if (observe) observe(r);
+  });
+  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, &tracker, segmentStop);
   sourceFilter->NonDelegatingAddRef();
   Ref<IBaseFilter> source(sourceFilter);
   CFileSinkFilter* sinkFilter = new CFileSinkFilter();
   sinkFilter->NonDelegatingAddRef();
   Ref<IBaseFilter> sink(sinkFilter);
 
-  ConversionReport report;
+  std::unique_ptr<SampleDigester> digester;  // outlives the running graph
   {
     RunningGraph graph(source.get(), converter.get(), sink.get());
     Ref<IPin> convIn(FindPin(converter.get(), L"Input"));
@@ -160,7 +168,8 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
     FrameWriter& writer = makeWriter(outFormat);
-    sinkFilter->SetWriter(&writer);
+    digester = std::make_unique<SampleDigester>(outFormat, tracker);
+    sinkFilter->SetWriter(&writer, digester.get());
 
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
       f->SetSyncSource(NULL);
@@ -184,13 +193,17 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   if (!sourceFilter->Error().empty()) throw GraphError(Side::kInput, sourceFilter->Error());
   if (!sinkFilter->Error().empty()) throw GraphError(Side::kOutput, sinkFilter->Error());
 
+  const std::string digestError = digester ? digester->Drain() : std::string();
+  if (!digestError.empty()) throw GraphError(Side::kOutput, digestError);
+
+  ConversionReport report;
   report.framesIn = sourceFilter->FramesSent();
-  std::vector<int64_t> starts;
-  for (int64_t n = 0; n < report.framesIn; ++n) starts.push_back(FrameStart(in.rate, n));
-  SourceMatcher matcher(sourceFilter->Digests(), starts);
-  const bool woven = settings.mode == CombineChoice::kField;
-  for (const ReceivedFrame& f : sinkFilter->Frames()) {
-    report.outputs.push_back(matcher.Identify(f.digest, woven, f.start, f.stop));
+  try {
+    report.dropped = tracker.Finish();
+  } catch (const std::exception& e) {  // from observe
+    throw GraphError(Side::kOutput, e.what());
   }
+  report.framesOut = tally.framesOut();
+  report.repeated = tally.repeated();
   return report;
 }

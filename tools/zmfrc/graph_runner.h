@@ -34,8 +34,10 @@ using WriterFactory = std::function<FrameWriter&(const VideoFormat&)>;
 // Called now and then while the stream runs, with the input frames sent so far.
 using ProgressCallback = std::function<void(int64_t framesSent)>;
 
-// Converts every frame of reader into the writer that makeWriter gives, and reports each
-// output frame with its source. Throws GraphError when the graph cannot be built or the
-// stream fails; a stream that only ends early is not an error (reader.warning() says so).
+// Converts every frame of reader into the writer that makeWriter gives, passes each output
+// frame's record, with its source, to observe (in output order, on a streaming thread) and
+// returns the counts. Throws GraphError when the graph cannot be built or the stream fails; a
+// stream that only ends early is not an error (reader.warning() says so).
 ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings& settings,
-                                    const WriterFactory& makeWriter, const ProgressCallback& progress);
+                                    const WriterFactory& makeWriter, const ProgressCallback& progress,
+                                    const OutputObserver& observe);

@@ -1,6 +1,5 @@
 #include "tools/zmfrc/picture_digest.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -66,59 +65,4 @@ PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat&
   const size_t lines = line * height;
   d.whole = Hash(data + lines, size - lines, d.whole);
   return d;
-}
-
-SourceMatcher::SourceMatcher(std::vector<PictureDigest> inputs, std::vector<int64_t> starts)
-    : inputs_(std::move(inputs)), starts_(std::move(starts)) {}
-
-uint64_t SourceMatcher::Key(uint32_t index, bool field) const {
-  return field ? inputs_[index / 2].field[index % 2] : inputs_[index].whole;
-}
-
-FieldSource SourceMatcher::Find(uint64_t digest, bool field, int64_t time) {
-  std::vector<uint32_t>& order = field ? fields_ : wholes_;
-  const auto indexes = static_cast<uint32_t>(inputs_.size() * (field ? 2 : 1));
-  if (order.size() != indexes) {
-    order.reserve(indexes);
-    for (uint32_t i = 0; i < indexes; ++i) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      const uint64_t ka = Key(a, field), kb = Key(b, field);
-      return ka != kb ? ka < kb : a < b;
-    });
-  }
-  const auto first = std::lower_bound(order.begin(), order.end(), digest,
-                                      [&](uint32_t i, uint64_t d) { return Key(i, field) < d; });
-  const auto last = std::upper_bound(first, order.end(), digest,
-                                     [&](uint64_t d, uint32_t i) { return d < Key(i, field); });
-  if (first == last) return {};
-  // The occurrences are in input order, so in start order: the nearest is the first one that
-  // starts at or after `time` or the last one before it (the earlier on a tie), and of the
-  // two fields of one frame the top.
-  const auto source = [&](uint32_t i) -> FieldSource {
-    return field ? FieldSource{i / 2, static_cast<int>(i % 2)} : FieldSource{i, 0};
-  };
-  const auto start = [&](uint32_t i) { return starts_[static_cast<size_t>(source(i).frame)]; };
-  const auto after = std::lower_bound(first, last, time, [&](uint32_t i, int64_t t) { return start(i) < t; });
-  if (after == first) return source(*after);
-  auto before = after - 1;
-  while (before != first && source(*(before - 1)).frame == source(*before).frame) --before;
-  if (after == last) return source(*before);
-  const uint64_t early = static_cast<uint64_t>(time) - static_cast<uint64_t>(start(*before));
-  const uint64_t late = static_cast<uint64_t>(start(*after)) - static_cast<uint64_t>(time);
-  return source(late < early ? *after : *before);
-}
-
-OutputRecord SourceMatcher::Identify(const PictureDigest& output, bool woven, int64_t start,
-                                     int64_t stop) {
-  OutputRecord r;
-  r.start = start;
-  r.stop = stop;
-  r.woven = woven;
-  if (woven) {
-    r.fields[0] = Find(output.field[0], true, start);
-    r.fields[1] = Find(output.field[1], true, start);
-  } else {
-    r.frame = Find(output.whole, false, start).frame;
-  }
-  return r;
 }
