@@ -21,8 +21,11 @@ std::string FourCCText(uint32_t v) {
   return s;
 }
 
-// The index may list more frames than this; the limit stops an absurd count from allocating.
+// The index may list more frames than this; the limit stops an absurd count from running long.
 constexpr uint64_t kMaxFrames = 1u << 26;
+
+// Index entries are read this many at a time.
+constexpr uint64_t kIndexBlock = 4096;
 
 }  // namespace
 
@@ -89,8 +92,8 @@ AviReader::AviReader(std::istream& in) : in_(in) {
   } else {
     IndexFromMoviLists(0);
   }
-  if (declaredFrames_ >= 0 && static_cast<uint64_t>(declaredFrames_) > entries_.size()) {
-    warning_ = "the stream ends after " + std::to_string(entries_.size()) +
+  if (declaredFrames_ >= 0 && static_cast<uint64_t>(declaredFrames_) > frames_) {
+    warning_ = "the stream ends after " + std::to_string(frames_) +
                " of the " + std::to_string(declaredFrames_) + " frames its header announces";
   }
 }
@@ -212,15 +215,31 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
 }
 
 void AviReader::AddEntry(uint64_t offset, uint32_t size) {
-  if (entries_.size() >= kMaxFrames) throw MediaError("the AVI index lists too many frames");
+  if (frames_ >= kMaxFrames) throw MediaError("the AVI index lists too many frames");
   if (size != 0 && size != frameBytes_) {
-    throw MediaError("frame " + std::to_string(entries_.size()) + " has " + std::to_string(size) +
+    throw MediaError("frame " + std::to_string(frames_) + " has " + std::to_string(size) +
                      " bytes; the header's " + std::to_string(format_.width) + "x" +
                      std::to_string(format_.height) + " " + PixelFormatName(format_.pixelFormat) +
                      " needs " + std::to_string(frameBytes_));
   }
   if (size == 0) repeats_ = true;
-  entries_.push_back(Entry{offset, size});
+  ++frames_;
+  if (!runs_.empty() && runs_.back().size == size) {
+    Run& r = runs_.back();
+    if (r.count == 1) r.stride = offset - r.offset;  // modulo 2^64, as the offsets are rebuilt
+    if (offset == r.offset + r.stride * r.count) {
+      ++r.count;
+      return;
+    }
+  }
+  runs_.push_back(Run{offset, 0, size, 1});
+}
+
+bool AviReader::ReadEntries(uint64_t at, uint64_t first, uint64_t count, uint32_t entryBytes,
+                            std::vector<uint8_t>& block) {
+  if (first % kIndexBlock != 0) return true;
+  block.resize(std::min(kIndexBlock, count - first) * entryBytes);
+  return ReadAt(at + first * entryBytes, block.data(), block.size());
 }
 
 void AviReader::IndexFromSuperIndex() {
@@ -250,15 +269,20 @@ void AviReader::IndexFromSuperIndex() {
       IndexFromMoviLists(i);
       return;
     }
-    const std::vector<uint8_t> ix = ReadChunkData(c, "standard index");
-    const uint32_t count = ReadLE32(ix.data() + 4);
-    if (ReadLE16(ix.data()) != 2 || ix[3] != avi::kIndexOfChunks ||
-        count > (ix.size() - avi::kIndexHeaderBytes) / avi::kStandardEntryBytes) {
+    uint8_t ix[avi::kIndexHeaderBytes];
+    if (!ReadAt(c.data, ix, sizeof ix)) throw MediaError("cannot read the AVI standard index");
+    const uint32_t count = ReadLE32(ix + 4);
+    if (ReadLE16(ix) != 2 || ix[3] != avi::kIndexOfChunks ||
+        count > (c.size - avi::kIndexHeaderBytes) / avi::kStandardEntryBytes) {
       throw MediaError("the AVI standard index " + std::to_string(i) + " is corrupt");
     }
-    const uint64_t base = ReadLE64(ix.data() + 12);
+    const uint64_t base = ReadLE64(ix + 12);
+    std::vector<uint8_t> block;
     for (uint32_t k = 0; k < count; ++k) {
-      const uint8_t* f = ix.data() + avi::kIndexHeaderBytes + k * avi::kStandardEntryBytes;
+      if (!ReadEntries(c.data + avi::kIndexHeaderBytes, k, count, avi::kStandardEntryBytes, block)) {
+        throw MediaError("cannot read the AVI standard index");
+      }
+      const uint8_t* f = block.data() + (k % kIndexBlock) * avi::kStandardEntryBytes;
       const uint64_t data = base + ReadLE32(f);
       const uint32_t size = ReadLE32(f + 4) & ~avi::kStandardDeltaFrame;
       if (data < kChunkHeader || data > fileSize_ || size > fileSize_ - data) return;
@@ -268,13 +292,16 @@ void AviReader::IndexFromSuperIndex() {
 }
 
 void AviReader::IndexFromIdx1(const Chunk& idx1, uint64_t moviType) {
-  const std::vector<uint8_t> idx = ReadChunkData(idx1, "index");
-  const size_t count = idx.size() / avi::kIdx1EntryBytes;
+  const uint64_t count = idx1.size / avi::kIdx1EntryBytes;
   // Offsets count from the "movi" type of the list, or, in some writers, from the file start.
   bool absolute = false;
   bool decided = false;
-  for (size_t k = 0; k < count; ++k) {
-    const uint8_t* e = idx.data() + k * avi::kIdx1EntryBytes;
+  std::vector<uint8_t> block;
+  for (uint64_t k = 0; k < count; ++k) {
+    if (!ReadEntries(idx1.data, k, count, avi::kIdx1EntryBytes, block)) {
+      throw MediaError("cannot read the AVI index");
+    }
+    const uint8_t* e = block.data() + (k % kIndexBlock) * avi::kIdx1EntryBytes;
     const uint32_t id = ReadLE32(e);
     if (id != frameId_ && id != frameIdAlt_) continue;
     const uint32_t offset = ReadLE32(e + 8);
@@ -320,22 +347,29 @@ void AviReader::IndexFromMovi(uint64_t begin, uint64_t end) {
 }
 
 bool AviReader::ReadFrame(std::vector<uint8_t>& frame) {
-  while (next_ < entries_.size()) {
-    const Entry e = entries_[next_++];
-    if (e.size == 0) {
+  while (run_ < runs_.size()) {
+    const Run& r = runs_[run_];
+    const uint64_t offset = r.offset + r.stride * inRun_;
+    const uint32_t size = r.size;
+    if (++inRun_ == r.count) {
+      ++run_;
+      inRun_ = 0;
+    }
+    const uint64_t n = next_++;
+    if (size == 0) {
       if (previous_.empty()) continue;  // nothing to repeat yet
       frame = previous_;
       return true;
     }
-    frame.resize(e.size);
-    if (!ReadAt(e.offset, frame.data(), e.size)) {
-      warning_ = "the stream ends at frame " + std::to_string(next_ - 1);
-      next_ = entries_.size();
+    frame.resize(size);
+    if (!ReadAt(offset, frame.data(), size)) {
+      warning_ = "the stream ends at frame " + std::to_string(n);
+      run_ = runs_.size();
       return false;
     }
     if (topDown_) {
       const auto line = static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width));
-      FlipRows(frame.data(), e.size / line, line);
+      FlipRows(frame.data(), size / line, line);
     }
     if (repeats_) previous_ = frame;
     return true;

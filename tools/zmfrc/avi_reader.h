@@ -17,9 +17,13 @@ class AviReader : public FrameReader {
   bool ReadFrame(std::vector<uint8_t>& frame) override;
 
  private:
-  struct Entry {
-    uint64_t offset = 0;  // of the frame data
+  // Frames whose data lies at offset + k * stride for k < count, all of one size: the index of
+  // a file whose chunks follow at regular steps takes a few runs, not an entry per frame.
+  struct Run {
+    uint64_t offset = 0;
+    uint64_t stride = 0;
     uint32_t size = 0;
+    uint64_t count = 0;
   };
   struct Chunk {
     uint32_t id = 0;
@@ -38,6 +42,10 @@ class AviReader : public FrameReader {
   void IndexFromMoviLists(size_t firstPart);  // the movi lists of this part and later ones
   void IndexFromMovi(uint64_t begin, uint64_t end);
   void AddEntry(uint64_t offset, uint32_t size);
+  // Reads the block of index entries that entry `first` of `count` begins, when it begins one,
+  // from an index whose entries start at `at`; false when they cannot be read.
+  bool ReadEntries(uint64_t at, uint64_t first, uint64_t count, uint32_t entryBytes,
+                   std::vector<uint8_t>& block);
 
   std::istream& in_;
   uint64_t fileSize_ = 0;
@@ -48,8 +56,11 @@ class AviReader : public FrameReader {
   uint32_t frameBytes_ = 0;
   std::vector<uint8_t> superIndex_;  // indx data of the video stream, if any
   std::vector<uint64_t> moviLists_;  // data ranges of every movi list: begin, end pairs
-  std::vector<Entry> entries_;
-  size_t next_ = 0;
+  std::vector<Run> runs_;
+  uint64_t frames_ = 0;  // in all runs
+  size_t run_ = 0;       // the next frame to read: inRun_ of run_, frame number next_
+  uint64_t inRun_ = 0;
+  uint64_t next_ = 0;
   bool repeats_ = false;           // some entries have no data: they repeat the last frame
   std::vector<uint8_t> previous_;  // the last frame, kept only when repeats_
 };

@@ -189,9 +189,15 @@ void AviWriter::EndPart() {
   AppendLE32(ix, avi::FrameChunkId(0, 'c'));
   AppendLE64(ix, part.riffStart);  // qwBaseOffset
   AppendLE32(ix, 0);
+  // The entries go out a block at a time, so that a long part needs no index in memory.
+  constexpr uint32_t kBlock = 4096;
   for (uint32_t i = 0; i < count; ++i) {
     AppendLE32(ix, DataOffset(part, i));
     AppendLE32(ix, frameBytes_);  // key frame: bit 31 clear
+    if (ix.size() >= kBlock * avi::kStandardEntryBytes) {
+      Put(ix);
+      ix.clear();
+    }
   }
   Put(ix);
   const uint64_t moviEnd = Position();
@@ -204,6 +210,10 @@ void AviWriter::EndPart() {
       AppendLE32(idx1, avi::kAviifKeyframe);
       AppendLE32(idx1, Narrow(DataOffset(part, i) - kChunkHeader - part.moviStart));  // from "movi"
       AppendLE32(idx1, frameBytes_);
+      if (idx1.size() >= kBlock * avi::kIdx1EntryBytes) {
+        Put(idx1);
+        idx1.clear();
+      }
     }
     Put(idx1);
   }
