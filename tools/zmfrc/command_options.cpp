@@ -189,7 +189,7 @@ Options:
                            (progressive mode, equal input and output rates)
   --fill-until SECONDS     end-of-stream filling goes on up to this time
   --timecodes FILE         output start times, timestamp format v2 (mkvmerge)
-  --stats FILE             JSON: counts, and each output frame's times and sources
+  --stats FILE             JSON: each output frame's times and source, then counts
   --quiet                  no progress bar and no summary line
 
 A rate is a whole number, a decimal or a fraction: 25, 23.976, 24000/1001. A decimal
