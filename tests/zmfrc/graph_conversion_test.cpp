@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "tests/zmfrc/scratch_dir.h"
@@ -193,6 +194,30 @@ TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
       EXPECT_TRUE(out[i] == in[static_cast<size_t>(source)]) << i;
     }
   }
+}
+
+// Pictures of 256 KiB and more are digested on a thread of their own while the sink writes:
+// the records still come in output order and name the frames the rules choose.
+TEST_F(GraphConversion, LargePicturesAreNamedWhileTheSinkWrites) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 512, 256, {25, 1});
+  const int frames = 12;
+  const Frames in = PatternFrames(f, frames);
+  WriteFile(dir_ / "in.avi", Container::kAvi, f, in);
+  CommandOptions o = Options("in.avi", Container::kAvi, "out.avi", Container::kAvi);
+  o.fps = Rate{60, 1};
+  std::vector<OutputRecord> records;
+  const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
+  const DriverRun rules = RunSelection(CombineMode::kProgressive, 60.0f, 25.0f, SourceTimes(f.rate, frames));
+  ASSERT_EQ(records.size(), rules.slots.size());
+  std::set<int64_t> shown;
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].start, rules.slots[i].start) << i;
+    EXPECT_EQ(records[i].frame, rules.slots[i].frame) << i;
+    shown.insert(rules.slots[i].frame);
+  }
+  EXPECT_EQ(outcome.report.framesOut, static_cast<int64_t>(records.size()));
+  EXPECT_EQ(outcome.report.dropped, frames - static_cast<int64_t>(shown.size()));
+  EXPECT_GT(outcome.report.repeated, 0);
 }
 
 TEST_F(GraphConversion, InputThatEndsEarlyIsConvertedWithAWarning) {

@@ -4,10 +4,20 @@
 
 #include "tools/zmfrc/picture_digest.h"
 
+namespace {
+
+// A picture this large takes longer to digest (about 30 us) than waking another thread does.
+constexpr int64_t kHandOverBytes = 256 * 1024;
+
+}  // namespace
+
 SampleDigester::SampleDigester(const VideoFormat& format, SourceTracker& tracker)
-    : format_(format), tracker_(tracker), thread_(&SampleDigester::Run, this) {}
+    : format_(format), tracker_(tracker), handOver_(FrameBytes(format) >= kHandOverBytes) {
+  if (handOver_) thread_ = std::thread(&SampleDigester::Run, this);
+}
 
 SampleDigester::~SampleDigester() {
+  if (!handOver_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
@@ -17,6 +27,10 @@ SampleDigester::~SampleDigester() {
 }
 
 void SampleDigester::Submit(IMediaSample* sample, int64_t start, int64_t stop) {
+  if (!handOver_) {
+    Digest(sample, start, stop);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(Job{sample, start, stop});
@@ -31,6 +45,17 @@ std::string SampleDigester::Drain() {
   return error_;
 }
 
+void SampleDigester::Digest(IMediaSample* sample, int64_t start, int64_t stop) {
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  try {
+    tracker_.AddOutput(DigestPicture(data, FrameBytes(format_), format_), start, stop);
+  } catch (const std::exception& e) {  // memory exhausted
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_.empty()) error_ = e.what();
+  }
+}
+
 void SampleDigester::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -40,14 +65,7 @@ void SampleDigester::Run() {
     jobs_.pop_front();
     busy_ = true;
     lock.unlock();
-    BYTE* data = nullptr;
-    job.sample->GetPointer(&data);
-    try {
-      tracker_.AddOutput(DigestPicture(data, FrameBytes(format_), format_), job.start, job.stop);
-    } catch (const std::exception& e) {  // memory exhausted
-      std::lock_guard<std::mutex> errorLock(mutex_);
-      if (error_.empty()) error_ = e.what();
-    }
+    Digest(job.sample, job.start, job.stop);
     job.sample->Release();
     lock.lock();
     busy_ = false;

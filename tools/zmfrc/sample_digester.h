@@ -1,6 +1,8 @@
 // Digests output samples on a thread of its own, so that the sink's thread only writes: the
 // sink hands each sample over with a reference, and the digester passes the picture's digest
-// and times on to the tracker, in the order handed over, and then releases the sample.
+// and times on to the tracker, in the order handed over, and then releases the sample. Small
+// pictures, which take less time to digest than a hand-over to another thread, are digested
+// on the caller's thread instead.
 #pragma once
 
 #include <condition_variable>
@@ -38,8 +40,11 @@ class SampleDigester {
   };
   void Run();
 
+  void Digest(IMediaSample* sample, int64_t start, int64_t stop);
+
   const VideoFormat format_;
   SourceTracker& tracker_;
+  const bool handOver_;  // digested on the thread; else in Submit
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
