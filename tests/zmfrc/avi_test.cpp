@@ -134,6 +134,17 @@ TEST(AviIndexes, LegacyIndexAndPlainMoviScanGiveTheSameFrames) {
   EXPECT_EQ(ReadAvi(bytes).frames, frames) << "movi scan";
 }
 
+// The indexes are written and read a block of entries at a time: a stream longer than a block
+// comes back whole through either index.
+TEST(AviIndexes, IndexesLongerThanABlockReadWhole) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 2, 2);
+  const Frames frames = PatternFrames(f, 1300);
+  std::string bytes = WriteAvi(f, frames);
+  EXPECT_EQ(ReadAvi(bytes).frames, frames) << "ix00";
+  bytes.replace(Find(bytes, "indx"), 4, "JUNK");
+  EXPECT_EQ(ReadAvi(bytes).frames, frames) << "idx1";
+}
+
 // The list of type `type` (from "LIST" to its end) or the chunk `id` in bytes.
 std::string ChunkBytes(const std::string& bytes, const char* fourcc, bool list) {
   const size_t at = Find(bytes, fourcc) - (list ? 8 : 0);

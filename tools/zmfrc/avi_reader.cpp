@@ -25,7 +25,7 @@ std::string FourCCText(uint32_t v) {
 constexpr uint64_t kMaxFrames = 1u << 26;
 
 // Index entries are read this many at a time.
-constexpr uint64_t kIndexBlock = 4096;
+constexpr uint64_t kIndexBlock = 512;
 
 }  // namespace
 

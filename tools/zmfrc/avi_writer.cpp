@@ -190,7 +190,7 @@ void AviWriter::EndPart() {
   AppendLE64(ix, part.riffStart);  // qwBaseOffset
   AppendLE32(ix, 0);
   // The entries go out a block at a time, so that a long part needs no index in memory.
-  constexpr uint32_t kBlock = 4096;
+  constexpr uint32_t kBlock = 512;
   for (uint32_t i = 0; i < count; ++i) {
     AppendLE32(ix, DataOffset(part, i));
     AppendLE32(ix, frameBytes_);  // key frame: bit 31 clear
