@@ -71,6 +71,14 @@ TEST_F(CommandLine, StandardInputAndOutput) {
   EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("file.y4m")));
   EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 5 out, 0 repeated, 5 dropped in "), std::string::npos) << piped.err;
 
+  // Statistics to standard output: the same as to a file, and nothing when the run fails.
+  ASSERT_EQ(Zmfrc("in.y4m out.y4m --fps 15 --stats file.json --quiet").status, 0);
+  ASSERT_EQ(Zmfrc("in.y4m out.y4m --fps 15 --stats - --quiet > piped.json").status, 0);
+  EXPECT_EQ(ReadText(P("piped.json")), ReadText(P("file.json")));
+  const Result failed = Zmfrc("in.y4m /dev/full --output-format y4m --stats - --quiet > failed.json");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(ReadText(P("failed.json")), "");
+
   ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 25 --quiet").status, 0);
   const Result avi = Zmfrc("- - --input-format avi --output-format avi --fps 15 --quiet < in.avi > piped.avi");
   EXPECT_EQ(avi.status, 0) << avi.err;

@@ -14,11 +14,13 @@ namespace {
 std::string Name(const std::string& path) { return path == "-" ? "standard input" : path; }
 std::string OutName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
-// A report file, written as the records arrive and kept only if the conversion completes.
+// A report file, written as the records arrive and kept only if the conversion completes: a
+// report to standard output or a pipe goes through a temporary file too, so that a failed run
+// writes none of it.
 std::unique_ptr<SafeOutput> OpenReport(const std::string& path) {
   if (path.empty()) return nullptr;
   try {
-    return std::make_unique<SafeOutput>(path, false);
+    return std::make_unique<SafeOutput>(path, true);
   } catch (const MediaError& e) {
     throw MediaError(OutName(path) + ": " + e.what());
   }
