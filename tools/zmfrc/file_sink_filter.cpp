@@ -55,7 +55,7 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
     return S_FALSE;
   }
   try {
-    // Digested on the digester's thread while this one writes.
+    // A large picture is digested on the digester's thread while this one writes it.
     if (m_pSink->m_pDigester) m_pSink->m_pDigester->Submit(pSample, start, stop);
     m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
   } catch (const std::exception& e) {  // a write error, or memory exhausted
