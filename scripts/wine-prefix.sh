@@ -16,6 +16,11 @@ case "$action" in
     # test process started would keep that test's output pipe open after the test ended.
     timeout 120 wineboot >/dev/null 2>&1 </dev/null || true
     timeout 60 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    # No debugger for a crash: the test process ends at once with the exception's code (the
+    # debugger would wait on its dialog until the test's time-out, and without the dialog
+    # it ends the process with status 0, which would read as a pass).
+    timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /t REG_SZ /d '' /f >/dev/null 2>&1 </dev/null || true
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
