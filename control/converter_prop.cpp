@@ -32,7 +32,7 @@ CUnknown* WINAPI CZMConverterProp::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) 
 CZMConverterProp::CZMConverterProp(LPUNKNOWN pUnk)
     : CBasePropertyPage(nullptr, pUnk, IDD_CONVERTERPROP, IDS_CONVERTERPROP_TITLE),
       m_fFramerate(0.0f),
-      m_nMode(1),
+      m_nMode(ZMCOMBINE_Progressive),
       m_pConverter(nullptr) {}
 
 CZMConverterProp::~CZMConverterProp() {

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "include/ZMFramerateConverterModes.h"
+
 struct FramerateItem {
   float fValue;
   char szText[32];
@@ -23,8 +25,8 @@ inline constexpr FramerateItem kFramerateItems[] = {
 };
 
 inline constexpr CombineModeItem kCombineModeItems[] = {
-    {0, "Field"},
-    {1, "Progressive"},
+    {ZMCOMBINE_Field, "Field"},
+    {ZMCOMBINE_Progressive, "Progressive"},
 };
 
 inline constexpr int kFramerateRows = static_cast<int>(std::size(kFramerateItems));

@@ -53,7 +53,7 @@ class SegmentRun {
 
 }  // namespace
 
-DriverRun RunSelection(CombineMode mode, float outputFps, float inputFps,
+DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
                        const std::vector<InputFrameTimes>& frames, uint64_t slotLimit) {
   SegmentRun segment(slotLimit);
   bool havePrev = false;
@@ -65,7 +65,7 @@ DriverRun RunSelection(CombineMode mode, float outputFps, float inputFps,
       const PairTimes t{frames[prev].start, frames[prev].stop, frame.start};
       DrivenCall call;
       call.frame = current;
-      call.status = mode == CombineMode::kProgressive
+      call.status = mode == ZMCOMBINE_Progressive
                         ? segment.Progressive(outputFps, inputFps, prev, t)
                         : segment.Fields(outputFps, inputFps, prev, t);
       call.kept = frame.stop > segment.run().nextOutput;

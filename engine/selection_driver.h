@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "engine/selection_status.h"
-
-enum class CombineMode : int32_t { kField = 0, kProgressive = 1 };
+#include "include/ZMFramerateConverterModes.h"
 
 struct InputFrameTimes {
   int64_t start = 0;
@@ -42,5 +41,5 @@ struct DriverRun {
 // makes one; after each frame the pin keeps it as the previous frame only while its stop is
 // after nextOutput. Slots beyond the first slotLimit are counted, not listed; runs of slots with
 // one source are counted in one step, so a jump in the input times costs no more than a few slots.
-DriverRun RunSelection(CombineMode mode, float outputFps, float inputFps,
+DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
                        const std::vector<InputFrameTimes>& frames, uint64_t slotLimit = 1u << 20);

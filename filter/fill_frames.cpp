@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kFillGaps = 1;           // m_nFillFlags bit 0
-constexpr int kFillAtEndOfStream = 2;  // m_nFillFlags bit 1
-
 // DeliverCopy's work. A frame that cannot be made (no source, no buffer) gives that failure and
 // nothing is delivered; otherwise S_OK, with the delivery's result in *phrDelivery.
 HRESULT CopyAndDeliver(CFramerateConverterOutputPin& pin, IMediaSample* pSource, int bInputBottomUp,
@@ -84,7 +81,7 @@ REFERENCE_TIME CFramerateConverter::PassThroughStart(IMediaSample* pSample) {
 
 HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip) {
   CAutoLock lock(&m_csReceive);
-  if ((m_nFillFlags & kFillGaps) == 0 || m_nCombineMode != 1 || pSample == nullptr) {
+  if ((m_nFillFlags & ZMFILL_Gaps) == 0 || m_nCombineMode != ZMCOMBINE_Progressive || pSample == nullptr) {
     return E_INVALIDARG;
   }
   if (pbSkip == nullptr) return E_POINTER;
@@ -125,11 +122,11 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
 }
 
 HRESULT CFramerateConverter::FillAtEndOfStream() {
-  if ((m_nFillFlags & kFillAtEndOfStream) == 0) return S_OK;
+  if ((m_nFillFlags & ZMFILL_EndOfStream) == 0) return S_OK;
   CAutoLock lock(&m_csReceive);
   if (m_pHeldSample == nullptr) return S_OK;
   DecidePassThrough();
-  if (!m_bPassThrough || m_nCombineMode != 1) return S_OK;
+  if (!m_bPassThrough || m_nCombineMode != ZMCOMBINE_Progressive) return S_OK;
 
   // An open-ended end (no fill time, a segment without a stop) gives nothing to fill up to.
   const REFERENCE_TIME rtFillTime = m_rtFillTime;

@@ -21,7 +21,7 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_fInputFps(0.0f),
       m_fOutputFps(15.0f),
       m_rtNextOutput(0),
-      m_nCombineMode(1),
+      m_nCombineMode(ZMCOMBINE_Progressive),
       m_bDefaultFieldOrder(1),
       m_nFillFlags(0),
       m_pHeldSample(nullptr),

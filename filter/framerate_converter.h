@@ -92,9 +92,9 @@ class CFramerateConverter : public CBaseFilter,
   // Settings and run-time state, read without a lock (each written whole).
   std::atomic<float> m_fOutputFps;    // output frame rate
   REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
-  std::atomic<int> m_nCombineMode;    // 0 "Field", 1 "Progressive"
+  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
   std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
-  std::atomic<int> m_nFillFlags;      // bit 0 gap filling, bit 1 end-of-stream fill
+  std::atomic<int> m_nFillFlags;      // ZMFillFlags
   IMediaSample* m_pHeldSample;        // last pass-through sample; one reference held
   // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after
   // NewSegment(0, MAX_TIME, 1.0).

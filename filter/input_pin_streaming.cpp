@@ -45,9 +45,9 @@ HRESULT ReceiveConversion(CFramerateConverterInputPin& pin, IMediaSample* pSampl
 
   HRESULT hr = hrBase;
   const int nMode = filter.m_nCombineMode;
-  if (pin.m_pPrevSample != nullptr && (nMode == 1 || nMode == 0)) {
+  if (pin.m_pPrevSample != nullptr && (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
     const REFERENCE_TIME rtGridBefore = filter.m_rtNextOutput;
-    hr = nMode == 1
+    hr = nMode == ZMCOMBINE_Progressive
              ? filter.ConvertProgressive(pin.m_pPrevSample, pSample, pin.m_bTypeChanged,
                                          pin.m_pNewType)
              : filter.ConvertFields(pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType);

@@ -62,11 +62,11 @@ class Session {
 
     m_pFilter->SetAcceptP010(settings & 0x80 ? TRUE : FALSE);
     m_pFilter->SetAcceptY210(settings & 0x80 ? TRUE : FALSE);
-    m_pFilter->SetCombineMode(settings & 0x10 ? 0 : 1, 0);
+    m_pFilter->SetCombineMode(settings & 0x10 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0);
     if (settings & 0x20) {
       m_pFilter->SetOutputFramerate(25.0f);
       m_bFillTimeBounded = true;
-      m_pFilter->SetFillFrame(3, 0);
+      m_pFilter->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, 0);
     } else {
       m_pFilter->SetOutputFramerate(29.97f);
     }
@@ -92,7 +92,7 @@ class Session {
   ~Session() {
     if (m_bConnected) {
       // The end-of-stream fill ends at the fill time, a few frames after the last sample.
-      if (m_bFillTimeBounded) m_pFilter->SetFillFrame(3, (m_nSamples + 3) * kFrame);
+      if (m_bFillTimeBounded) m_pFilter->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, (m_nSamples + 3) * kFrame);
       Input().EndOfStream();
     }
     m_pFilter->Stop();

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Values a Load cannot produce by chance, so that an unwanted change shows.
   const float fRateBefore = 23.97f;
   Require(pFilter->SetOutputFramerate(fRateBefore) == S_OK);
-  Require(pFilter->SetCombineMode(0, 0) == S_OK);
+  Require(pFilter->SetCombineMode(ZMCOMBINE_Field, 0) == S_OK);
 
   CScriptedStream stream(std::vector<BYTE>(data + 1, data + size));
   stream.m_nFailingRead = data[0] == 0xFF ? -1 : (data[0] & 0x0F);

@@ -7,6 +7,8 @@
 // The identifiers are C++17 inline variables: no INITGUID, no library to link.
 #pragma once
 
+#include "ZMFramerateConverterModes.h"
+
 // {ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585}
 inline constexpr GUID IID_IZMFramerateConverter = {
     0xacdd91b1, 0xb9b0, 0x494a, {0xa6, 0xef, 0x1a, 0x6e, 0xdc, 0x4e, 0x15, 0x85}};
@@ -33,7 +35,7 @@ inline constexpr GUID CLSID_ZMFramerateConverter = {
 inline constexpr GUID CLSID_ZMConverterProp = {
     0xd895212d, 0xfba9, 0x4b8e, {0x9d, 0xad, 0x9f, 0x88, 0x72, 0x79, 0xb4, 0x03}};
 
-// Output frame rate and interlace combination mode (0 "Field", 1 "Progressive").
+// Output frame rate and interlace combination mode (a ZMCombineMode value).
 // The second int of SetCombineMode/GetCombineMode is part of the signature and unused.
 struct IZMFramerateConverter : public IUnknown {
   STDMETHOD(SetOutputFramerate)(float fRate) PURE;
@@ -66,8 +68,8 @@ struct IZMFramerateConverter5 : public IZMFramerateConverter4 {
   STDMETHOD(GetAcceptY210)(BOOL* pbAccept) PURE;
 };
 
-// Fill frames while passing through: bit 0 fills empty output slots with repeats,
-// bit 1 extends the stream at its end up to rtFillTime (-1: the segment's stop time).
+// Fill frames while passing through: nFlags is a combination of ZMFillFlags; ZMFILL_EndOfStream
+// extends the stream at its end up to rtFillTime (-1: the segment's stop time).
 struct IZMFillFrame : public IUnknown {
   STDMETHOD(SetFillFrame)(int nFlags, REFERENCE_TIME rtFillTime) PURE;
 };

@@ -103,19 +103,21 @@ TEST_F(FilterTest, OutputFramerateTakesEveryPositiveRate) {
   }
 }
 
-TEST_F(FilterTest, CombineModeIsZeroOrOne) {
+TEST_F(FilterTest, CombineModeIsFieldOrProgressive) {
   const struct {
     int nMode;
     int nSecond;
     HRESULT hr;
     int nStored;
   } cases[] = {
-      {0, 12345, S_OK, 0},     {1, 0, S_OK, 1},
-      {2, 0, E_INVALIDARG, 1}, {-1, 0, E_INVALIDARG, 1},
-      {std::numeric_limits<int>::min(), 0, E_INVALIDARG, 1},
+      {ZMCOMBINE_Field, 12345, S_OK, ZMCOMBINE_Field},
+      {ZMCOMBINE_Progressive, 0, S_OK, ZMCOMBINE_Progressive},
+      {2, 0, E_INVALIDARG, ZMCOMBINE_Progressive},
+      {-1, 0, E_INVALIDARG, ZMCOMBINE_Progressive},
+      {std::numeric_limits<int>::min(), 0, E_INVALIDARG, ZMCOMBINE_Progressive},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
     EXPECT_EQ(m_pSettings->SetCombineMode(c.nMode, c.nSecond), c.hr) << c.nMode;
     EXPECT_EQ(Mode(), c.nStored) << c.nMode;
   }
@@ -175,7 +177,7 @@ TEST_F(FilterTest, FillFrameStoresFlagsAndTimeUnchecked) {
   EXPECT_EQ(pFill->SetFillFrame(-1, -5), S_OK);
   EXPECT_EQ(m_pFilter->m_nFillFlags, -1);
   EXPECT_EQ(m_pFilter->m_rtFillTime, -5);
-  EXPECT_EQ(pFill->SetFillFrame(3, 4000000), S_OK);
+  EXPECT_EQ(pFill->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, 4000000), S_OK);
   EXPECT_EQ(m_pFilter->m_nFillFlags, 3);
   EXPECT_EQ(m_pFilter->m_rtFillTime, 4000000);
   pFill->Release();
@@ -248,7 +250,7 @@ TEST_F(FilterTest, OnlySaveChangesTheDirtyFlag) {
 
 TEST_F(FilterTest, RoundTripThroughAStream) {
   ASSERT_EQ(m_pSettings->SetOutputFramerate(59.94f), S_OK);
-  ASSERT_EQ(m_pSettings->SetCombineMode(0, 0), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
   const std::vector<BYTE> saved = Saved();
   ASSERT_EQ(saved.size(), 32u);
 
@@ -269,12 +271,12 @@ TEST_F(FilterTest, RoundTripThroughAStream) {
 
 TEST_F(FilterTest, RoundTripThroughAMemoryStream) {
   ASSERT_EQ(m_pSettings->SetOutputFramerate(23.97f), S_OK);
-  ASSERT_EQ(m_pSettings->SetCombineMode(0, 0), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
   IStream* pStream = nullptr;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &pStream), S_OK);
   ASSERT_EQ(m_pPersist->Save(pStream, TRUE), S_OK);
   ASSERT_EQ(m_pSettings->SetOutputFramerate(15.0f), S_OK);
-  ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+  ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
   ASSERT_EQ(pStream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
@@ -325,7 +327,7 @@ TEST_F(FilterTest, LoadTakesOnlyWholeRunnableSettings) {
   };
   for (const FilterLoadCase& c : cases) {
     ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
-    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
     CScriptedStream stream(c.bytes);
     EXPECT_EQ(m_pPersist->Load(&stream), c.hr) << c.name;
     EXPECT_EQ(Bits(Rate()), Bits(c.fRate)) << c.name;
@@ -338,7 +340,7 @@ TEST_F(FilterTest, AFailingReadAnywhereKeepsBothSettings) {
   // Reads 0..11: the version field's code units; 12: the rate; 13: the mode.
   for (int nFailing : {0, 6, 11, 12, 13}) {
     ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
-    ASSERT_EQ(m_pSettings->SetCombineMode(1, 0), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
     CScriptedStream stream(StreamBytes("00000000000 ", 25.0f, 0));
     stream.m_nFailingRead = nFailing;
     EXPECT_EQ(m_pPersist->Load(&stream), STG_E_READFAULT) << nFailing;

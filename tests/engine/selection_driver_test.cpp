@@ -46,7 +46,7 @@ std::vector<InputFrameTimes> Frames(int count, int64_t t) {
 
 struct GoldenCase {
   const char* file;
-  CombineMode mode;
+  ZMCombineMode mode;
   float inputFps, outputFps;
   int64_t t;
   int frames;
@@ -54,13 +54,13 @@ struct GoldenCase {
 
 TEST(SelectionDriver, WorkedValuesMatchTheGoldenLists) {
   const GoldenCase cases[] = {
-      {"progressive_29.97_to_23.97.txt", CombineMode::kProgressive, 29.97f, 23.97f, 333667, 10},
-      {"progressive_23.97_to_29.97.txt", CombineMode::kProgressive, 23.97f, 29.97f, 417188, 7},
-      {"progressive_25_to_50.txt", CombineMode::kProgressive, 25.0f, 50.0f, 400000, 5},
-      {"field_29.97_to_59.94.txt", CombineMode::kField, 29.97f, 59.94f, 333667, 6},
-      {"field_29.97_to_23.97.txt", CombineMode::kField, 29.97f, 23.97f, 333667, 8},
-      {"field_59.94_to_29.97.txt", CombineMode::kField, 59.94f, 29.97f, 166833, 5},
-      {"field_25_to_50.txt", CombineMode::kField, 25.0f, 50.0f, 400000, 4},
+      {"progressive_29.97_to_23.97.txt", ZMCOMBINE_Progressive, 29.97f, 23.97f, 333667, 10},
+      {"progressive_23.97_to_29.97.txt", ZMCOMBINE_Progressive, 23.97f, 29.97f, 417188, 7},
+      {"progressive_25_to_50.txt", ZMCOMBINE_Progressive, 25.0f, 50.0f, 400000, 5},
+      {"field_29.97_to_59.94.txt", ZMCOMBINE_Field, 29.97f, 59.94f, 333667, 6},
+      {"field_29.97_to_23.97.txt", ZMCOMBINE_Field, 29.97f, 23.97f, 333667, 8},
+      {"field_59.94_to_29.97.txt", ZMCOMBINE_Field, 59.94f, 29.97f, 166833, 5},
+      {"field_25_to_50.txt", ZMCOMBINE_Field, 25.0f, 50.0f, 400000, 4},
   };
   for (const GoldenCase& c : cases) {
     const DriverRun run = RunSelection(c.mode, c.outputFps, c.inputFps, Frames(c.frames, c.t));
@@ -83,18 +83,18 @@ std::vector<int32_t> FailedCalls(const DriverRun& run) {
 
 TEST(SelectionDriver, DroppedFramesFailTheirCalls) {
   const DriverRun progressive =
-      RunSelection(CombineMode::kProgressive, 23.97f, 29.97f, Frames(10, 333667));
+      RunSelection(ZMCOMBINE_Progressive, 23.97f, 29.97f, Frames(10, 333667));
   EXPECT_EQ(FailedCalls(progressive), (std::vector<int32_t>{3, 8}));
-  const DriverRun field = RunSelection(CombineMode::kField, 23.97f, 29.97f, Frames(8, 333667));
+  const DriverRun field = RunSelection(ZMCOMBINE_Field, 23.97f, 29.97f, Frames(8, 333667));
   EXPECT_EQ(FailedCalls(field), (std::vector<int32_t>{4}));
-  const DriverRun halving = RunSelection(CombineMode::kField, 29.97f, 59.94f, Frames(5, 166833));
+  const DriverRun halving = RunSelection(ZMCOMBINE_Field, 29.97f, 59.94f, Frames(5, 166833));
   EXPECT_EQ(FailedCalls(halving), (std::vector<int32_t>{1, 3}));
 }
 
 TEST(SelectionDriver, JumpInInputTimesFillsEverySlotBeforeTheCurrentFrame) {
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {4000000, 4400000}};
-  const DriverRun progressive = RunSelection(CombineMode::kProgressive, 29.97f, 25.0f, frames);
-  const DriverRun field = RunSelection(CombineMode::kField, 29.97f, 25.0f, frames);
+  const DriverRun progressive = RunSelection(ZMCOMBINE_Progressive, 29.97f, 25.0f, frames);
+  const DriverRun field = RunSelection(ZMCOMBINE_Field, 29.97f, 25.0f, frames);
   ASSERT_EQ(progressive.slots.size(), 12u);
   ASSERT_EQ(field.slots.size(), 12u);
   for (int k = 0; k < 12; ++k) {
@@ -112,7 +112,7 @@ TEST(SelectionDriver, FrameEndingBeforeTheGridIsNotKept) {
   // whose previous frame fills the empty slots before it.
   const std::vector<InputFrameTimes> frames = {
       {0, 400000}, {400000, 800000}, {100000, 300000}, {800000, 1200000}, {1200000, 1600000}};
-  const DriverRun run = RunSelection(CombineMode::kProgressive, 50.0f, 25.0f, frames);
+  const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames);
   ASSERT_EQ(run.calls.size(), 3u);
   EXPECT_EQ(run.calls[0].frame, 1);
   EXPECT_EQ(run.calls[1].frame, 2);
@@ -128,7 +128,7 @@ TEST(SelectionDriver, FrameEndingBeforeTheGridIsNotKept) {
 }
 
 TEST(SelectionDriver, FirstCallDeliversTheFirstSlotAtZero) {
-  const DriverRun run = RunSelection(CombineMode::kProgressive, 15.0f, 25.0f, Frames(2, 400000));
+  const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 15.0f, 25.0f, Frames(2, 400000));
   ASSERT_EQ(run.calls.size(), 1u);
   ASSERT_FALSE(run.slots.empty());
   EXPECT_EQ(run.slots.front().start, 0);
@@ -136,7 +136,7 @@ TEST(SelectionDriver, FirstCallDeliversTheFirstSlotAtZero) {
 
 TEST(SelectionDriver, HugeCountsAreCountedBeyondTheListLimit) {
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {int64_t{400000} * 1000000, int64_t{400000} * 1000001}};
-  const DriverRun run = RunSelection(CombineMode::kProgressive, 50.0f, 25.0f, frames, 100);
+  const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames, 100);
   EXPECT_EQ(run.slots.size(), 100u);
   EXPECT_EQ(run.slotCount, 2000000u);
   EXPECT_EQ(run.nextOutput, 400000 * int64_t{1000000});
@@ -145,7 +145,7 @@ TEST(SelectionDriver, HugeCountsAreCountedBeyondTheListLimit) {
 TEST(SelectionDriver, HugeJumpInTheFieldPathIsCountedInRuns) {
   const int64_t d = 333667, slots = 12000000000000;
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {slots * d, slots * d + 400000}};
-  const DriverRun run = RunSelection(CombineMode::kField, 29.97f, 25.0f, frames, 3);
+  const DriverRun run = RunSelection(ZMCOMBINE_Field, 29.97f, 25.0f, frames, 3);
   EXPECT_EQ(run.slotCount, static_cast<uint64_t>(slots));
   EXPECT_EQ(Slots(run), (std::vector<Slot>{{0, 0, 0, 1}, {d, 0, 2, 3}, {2 * d, 0, 2, 3}}));
   EXPECT_EQ(run.nextOutput, slots * d);
@@ -153,7 +153,7 @@ TEST(SelectionDriver, HugeJumpInTheFieldPathIsCountedInRuns) {
 
 TEST(SelectionDriver, BadRatesFailEveryCall) {
   for (float rate : {0.0f, 2e7f}) {
-    for (CombineMode mode : {CombineMode::kProgressive, CombineMode::kField}) {
+    for (ZMCombineMode mode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
       const DriverRun run = RunSelection(mode, rate, 25.0f, Frames(4, 400000));
       EXPECT_TRUE(run.slots.empty());
       ASSERT_EQ(run.calls.size(), 3u);

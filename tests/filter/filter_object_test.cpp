@@ -42,7 +42,7 @@ class SampleSource {
 
 TEST_F(FilterObjectTest, StartsWithTheDocumentedSettingsAndState) {
   EXPECT_EQ(filter_->m_fOutputFps, 15.0f);
-  EXPECT_EQ(filter_->m_nCombineMode, 1);
+  EXPECT_EQ(filter_->m_nCombineMode, ZMCOMBINE_Progressive);
   EXPECT_EQ(filter_->m_bDefaultFieldOrder, 1);
   EXPECT_EQ(filter_->m_rtLastOutput, -1);
   EXPECT_EQ(filter_->m_rtFillTime, -1);

@@ -11,7 +11,7 @@ OutputSlot FieldSlot(REFERENCE_TIME tStart, REFERENCE_TIME d, int nFirst, int nS
 
 struct CadenceCase {
   const char* name;
-  int nMode;  // 0 "Field", 1 "Progressive"
+  ZMCombineMode nMode;
   REFERENCE_TIME rtInput;
   float fOutput;
   int nFrames;  // input frames n × T .. (n + 1) × T pushed
@@ -37,7 +37,7 @@ TEST_P(CadenceTest, DeliversTheWorkedSlots) {
 
 const CadenceCase kCadenceCases[] = {
     {"Progressive2997To2397",
-     1,
+     ZMCOMBINE_Progressive,
      kFrame2997,
      23.97f,
      10,
@@ -46,7 +46,7 @@ const CadenceCase kCadenceCases[] = {
       FrameSlot(1668752, kFrame2397, 5), FrameSlot(2085940, kFrame2397, 6),
       FrameSlot(2503128, kFrame2397, 8)}},
     {"Progressive2397To2997",
-     1,
+     ZMCOMBINE_Progressive,
      kFrame2397,
      29.97f,
      7,
@@ -55,7 +55,7 @@ const CadenceCase kCadenceCases[] = {
       FrameSlot(1334668, kFrame2997, 3), FrameSlot(1668335, kFrame2997, 4),
       FrameSlot(2002002, kFrame2997, 5), FrameSlot(2335669, kFrame2997, 5)}},
     {"Progressive25To50",
-     1,
+     ZMCOMBINE_Progressive,
      kFrame25,
      50.0f,
      4,
@@ -63,7 +63,7 @@ const CadenceCase kCadenceCases[] = {
       FrameSlot(600000, kFrame50, 1), FrameSlot(800000, kFrame50, 2),
       FrameSlot(1000000, kFrame50, 2)}},
     {"Field2997To5994",
-     0,
+     ZMCOMBINE_Field,
      kFrame2997,
      59.94f,
      3,
@@ -71,7 +71,7 @@ const CadenceCase kCadenceCases[] = {
       FieldSlot(333666, kFrame5994, 1, 1), FieldSlot(500499, kFrame5994, 1, 2),
       FieldSlot(667332, kFrame5994, 2, 2)}},
     {"Field2997To2397",
-     0,
+     ZMCOMBINE_Field,
      kFrame2997,
      23.97f,
      8,
@@ -79,13 +79,13 @@ const CadenceCase kCadenceCases[] = {
       FieldSlot(834376, kFrame2397, 3, 3), FieldSlot(1251564, kFrame2397, 4, 5),
       FieldSlot(1668752, kFrame2397, 5, 6), FieldSlot(2085940, kFrame2397, 6, 7)}},
     {"Field5994To2997",
-     0,
+     ZMCOMBINE_Field,
      kFrame5994,
      29.97f,
      5,
      {FieldSlot(0, kFrame2997, 1, 2), FieldSlot(333667, kFrame2997, 3, 4)}},
     {"Field25To50",
-     0,
+     ZMCOMBINE_Field,
      kFrame25,
      50.0f,
      3,
@@ -103,7 +103,7 @@ using ConversionTest = StreamingTest;
 // A jump in the input times: the previous frame fills every slot up to the current frame
 // (progressive), or the current frame's fields fill them (field).
 TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
-  for (int nMode : {1, 0}) {
+  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
     SCOPED_TRACE(nMode);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(29.97f), S_OK);
@@ -115,7 +115,7 @@ TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
     ASSERT_EQ(slots.size(), 12u);
     for (size_t k = 0; k < slots.size(); ++k) {
       SCOPED_TRACE(k);
-      const int nSource = nMode == 1 || k == 0 ? 0 : 1;
+      const int nSource = nMode == ZMCOMBINE_Progressive || k == 0 ? 0 : 1;
       EXPECT_EQ(slots[k],
                 FrameSlot(static_cast<REFERENCE_TIME>(k) * kFrame2997, kFrame2997, nSource));
     }
@@ -208,7 +208,7 @@ TEST_F(ConversionTest, SampleWithoutTimesIsNotKept) {
 // A rate above 10,000,000 gives a frame duration of 0: the routines refuse at once, in both
 // modes, and each sample is still kept for a later pair, so upstream sees S_OK.
 TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
-  for (int nMode : {1, 0}) {
+  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
     SCOPED_TRACE(nMode);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(2.0e7f), S_OK);
@@ -225,7 +225,7 @@ TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
 TEST_F(ConversionTest, P010FieldsAreWovenByPlanes) {
   ASSERT_EQ(settings_->SetAcceptP010(TRUE), S_OK);
   ASSERT_EQ(settings_->SetOutputFramerate(59.94f), S_OK);
-  ASSERT_EQ(settings_->SetCombineMode(0, 0), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
   TestMediaType type(MEDIASUBTYPE_P010, FORMAT_VideoInfo,
                      TestMediaType::FullSize(FORMAT_VideoInfo));
   type.Picture(kWidth, kHeight, 24).FrameTime(kFrame2997);

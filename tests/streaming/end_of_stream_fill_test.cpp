@@ -24,7 +24,7 @@ class EndOfStreamFillTest : public StreamingTest,
 TEST_P(EndOfStreamFillTest, RepeatsTheLastFrameUpToTheEnd) {
   const EndFillCase& c = GetParam();
   ASSERT_EQ(settings_->SetOutputFramerate(c.fRate), S_OK);
-  ASSERT_EQ(fill_->SetFillFrame(2, c.tFillTime), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, c.tFillTime), S_OK);
   Start(c.d);
   harness_->PushNewSegment(0, c.tSegmentStop);
   harness_->PushSample(HarnessInput::Timed(c.tHeldStart, c.tHeldStart + c.d));
@@ -83,7 +83,7 @@ TEST_F(EndOfStreamFillRulesTest, WithoutASegmentOnlyAFillTimeEndsTheFill) {
     SCOPED_TRACE(tFillTime);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(2, tFillTime), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, tFillTime), S_OK);
     Start(kFrame25);
     harness_->PushSample(HarnessInput::Timed(1200000, 1600000));
     DrainToEndOfStream();
@@ -95,14 +95,14 @@ TEST_F(EndOfStreamFillRulesTest, WithoutASegmentOnlyAFillTimeEndsTheFill) {
 TEST_F(EndOfStreamFillRulesTest, NoRepeatsOnTheConversionRoadOrInFieldMode) {
   struct Case {
     float fRate;
-    int nMode;
+    ZMCombineMode nMode;
   };
-  for (const Case& c : {Case{50.0f, 1}, Case{25.0f, 0}}) {
+  for (const Case& c : {Case{50.0f, ZMCOMBINE_Progressive}, Case{25.0f, ZMCOMBINE_Field}}) {
     SCOPED_TRACE(c.nMode);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(c.fRate), S_OK);
     ASSERT_EQ(settings_->SetCombineMode(c.nMode, 0), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(2, 4000000), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, 4000000), S_OK);
     Start(kFrame25);
     PushFrames(3, kFrame25);
     DrainToEndOfStream();
@@ -114,7 +114,7 @@ TEST_F(EndOfStreamFillRulesTest, NoRepeatsOnTheConversionRoadOrInFieldMode) {
 // gives no repeats and no endless loop.
 TEST_F(EndOfStreamFillRulesTest, NoRepeatsWithoutAFrameDuration) {
   ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-  ASSERT_EQ(fill_->SetFillFrame(2, 4000000), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, 4000000), S_OK);
   Start(kFrame25);
   harness_->PushSample(Frame(0, kFrame25));
   Drain(1);

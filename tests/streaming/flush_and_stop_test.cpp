@@ -95,7 +95,7 @@ TEST_F(FlushAndStopTest, LongEndOfStreamFillEndsOnStopAndFlush) {
     SCOPED_TRACE(bFlush ? "flush" : "stop");
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(2, REFERENCE_TIME{36000} * 10000000), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, REFERENCE_TIME{36000} * 10000000), S_OK);
     harness_->SetSinkBufferCount(2);
     Start(kFrame25);
     harness_->BlockSink();

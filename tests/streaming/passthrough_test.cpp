@@ -112,18 +112,18 @@ TEST_F(PassThroughTest, GapFillingRepeatsIntoEmptySlotsAndDropsDoubles) {
   const REFERENCE_TIME d = kFrame2997;
   const GapCase cases[] = {
       {"gap filling",
-       1,
-       1,
+       ZMFILL_Gaps,
+       ZMCOMBINE_Progressive,
        {FrameSlot(0, d, 0), FrameSlot(333667, d, 0), FrameSlot(667334, d, 0),
         FrameSlot(1001001, d, 0), FrameSlot(1334668, d, 0), FrameSlot(1668335, d, 0),
         FrameSlot(2002002, d, 1)}},
       {"no gap filling",
        0,
-       1,
+       ZMCOMBINE_Progressive,
        {FrameSlot(1001001, d, 0), FrameSlot(2002002, d, 1), FrameSlot(2002002, d, 2)}},
       {"gap filling in field mode",
-       1,
-       0,
+       ZMFILL_Gaps,
+       ZMCOMBINE_Field,
        {FrameSlot(1001001, d, 0), FrameSlot(2002002, d, 1), FrameSlot(2002002, d, 2)}},
   };
   for (const GapCase& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(PassThroughTest, GapFillingRepeatsIntoEmptySlotsAndDropsDoubles) {
 
 TEST_F(PassThroughTest, FirstSampleInSlotZeroHasNoRepeats) {
   ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-  ASSERT_EQ(fill_->SetFillFrame(1, -1), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_Gaps, -1), S_OK);
   Start(kFrame25);
   harness_->PushSamples({HarnessInput::Timed(150000, 550000), Frame(1, kFrame25)});
   Drain(2);
@@ -170,7 +170,7 @@ TEST_F(PassThroughTest, FirstSampleInSlotZeroHasNoRepeats) {
 // A sample without times takes the slot after the last pass-through frame (stream time 0
 // before the first), so it neither breaks the grid nor counts as a double.
 TEST_F(PassThroughTest, SampleWithoutTimesTakesTheNextSlot) {
-  for (int nFillFlags : {0, 1}) {
+  for (int nFillFlags : {0, int{ZMFILL_Gaps}}) {
     SCOPED_TRACE(nFillFlags);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
@@ -201,7 +201,7 @@ TEST_F(PassThroughTest, GridBeforeTheFirstSegmentStartsAtZero) {
 // Above 10,000,000 frames per second the frame duration is 0: the sample is refused and
 // neither delivered nor held, with or without gap filling.
 TEST_F(PassThroughTest, RateWithoutFrameDurationIsRefused) {
-  for (int nFillFlags : {0, 3}) {
+  for (int nFillFlags : {0, ZMFILL_Gaps | ZMFILL_EndOfStream}) {
     SCOPED_TRACE(nFillFlags);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(2.0e7f), S_OK);

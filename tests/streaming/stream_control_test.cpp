@@ -81,7 +81,7 @@ TEST_F(StreamControlTest, NewRunKeepsThePassThroughBookkeeping) {
   // Gap filling at 29.97: Stop lets go of the held frame, so the gap after the restart gets
   // no repeats, but the last slot is remembered and a double is still dropped.
   ASSERT_EQ(settings_->SetOutputFramerate(29.97f), S_OK);
-  ASSERT_EQ(fill_->SetFillFrame(1, -1), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_Gaps, -1), S_OK);
   Start(kFrame2997);
   harness_->PushSample(HarnessInput::Timed(1001001, 1334668));
   Drain(4);
@@ -135,7 +135,7 @@ TEST_F(StreamControlTest, UnconnectedOutputTakesSamples) {
     SCOPED_TRACE(fOutput);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(fOutput), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(3, 4000000), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, 4000000), S_OK);
     TestMediaType type = Rgb32Type(kFrame25);
     ASSERT_EQ(harness_->ConnectInput(*type.get()), S_OK);
     ASSERT_EQ(harness_->Run(), S_OK);

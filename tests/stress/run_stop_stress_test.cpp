@@ -26,7 +26,7 @@ TEST_F(RunStopStressTest, AThousandCyclesWithSamplesInFlightLeaveNothingHeld) {
       // Both roads: conversion to 29.97 and pass-through at 25 with gap filling, decided
       // afresh after the new segment of every other cycle.
       ASSERT_EQ(settings_->SetOutputFramerate(cycle % 4 < 2 ? 29.97f : 25.0f), S_OK);
-      ASSERT_EQ(fill_->SetFillFrame(cycle % 4 == 3 ? 1 : 0, -1), S_OK);
+      ASSERT_EQ(fill_->SetFillFrame(cycle % 4 == 3 ? ZMFILL_Gaps : 0, -1), S_OK);
       if (cycle % 2 == 0) harness_->PushNewSegment(0, MAX_TIME);
       if (cycle % 3 == 0) harness_->BlockSink();
       PushFrames(nFrame, 3);

@@ -28,10 +28,10 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
   constexpr int kRates = sizeof rates / sizeof rates[0];
   for (int i = 0; i < kChanges; ++i) {
     EXPECT_EQ(settings_->SetOutputFramerate(rates[i % kRates]), S_OK);
-    EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? 0 : 1, 0), S_OK);
+    EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0), S_OK);
     EXPECT_EQ(settings_->SetInputFramerate(i % 2 ? 25.0f : 30.0f), S_OK);
     // Gap filling only: the end-of-stream fill is not armed without an end.
-    EXPECT_EQ(fill_->SetFillFrame(i % 3 == 0 ? 1 : 0, -1), S_OK);
+    EXPECT_EQ(fill_->SetFillFrame(i % 3 == 0 ? ZMFILL_Gaps : 0, -1), S_OK);
     if (i % 50 == 0) {
       std::vector<BYTE> bytes;
       AppendUtf16Le(bytes, "00000000000 ");

@@ -95,7 +95,7 @@ TEST(Creation, SettingsThroughThePublicHeader) {
   EXPECT_EQ(settings->GetCombineMode(&mode, 0), S_OK);
   EXPECT_EQ(mode, 1);
   EXPECT_EQ(settings->SetCombineMode(2, 0), E_INVALIDARG);
-  EXPECT_EQ(settings->SetCombineMode(0, 12345), S_OK);
+  EXPECT_EQ(settings->SetCombineMode(ZMCOMBINE_Field, 12345), S_OK);
   EXPECT_EQ(settings->GetCombineMode(&mode, 0), S_OK);
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(settings->GetInputFramerate(nullptr), E_INVALIDARG);

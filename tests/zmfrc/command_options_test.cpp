@@ -27,7 +27,7 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(o.rawPixelFormat, PixelFormat::kP010);
   EXPECT_EQ(o.rawRate, (Rate{30000, 1001}));
   EXPECT_EQ(o.fps, (Rate{2397, 100}));
-  EXPECT_EQ(o.mode, CombineChoice::kField);
+  EXPECT_EQ(o.mode, ZMCOMBINE_Field);
   EXPECT_TRUE(o.inputFpsGiven);
   EXPECT_EQ(o.inputFps, (Rate{2997, 100}));
   EXPECT_EQ(o.timecodes, "t.txt");
@@ -39,8 +39,8 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(d.inputContainer, Container::kY4m);
   EXPECT_EQ(d.outputContainer, Container::kAvi);
   EXPECT_EQ(d.fps, (Rate{15, 1}));
-  EXPECT_EQ(d.mode, CombineChoice::kProgressive);
-  EXPECT_EQ(d.fillFlags, kFillGaps | kFillEndOfStream);
+  EXPECT_EQ(d.mode, ZMCOMBINE_Progressive);
+  EXPECT_EQ(d.fillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
   EXPECT_EQ(d.fillUntil, 25000000);
   EXPECT_FALSE(d.inputFpsGiven);
 

@@ -84,7 +84,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
   const ConversionOutcome outcome = ConvertFile(o);
 
   const float inputFps = RateFromFrameDuration(AvgTimePerFrame(ntsc));
-  const DriverRun rules = RunSelection(CombineMode::kProgressive, 23.97f, inputFps, SourceTimes(ntsc, frames));
+  const DriverRun rules = RunSelection(ZMCOMBINE_Progressive, 23.97f, inputFps, SourceTimes(ntsc, frames));
   ASSERT_GT(rules.slots.size(), 25u);
   EXPECT_EQ(rules.slots[2].frame, 3);  // frame 2 is dropped, as the rule says
   std::ostringstream stats, timecodes;
@@ -127,11 +127,11 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   WriteFile(dir_ / "in.y4m", Container::kY4m, f, in);
   CommandOptions o = Options("in.y4m", Container::kY4m, "out.y4m", Container::kY4m);
   o.fps = Rate{2997, 50};
-  o.mode = CombineChoice::kField;
+  o.mode = ZMCOMBINE_Field;
   std::vector<OutputRecord> records;
   ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
 
-  const DriverRun rules = RunSelection(CombineMode::kField, 59.94f, RateFromFrameDuration(333667),
+  const DriverRun rules = RunSelection(ZMCOMBINE_Field, 59.94f, RateFromFrameDuration(333667),
                                        SourceTimes(ntsc, frames));
   ASSERT_EQ(records.size(), rules.slots.size());
   VideoFormat written;
@@ -183,7 +183,7 @@ TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
     std::vector<OutputRecord> records;
     const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });  // 25 to 15
     EXPECT_EQ(static_cast<uint64_t>(outcome.report.framesOut),
-              RunSelection(CombineMode::kProgressive, 15.0f, 25.0f, SourceTimes(f.rate, 10)).slotCount);
+              RunSelection(ZMCOMBINE_Progressive, 15.0f, 25.0f, SourceTimes(f.rate, 10)).slotCount);
     VideoFormat outFormat = f;
     outFormat.rate = RateFromAvgTimePerFrame(666666);
     const Frames out = ReadFile(o.output, c.out, outFormat);
@@ -207,7 +207,7 @@ TEST_F(GraphConversion, LargePicturesAreNamedWhileTheSinkWrites) {
   o.fps = Rate{60, 1};
   std::vector<OutputRecord> records;
   const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
-  const DriverRun rules = RunSelection(CombineMode::kProgressive, 60.0f, 25.0f, SourceTimes(f.rate, frames));
+  const DriverRun rules = RunSelection(ZMCOMBINE_Progressive, 60.0f, 25.0f, SourceTimes(f.rate, frames));
   ASSERT_EQ(records.size(), rules.slots.size());
   std::set<int64_t> shown;
   for (size_t i = 0; i < records.size(); ++i) {

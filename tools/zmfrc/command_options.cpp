@@ -119,9 +119,9 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (values.count("--mode")) {
     const std::string m = take("--mode");
     if (m == "progressive") {
-      o.mode = CombineChoice::kProgressive;
+      o.mode = ZMCOMBINE_Progressive;
     } else if (m == "field") {
-      o.mode = CombineChoice::kField;
+      o.mode = ZMCOMBINE_Field;
     } else {
       throw MediaError("--mode must be progressive or field, not '" + m + "'");
     }
@@ -129,20 +129,20 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (values.count("--fill")) {
     const std::string f = take("--fill");
     if (f == "gaps") {
-      o.fillFlags = kFillGaps;
+      o.fillFlags = ZMFILL_Gaps;
     } else if (f == "eos") {
-      o.fillFlags = kFillEndOfStream;
+      o.fillFlags = ZMFILL_EndOfStream;
     } else if (f == "all") {
-      o.fillFlags = kFillGaps | kFillEndOfStream;
+      o.fillFlags = ZMFILL_Gaps | ZMFILL_EndOfStream;
     } else {
       throw MediaError("--fill must be gaps, eos or all, not '" + f + "'");
     }
-    if (o.mode == CombineChoice::kField) {
+    if (o.mode == ZMCOMBINE_Field) {
       throw MediaError("--fill works in progressive mode only, not with --mode field");
     }
   }
   if (values.count("--fill-until")) {
-    if ((o.fillFlags & kFillEndOfStream) == 0) {
+    if ((o.fillFlags & ZMFILL_EndOfStream) == 0) {
       throw MediaError("--fill-until needs --fill eos or --fill all");
     }
     try {

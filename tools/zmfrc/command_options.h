@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "include/ZMFramerateConverterModes.h"
 #include "tools/zmfrc/pixel_format.h"
 #include "tools/zmfrc/rate.h"
 
 enum class Container { kAvi, kY4m, kRaw };
-enum class CombineChoice { kField = 0, kProgressive = 1 };  // the filter's combine modes
-
-// The fill-frame flags of the filter: bit 0 gaps, bit 1 end of stream.
-inline constexpr int kFillGaps = 1;
-inline constexpr int kFillEndOfStream = 2;
 
 struct CommandOptions {
   enum class Action { kConvert, kDemo, kHelp };
@@ -31,10 +27,10 @@ struct CommandOptions {
   Rate rawRate{25, 1};
 
   Rate fps{15, 1};             // --fps, the filter's own default
-  CombineChoice mode = CombineChoice::kProgressive;
+  ZMCombineMode mode = ZMCOMBINE_Progressive;
   bool inputFpsGiven = false;  // --input-fps
   Rate inputFps{25, 1};
-  int fillFlags = 0;           // --fill
+  int fillFlags = 0;           // --fill: ZMFillFlags
   int64_t fillUntil = -1;      // --fill-until in 100 ns units; -1: the end of the segment
   std::string timecodes;       // --timecodes FILE
   std::string stats;           // --stats FILE

@@ -24,7 +24,7 @@ constexpr int kFrames = 30;  // one second at 29.97
 struct DemoConversion {
   const char* name;
   Rate fps;
-  CombineChoice mode;
+  ZMCombineMode mode;
 };
 
 std::vector<GrayImage> WritePattern(const fs::path& path) {
@@ -76,8 +76,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
   out << "test pattern: " << pattern.string() << " (" << kFrames << " interlaced frames, 30000/1001, top field first)\n";
 
   const DemoConversion conversions[] = {
-      {"progressive-23.97", Rate{2397, 100}, CombineChoice::kProgressive},
-      {"field-59.94", Rate{2997, 50}, CombineChoice::kField},
+      {"progressive-23.97", Rate{2397, 100}, ZMCOMBINE_Progressive},
+      {"field-59.94", Rate{2997, 50}, ZMCOMBINE_Field},
   };
   for (const DemoConversion& c : conversions) {
     CommandOptions o;

@@ -72,7 +72,7 @@ void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelForm
   // No input rate is set unless one is forced: the filter takes the input format's then.
   const HRESULT results[] = {
       settings->SetOutputFramerate(static_cast<float>(RateValue(s.fps))),
-      settings->SetCombineMode(static_cast<int>(s.mode), 1),
+      settings->SetCombineMode(s.mode, 1),
       s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps))) : S_OK,
       settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE),
       settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE),
@@ -121,7 +121,7 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   const VideoFormat& in = reader.format();
   const REFERENCE_TIME segmentStop =
       reader.DeclaredFrames() >= 0 ? FrameStart(in.rate, reader.DeclaredFrames()) : INT64_MAX;
-  if ((settings.fillFlags & kFillEndOfStream) && settings.fillUntil < 0 && reader.DeclaredFrames() < 0) {
+  if ((settings.fillFlags & ZMFILL_EndOfStream) && settings.fillUntil < 0 && reader.DeclaredFrames() < 0) {
     throw GraphError(Side::kInput, "the length of the input is not known: give --fill-until");
   }
 
@@ -137,7 +137,7 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   ApplySettings(converter.get(), settings, in.pixelFormat);
 
   OutputTally tally;
-  SourceTracker tracker(settings.mode == CombineChoice::kField, [&](const OutputRecord& r) {
+  SourceTracker tracker(settings.mode == ZMCOMBINE_Field, [&](const OutputRecord& r) {
     tally.Add(r);
     if (observe) observe(r);
   });

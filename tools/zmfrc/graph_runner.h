@@ -14,10 +14,10 @@
 // The converter settings a run applies.
 struct ConverterSettings {
   Rate fps{15, 1};
-  CombineChoice mode = CombineChoice::kProgressive;
+  ZMCombineMode mode = ZMCOMBINE_Progressive;
   bool inputFpsGiven = false;
   Rate inputFps{25, 1};
-  int fillFlags = 0;
+  int fillFlags = 0;  // ZMFillFlags
   int64_t fillUntil = -1;
 };
 
