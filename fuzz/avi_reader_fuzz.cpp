@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/frame_reader_check.h"
-#include "tools/zmfrc/avi_reader.h"
-#include "tools/zmfrc/media_error.h"
+#include "tools/zmfrc/media/avi/avi_reader.h"
+#include "tools/zmfrc/media/media_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

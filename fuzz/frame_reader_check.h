@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/zmfrc/frame_reader.h"
+#include "tools/zmfrc/media/frame_reader.h"
 
 // Reads up to nMaxFrames frames; each must have the size of the reader's picture. Gives
 // the number read. MediaError from the reader passes through.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/frame_reader_check.h"
-#include "tools/zmfrc/media_error.h"
-#include "tools/zmfrc/raw_video.h"
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/media/raw/raw_video.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;

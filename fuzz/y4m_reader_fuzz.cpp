@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz/frame_reader_check.h"
-#include "tools/zmfrc/media_error.h"
-#include "tools/zmfrc/y4m_reader.h"
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/media/y4m/y4m_reader.h"
 
 namespace {
 constexpr size_t kMemoryLimit = size_t{256} << 20;

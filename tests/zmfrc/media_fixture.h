@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/zmfrc/frame_reader.h"
-#include "tools/zmfrc/video_format.h"
+#include "tools/zmfrc/media/frame_reader.h"
+#include "tools/zmfrc/media/video_format.h"
 
 using Frames = std::vector<std::vector<uint8_t>>;
 

@@ -1,0 +1,100 @@
+#include "tools/zmfrc/cli/command_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/zmfrc/media/media_error.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+TEST(CommandLine, ConversionOptions) {
+  const CommandOptions o = ParseCommandLine(Split(
+      "in.raw out.y4m --size 64x48 --pix-fmt p010 --rate 30000/1001 --fps 23.97 --mode field "
+      "--input-fps 29.97 --timecodes t.txt --stats s.json --quiet"));
+  EXPECT_EQ(o.action, CommandOptions::Action::kConvert);
+  EXPECT_EQ(o.inputContainer, Container::kRaw);
+  EXPECT_EQ(o.outputContainer, Container::kY4m);
+  EXPECT_EQ(o.rawWidth, 64);
+  EXPECT_EQ(o.rawHeight, 48);
+  EXPECT_EQ(o.rawPixelFormat, PixelFormat::kP010);
+  EXPECT_EQ(o.rawRate, (Rate{30000, 1001}));
+  EXPECT_EQ(o.fps, (Rate{2397, 100}));
+  EXPECT_EQ(o.mode, ZMCOMBINE_Field);
+  EXPECT_TRUE(o.inputFpsGiven);
+  EXPECT_EQ(o.inputFps, (Rate{2997, 100}));
+  EXPECT_EQ(o.timecodes, "t.txt");
+  EXPECT_EQ(o.stats, "s.json");
+  EXPECT_TRUE(o.quiet);
+
+  const CommandOptions d =
+      ParseCommandLine(Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5"));
+  EXPECT_EQ(d.inputContainer, Container::kY4m);
+  EXPECT_EQ(d.outputContainer, Container::kAvi);
+  EXPECT_EQ(d.fps, (Rate{15, 1}));
+  EXPECT_EQ(d.mode, ZMCOMBINE_Progressive);
+  EXPECT_EQ(d.fillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
+  EXPECT_EQ(d.fillUntil, 25000000);
+  EXPECT_FALSE(d.inputFpsGiven);
+
+  EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M")).inputContainer, Container::kAvi);
+  EXPECT_EQ(ParseCommandLine(Split("demo")).action, CommandOptions::Action::kDemo);
+  EXPECT_EQ(ParseCommandLine(Split("demo build/demo")).output, "build/demo");
+  EXPECT_EQ(ParseCommandLine(Split("a.avi --help")).action, CommandOptions::Action::kHelp);
+}
+
+TEST(CommandLine, BadAndContradictingOptions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "give an INPUT and an OUTPUT"},
+      {"a.avi", "give an INPUT and an OUTPUT"},
+      {"a.avi b.avi c.avi", "give an INPUT and an OUTPUT"},
+      {"a.avi a.avi", "the output is the input"},
+      {"a.mp4 b.avi", "cannot tell the container of 'a.mp4'"},
+      {"- b.avi", "use --input-format"},
+      {"a.avi -", "use --output-format"},
+      {"a.avi b.avi --input-format mkv", "--input-format must be avi, y4m or raw"},
+      {"a.avi b.avi --bogus", "unknown option --bogus"},
+      {"a.avi b.avi --fps", "--fps needs a value"},
+      {"a.avi b.avi --fps 0", "--fps: '0' is not a positive rate"},
+      {"a.avi b.avi --fps -5", "--fps: '-5' is not a rate"},
+      {"a.avi b.avi --fps 25/0", "zero denominator"},
+      {"a.avi b.avi --fps abc", "--fps: 'abc' is not a rate"},
+      {"a.avi b.avi --fps 24 --fps 25", "--fps is given twice"},
+      {"a.avi b.avi --input-fps 0/1", "--input-fps"},
+      {"a.avi b.avi --mode weave", "--mode must be progressive or field"},
+      {"a.avi b.avi --fill some", "--fill must be gaps, eos or all"},
+      {"a.avi b.avi --fill gaps --mode field", "progressive mode only"},
+      {"a.avi b.avi --fill-until 3", "--fill-until needs --fill eos"},
+      {"a.avi b.avi --fill gaps --fill-until 3", "--fill-until needs --fill eos"},
+      {"a.avi b.avi --fill eos --fill-until -1", "positive number of seconds"},
+      {"a.raw b.avi --size 64x48 --pix-fmt rgb32", "raw input needs --size, --pix-fmt and --rate"},
+      {"a.raw b.avi --size 64 --pix-fmt rgb32 --rate 25", "--size must be WIDTHxHEIGHT"},
+      {"a.raw b.avi --size 0x48 --pix-fmt rgb32 --rate 25", "--size must be WIDTHxHEIGHT"},
+      {"a.raw b.avi --size 64x48 --pix-fmt nv12 --rate 25", "unsupported pixel format 'nv12'"},
+      {"a.raw b.avi --size 64x48 --pix-fmt rgb32 --rate 0", "--rate: '0' is not a positive rate"},
+      {"a.avi b.avi --size 64x48", "describe raw input only"},
+      {"a.avi b.avi --stats b.avi", "cannot be written to 'b.avi'"},
+      {"a.avi b.avi --timecodes a.avi", "cannot be written to 'a.avi'"},
+      {"a.avi b.avi --timecodes r --stats r", "name the same file"},
+      {"demo x y", "at most one directory"},
+      {"demo x --fps 24", "no conversion options"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    try {
+      ParseCommandLine(Split(line));
+      ADD_FAILURE() << "no error";
+    } catch (const MediaError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

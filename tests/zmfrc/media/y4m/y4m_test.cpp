@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "tests/zmfrc/media_fixture.h"
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/media/y4m/y4m_layout.h"
+#include "tools/zmfrc/media/y4m/y4m_reader.h"
+#include "tools/zmfrc/media/y4m/y4m_writer.h"
+
+namespace {
+
+std::string WriteY4m(const VideoFormat& f, const Frames& frames) {
+  std::ostringstream out(std::ios::binary);
+  Y4mWriter writer(out, f);
+  for (const auto& frame : frames) writer.WriteFrame(frame);
+  writer.Finish();
+  return out.str();
+}
+
+struct Y4mCase {
+  PixelFormat format;
+  char interlace;
+  uint32_t aspectX, aspectY;
+};
+
+class Y4mRoundTrip : public ::testing::TestWithParam<Y4mCase> {};
+
+TEST_P(Y4mRoundTrip, FramesAndHeaderFieldsComeBack) {
+  const Y4mCase c = GetParam();
+  VideoFormat f = MakeFormat(c.format, 8, 4, {30000, 1001});
+  f.interlaceFlags = InterlaceFlagsFromY4m(c.interlace);
+  f.aspectX = c.aspectX;
+  f.aspectY = c.aspectY;
+  const Frames frames = PatternFrames(f, 3);
+  std::istringstream in(WriteY4m(f, frames), std::ios::binary);
+  Y4mReader reader(in);
+  const VideoFormat& g = reader.format();
+  EXPECT_EQ(g.pixelFormat, c.format);
+  EXPECT_EQ(g.width, 8);
+  EXPECT_EQ(g.height, 4);
+  EXPECT_EQ(g.rate, f.rate);
+  EXPECT_EQ(Y4mInterlaceTag(g.interlaceFlags), c.interlace);
+  EXPECT_EQ(g.aspectX, c.aspectX);
+  EXPECT_EQ(g.aspectY, c.aspectY);
+  EXPECT_EQ(reader.DeclaredFrames(), 3);  // from the stream's size
+  EXPECT_EQ(ReadAll(reader), frames);
+  EXPECT_EQ(reader.warning(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachColourSpace, Y4mRoundTrip,
+                         ::testing::Values(Y4mCase{PixelFormat::kYuy2, 'p', 1, 1},
+                                           Y4mCase{PixelFormat::kYuy2, 't', 10, 11},
+                                           Y4mCase{PixelFormat::kP010, 'b', 1, 1},
+                                           Y4mCase{PixelFormat::kY210, 'm', 4, 3}));
+
+TEST(Y4mHeader, WrittenFieldsAndDefaultAspect) {
+  VideoFormat f = MakeFormat(PixelFormat::kP010, 4, 2, {24000, 1001});
+  f.interlaceFlags = InterlaceFlagsFromY4m('t');
+  const std::string bytes = WriteY4m(f, {});
+  EXPECT_EQ(bytes, "YUV4MPEG2 W4 H2 F24000:1001 It A1:1 C420p10\n");
+  EXPECT_THROW(WriteY4m(MakeFormat(PixelFormat::kRgb32, 4, 2), {}), MediaError);
+}
+
+TEST(Y4mInterlace, TagsMapToVideoInfoHeader2Flags) {
+  EXPECT_EQ(InterlaceFlagsFromY4m('p'), 0u);
+  EXPECT_EQ(InterlaceFlagsFromY4m('?'), 0u);
+  // Top field first: IsInterlaced (1) and Field1First (4), both fields, bob or weave.
+  EXPECT_EQ(InterlaceFlagsFromY4m('t'), 0x01u | 0x04u | 0x20u | 0x80u);
+  EXPECT_EQ(InterlaceFlagsFromY4m('b'), 0x01u | 0x20u | 0x80u);
+  EXPECT_EQ(InterlaceFlagsFromY4m('m'), 0x01u | 0x30u | 0x80u);
+  EXPECT_THROW(InterlaceFlagsFromY4m('x'), MediaError);
+  EXPECT_EQ(Y4mInterlaceTag(0x05), 't');
+  EXPECT_EQ(Y4mInterlaceTag(0x01), 'b');
+  EXPECT_EQ(Y4mInterlaceTag(0x04), 'p');
+}
+
+TEST(Y4mRepack, PlanarSamplesLandWhereTheFrameLayoutPutsThem) {
+  // 2x2 pictures: Y = 1,2 / 3,4; U and V per the subsampling.
+  std::vector<uint8_t> frame;
+  PlanarToFrame(PixelFormat::kYuy2, 2, 2, {1, 2, 3, 4, 10, 11, 20, 21}, frame);
+  EXPECT_EQ(frame, (std::vector<uint8_t>{1, 10, 2, 20, 3, 11, 4, 21}));
+
+  // 10-bit: little-endian samples move up by 6 bits (1 → 0x40, 0x3FF → 0xFFC0).
+  PlanarToFrame(PixelFormat::kP010, 2, 2, {1, 0, 2, 0, 3, 0, 0xFF, 3, 5, 0, 6, 0}, frame);
+  EXPECT_EQ(frame, (std::vector<uint8_t>{0x40, 0, 0x80, 0, 0xC0, 0, 0xC0, 0xFF, 0x40, 1, 0x80, 1}));
+
+  PlanarToFrame(PixelFormat::kY210, 2, 1, {1, 0, 2, 0, 3, 0, 4, 0}, frame);
+  EXPECT_EQ(frame, (std::vector<uint8_t>{0x40, 0, 0xC0, 0, 0x80, 0, 0, 1}));
+
+  std::vector<uint8_t> planar;
+  FrameToPlanar(PixelFormat::kY210, 2, 1, frame.data(), planar);
+  EXPECT_EQ(planar, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0}));
+}
+
+TEST(Y4mTruncated, StreamCutShortReadsWholeFramesWithAWarning) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 4, 2);
+  const Frames frames = PatternFrames(f, 3);
+  const std::string whole = WriteY4m(f, frames);
+  for (size_t cut : {whole.size() - 1, whole.size() - 16 - 3}) {
+    std::istringstream in(whole.substr(0, cut), std::ios::binary);
+    Y4mReader reader(in);
+    EXPECT_EQ(ReadAll(reader), Frames(frames.begin(), frames.begin() + 2));
+    EXPECT_NE(reader.warning().find("frame 2"), std::string::npos) << reader.warning();
+  }
+}
+
+TEST(Y4mTruncated, AHeaderThatOverstatesTheFrameReadsNothingWithAWarning) {
+  // 16000 × 16000 × 2 bytes announced, three bytes given.
+  std::istringstream in("YUV4MPEG2 W16000 H16000 F25:1 C422\nFRAME\nabc", std::ios::binary);
+  Y4mReader reader(in);
+  EXPECT_TRUE(ReadAll(reader).empty());
+  EXPECT_NE(reader.warning().find("frame 0"), std::string::npos);
+}
+
+TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "missing or truncated"},
+      {"YUV4MPEG2 W4 H2 F25:1 C422", "missing or truncated"},
+      {"YUV4MPEG W4 H2 F25:1 C422\n", "no YUV4MPEG2 signature"},
+      {"YUV4MPEG2 W4 F25:1 C422\n", "lacks W, H or F"},
+      {"YUV4MPEG2 W4 H2 C422\n", "lacks W, H or F"},
+      {"YUV4MPEG2 W4x H2 F25:1 C422\n", "malformed W"},
+      {"YUV4MPEG2 W4 H2 F25:0 C422\n", "not a positive number"},
+      {"YUV4MPEG2 W4 H2 F0:1 C422\n", "not a positive number"},
+      {"YUV4MPEG2 W4 H2 F25 C422\n", "F25 is malformed"},
+      {"YUV4MPEG2 W4 H2 F25:1 Iz C422\n", "interlace tag Iz"},
+      {"YUV4MPEG2 W4 H2 F25:1 A1 C422\n", "aspect A1 is malformed"},
+      {"YUV4MPEG2 W4 H2 F25:1\n", "unsupported pixel format: colour space C420jpeg"},
+      {"YUV4MPEG2 W4 H2 F25:1 C444\n", "colour space C444"},
+      {"YUV4MPEG2 W3 H2 F25:1 C422\n", "even width"},
+      {"YUV4MPEG2 W4 H3 F25:1 C420p10\n", "even height"},
+      {"YUV4MPEG2 W0 H2 F25:1 C422\n", "not positive"},
+      {"YUV4MPEG2 W100000 H100000 F25:1 C422\n", "too large"},
+  };
+  for (const auto& [header, message] : cases) {
+    SCOPED_TRACE(header);
+    std::istringstream in(header, std::ios::binary);
+    try {
+      Y4mReader reader(in);
+      ADD_FAILURE() << "no error";
+    } catch (const MediaError& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+  }
+  std::istringstream in("YUV4MPEG2 W2 H1 F25:1 C422\nFRAMX\n1234", std::ios::binary);
+  Y4mReader reader(in);
+  std::vector<uint8_t> frame;
+  EXPECT_THROW(reader.ReadFrame(frame), MediaError);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "tools/zmfrc/cli/command_options.h"
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "tools/zmfrc/media/media_error.h"
+
+namespace {
+
+// A word an option takes and what it stands for.
+template <typename T>
+struct Keyword {
+  const char* word;
+  T value;
+};
+
+// The value of option that word names in keywords; else a MediaError that lists them.
+template <typename T, size_t N>
+T ParseKeyword(const std::string& option, const std::string& word, const Keyword<T> (&keywords)[N]) {
+  for (const Keyword<T>& k : keywords) {
+    if (word == k.word) return k.value;
+  }
+  std::string list;
+  for (size_t i = 0; i < N; ++i) list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + keywords[i].word;
+  throw MediaError(option + " must be " + list + ", not '" + word + "'");
+}
+
+const Keyword<Container> kContainers[] = {{"avi", Container::kAvi}, {"y4m", Container::kY4m}, {"raw", Container::kRaw}};
+const Keyword<ZMCombineMode> kModes[] = {{"progressive", ZMCOMBINE_Progressive}, {"field", ZMCOMBINE_Field}};
+const Keyword<int> kFills[] = {{"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
+
+// The container named by an explicit option, else by the file's extension.
+Container ResolveContainer(const std::string& path, const std::string& explicitName,
+                           const std::string& option) {
+  if (!explicitName.empty()) return ParseKeyword(option, explicitName, kContainers);
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path != "-") {
+    if (ext == ".avi") return Container::kAvi;
+    if (ext == ".y4m") return Container::kY4m;
+    if (ext == ".raw" || ext == ".yuv") return Container::kRaw;
+  }
+  throw MediaError("cannot tell the container of '" + path + "' from its name; use " + option);
+}
+
+void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+  const auto x = text.find('x');
+  const std::string bad = "--size must be WIDTHxHEIGHT, not '" + text + "'";
+  if (x == std::string::npos || x == 0 || x + 1 == text.size() || x > 6 || text.size() - x - 1 > 6 ||
+      text.find_first_not_of("0123456789x") != std::string::npos ||
+      text.find('x', x + 1) != std::string::npos) {
+    throw MediaError(bad);
+  }
+  w = std::stoi(text.substr(0, x));
+  h = std::stoi(text.substr(x + 1));
+  if (w <= 0 || h <= 0) throw MediaError(bad);
+}
+
+Rate ParseRateOption(const std::string& option, const std::string& value) {
+  try {
+    return ParseRate(value);
+  } catch (const MediaError& e) {
+    throw MediaError(option + ": " + e.what());
+  }
+}
+
+// An option that takes a value: its name, whether it describes raw input (taken only when the
+// input is raw), and how its value goes into the options (none: read while the containers are
+// resolved). The options are applied in this order, so that one may check those before it.
+struct ValueOption {
+  const char* name;
+  bool raw;
+  void (*apply)(CommandOptions& o, const std::string& value);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--input-format", false, nullptr},
+    {"--output-format", false, nullptr},
+    {"--size", true, [](CommandOptions& o, const std::string& v) { ParseSize(v, o.rawWidth, o.rawHeight); }},
+    {"--pix-fmt", true, [](CommandOptions& o, const std::string& v) { o.rawPixelFormat = ParsePixelFormat(v); }},
+    {"--rate", true, [](CommandOptions& o, const std::string& v) { o.rawRate = ParseRateOption("--rate", v); }},
+    {"--fps", false, [](CommandOptions& o, const std::string& v) { o.fps = ParseRateOption("--fps", v); }},
+    {"--input-fps", false,
+     [](CommandOptions& o, const std::string& v) {
+       o.inputFps = ParseRateOption("--input-fps", v);
+       o.inputFpsGiven = true;
+     }},
+    {"--mode", false, [](CommandOptions& o, const std::string& v) { o.mode = ParseKeyword("--mode", v, kModes); }},
+    {"--fill", false,
+     [](CommandOptions& o, const std::string& v) {
+       o.fillFlags = ParseKeyword("--fill", v, kFills);
+       if (o.mode == ZMCOMBINE_Field) {
+         throw MediaError("--fill works in progressive mode only, not with --mode field");
+       }
+     }},
+    {"--fill-until", false,
+     [](CommandOptions& o, const std::string& v) {
+       if ((o.fillFlags & ZMFILL_EndOfStream) == 0) throw MediaError("--fill-until needs --fill eos or --fill all");
+       try {
+         o.fillUntil = SecondsToUnits(ParseRate(v));
+       } catch (const MediaError&) {
+         throw MediaError("--fill-until must be a positive number of seconds, not '" + v + "'");
+       }
+     }},
+    {"--timecodes", false, [](CommandOptions& o, const std::string& v) { o.timecodes = v; }},
+    {"--stats", false, [](CommandOptions& o, const std::string& v) { o.stats = v; }},
+};
+
+const ValueOption* FindValueOption(const std::string& name) {
+  for (const ValueOption& option : kValueOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
+  CommandOptions o;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+      o.action = CommandOptions::Action::kHelp;
+      return o;
+    }
+    if (a == "--quiet" || a == "-q") {
+      if (o.quiet) throw MediaError("--quiet is given twice");
+      o.quiet = true;
+    } else if (FindValueOption(a)) {
+      if (i + 1 >= args.size()) throw MediaError(a + " needs a value");
+      if (!values.emplace(a, args[++i]).second) throw MediaError(a + " is given twice");
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw MediaError("unknown option " + a + " (see --help)");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  auto take = [&](const char* name) {
+    const auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  };
+
+  if (!positional.empty() && positional[0] == "demo") {
+    if (positional.size() > 2) throw MediaError("demo takes at most one directory");
+    if (!values.empty()) throw MediaError("demo takes no conversion options");
+    o.action = CommandOptions::Action::kDemo;
+    o.output = positional.size() == 2 ? positional[1] : "zmfrc-demo";
+    return o;
+  }
+  if (positional.size() != 2) throw MediaError("give an INPUT and an OUTPUT (see --help)");
+  o.input = positional[0];
+  o.output = positional[1];
+  if (o.input != "-" && o.input == o.output) {
+    throw MediaError("the output is the input file; the input is never written");
+  }
+  o.inputContainer = ResolveContainer(o.input, take("--input-format"), "--input-format");
+  o.outputContainer = ResolveContainer(o.output, take("--output-format"), "--output-format");
+
+  const bool rawInput = o.inputContainer == Container::kRaw;
+  for (const ValueOption& option : kValueOptions) {
+    const bool given = values.count(option.name) > 0;
+    if (option.raw && given != rawInput) {
+      throw MediaError(rawInput ? "raw input needs --size, --pix-fmt and --rate"
+                                : "--size, --pix-fmt and --rate describe raw input only; the input is not raw");
+    }
+  }
+  for (const ValueOption& option : kValueOptions) {
+    const auto it = values.find(option.name);
+    if (it != values.end() && option.apply) option.apply(o, it->second);
+  }
+
+  const std::string reports[] = {o.timecodes, o.stats};
+  for (const std::string& r : reports) {
+    if (r.empty()) continue;
+    if (r == o.output || r == o.input) {
+      throw MediaError("a report cannot be written to '" + r + "': it is the input or the output");
+    }
+  }
+  if (!o.timecodes.empty() && o.timecodes == o.stats) {
+    throw MediaError("--timecodes and --stats name the same file");
+  }
+  return o;
+}
+
+std::string UsageText() {
+  return R"(usage: zmfrc INPUT OUTPUT [options]
+       zmfrc demo [DIR]
+
+Converts the frame rate of uncompressed video with the Zelmar Frame Rate Converter.
+INPUT and OUTPUT are files or - (standard input / output); the container follows the
+extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format.
+
+  avi   uncompressed RIFF AVI: RGB32, YUY2, P010 or Y210, OpenDML beyond 4 GiB
+  y4m   YUV4MPEG2: C422 (as YUY2), C420p10 (as P010), C422p10 (as Y210)
+  raw   frames back to back: --size WxH --pix-fmt rgb32|yuy2|p010|y210 --rate R
+        (rgb32 lines top-down, as FFmpeg's rawvideo bgra; p010 and y210 in their
+        DirectShow layouts, 10 bits in the high bits of 16)
+
+Options:
+  --fps R                  output rate (default 15)
+  --mode progressive|field whole frames, or fields woven into each output frame
+  --input-fps R            take the input as this rate whatever the file says
+  --fill gaps|eos|all      repeat frames into empty slots, at the end, or both
+                           (progressive mode, equal input and output rates)
+  --fill-until SECONDS     end-of-stream filling goes on up to this time
+  --timecodes FILE         output start times, timestamp format v2 (mkvmerge)
+  --stats FILE             JSON: each output frame's times and source, then counts
+  --quiet                  no progress bar and no summary line
+
+A rate is a whole number, a decimal or a fraction: 25, 23.976, 24000/1001. A decimal
+means exactly its digits (29.97 is 2997/100); write 30000/1001 for NTSC.
+The output is written beside its target and renamed when complete; the input is never
+written. AVI read from standard input or written to standard output goes through a
+temporary file (the format needs to seek).
+)";
+}

@@ -1,0 +1,45 @@
+// The command line of zmfrc: what to convert, how, and which reports to write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/zmfrc/graph/graph_runner.h"
+#include "tools/zmfrc/graph/media_files.h"
+#include "tools/zmfrc/media/pixel_format.h"
+#include "tools/zmfrc/media/rate.h"
+
+struct CommandOptions {
+  enum class Action { kConvert, kDemo, kHelp };
+  Action action = Action::kConvert;
+
+  std::string input;   // a path or "-"
+  std::string output;  // a path or "-"; for the demo its directory
+  Container inputContainer = Container::kAvi;
+  Container outputContainer = Container::kAvi;
+
+  // The picture of raw input (--size, --pix-fmt, --rate).
+  int32_t rawWidth = 0;
+  int32_t rawHeight = 0;
+  PixelFormat rawPixelFormat = PixelFormat::kRgb32;
+  Rate rawRate{25, 1};
+
+  Rate fps{15, 1};             // --fps, the filter's own default
+  ZMCombineMode mode = ZMCOMBINE_Progressive;
+  bool inputFpsGiven = false;  // --input-fps
+  Rate inputFps{25, 1};
+  int fillFlags = 0;           // --fill: ZMFillFlags
+  int64_t fillUntil = -1;      // --fill-until in 100 ns units; -1: the end of the segment
+  std::string timecodes;       // --timecodes FILE
+  std::string stats;           // --stats FILE
+  bool quiet = false;
+};
+
+// Parses the arguments after the program name. Throws MediaError with a one-line message for
+// an unknown or repeated option, a missing or malformed value, a container that cannot be told,
+// and options that contradict each other.
+CommandOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// The help text.
+std::string UsageText();

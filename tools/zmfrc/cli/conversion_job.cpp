@@ -1,0 +1,125 @@
+#include "tools/zmfrc/cli/conversion_job.h"
+
+#include <chrono>
+#include <memory>
+
+#include "tools/zmfrc/graph/graph_runner.h"
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/graph/media_files.h"
+#include "tools/zmfrc/cli/progress_bar.h"
+#include "tools/zmfrc/media/safe_output.h"
+
+namespace {
+
+std::string Name(const std::string& path) { return path == "-" ? "standard input" : path; }
+std::string OutName(const std::string& path) { return path == "-" ? "standard output" : path; }
+
+// A report file, written as the records arrive and kept only if the conversion completes: a
+// report to standard output or a pipe goes through a temporary file too, so that a failed run
+// writes none of it.
+std::unique_ptr<SafeOutput> OpenReport(const std::string& path) {
+  if (path.empty()) return nullptr;
+  try {
+    return std::make_unique<SafeOutput>(path, true);
+  } catch (const MediaError& e) {
+    throw MediaError(OutName(path) + ": " + e.what());
+  }
+}
+
+// The picture of raw input, which its file does not carry.
+VideoFormat RawInputFormat(const CommandOptions& o) {
+  VideoFormat f;
+  f.pixelFormat = o.rawPixelFormat;
+  f.width = o.rawWidth;
+  f.height = o.rawHeight;
+  f.rate = o.rawRate;
+  return f;
+}
+
+}  // namespace
+
+ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe) {
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    CheckOutputIsNotInput(o.input, o.output);
+  } catch (const MediaError& e) {
+    throw MediaError(OutName(o.output) + ": " + e.what());
+  }
+  std::unique_ptr<InputMedia> input;
+  try {
+    input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o));
+  } catch (const MediaError& e) {
+    throw MediaError(Name(o.input) + ": " + e.what());
+  }
+  FrameReader& reader = input->reader();
+  if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
+    throw MediaError(OutName(o.output) + ": y4m holds yuy2, p010 or y210 video, not the input's rgb32");
+  }
+
+  std::unique_ptr<SafeOutput> out;
+  std::unique_ptr<FrameWriter> writer;
+  try {
+    out = std::make_unique<SafeOutput>(o.output, o.outputContainer == Container::kAvi);
+  } catch (const MediaError& e) {
+    throw MediaError(OutName(o.output) + ": " + e.what());
+  }
+  const std::unique_ptr<SafeOutput> timecodesFile = OpenReport(o.timecodes);
+  const std::unique_ptr<SafeOutput> statsFile = OpenReport(o.stats);
+  std::unique_ptr<TimecodesWriter> timecodes;
+  if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream());
+  std::unique_ptr<StatsJsonWriter> stats;
+  if (statsFile) stats = std::make_unique<StatsJsonWriter>(statsFile->stream());
+  const OutputObserver record = [&](const OutputRecord& r) {
+    if (timecodes) timecodes->Add(r);
+    if (stats) stats->Add(r);
+    if (observe) observe(r);
+  };
+  const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
+    writer = MakeWriter(o.outputContainer, *out, format);
+    return *writer;
+  };
+
+  ConverterSettings settings;
+  settings.fps = o.fps;
+  settings.mode = o.mode;
+  settings.inputFpsGiven = o.inputFpsGiven;
+  settings.inputFps = o.inputFps;
+  settings.fillFlags = o.fillFlags;
+  settings.fillUntil = o.fillUntil;
+
+  ProgressBar bar(reader.DeclaredFrames());
+  const ProgressCallback progress = [&](int64_t sent) {
+    if (o.quiet) return;
+    bar.Update(sent, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  };
+
+  ConversionOutcome outcome;
+  try {
+    outcome.report = RunConversionGraph(reader, settings, makeWriter, progress, record);
+    if (!writer) throw GraphError(GraphError::Side::kOutput, "no output stream was set up");
+    writer->Finish();
+  } catch (const GraphError& e) {
+    bar.Finish();
+    const std::string where = e.side == GraphError::Side::kInput    ? Name(o.input) + ": "
+                              : e.side == GraphError::Side::kOutput ? OutName(o.output) + ": "
+                                                                    : std::string();
+    throw MediaError(where + e.what());
+  } catch (const MediaError& e) {
+    bar.Finish();
+    throw MediaError(OutName(o.output) + ": " + e.what());
+  }
+  bar.Finish();
+  outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
+
+  if (stats) stats->Finish(outcome.report);
+  try {
+    out->Commit();
+  } catch (const MediaError& e) {
+    throw MediaError(OutName(o.output) + ": " + e.what());
+  }
+  for (SafeOutput* report : {timecodesFile.get(), statsFile.get()}) {
+    if (report) report->Commit();
+  }
+  outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return outcome;
+}

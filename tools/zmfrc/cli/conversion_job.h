@@ -1,0 +1,19 @@
+// One conversion as the command runs it: open the input, run the graph, write the output and
+// the reports only when all went well.
+#pragma once
+
+#include <string>
+
+#include "tools/zmfrc/cli/command_options.h"
+#include "tools/zmfrc/report/conversion_report.h"
+
+struct ConversionOutcome {
+  ConversionReport report;
+  std::string warning;  // the input ended early; empty otherwise
+  double wallSeconds = 0;
+};
+
+// Throws MediaError with a message that starts with the file it concerns ("in.avi: ...").
+// Nothing is left at the output, timecodes or stats paths when it throws. observe, when given,
+// is also passed every output frame's record, as the reports are.
+ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {});

@@ -1,0 +1,68 @@
+// A source filter that plays a FrameReader: one output pin, and a streaming thread of its own
+// that pushes every frame through the connection's allocator, stamped from the exact rate.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "baseclasses/streams.h"
+#include "tools/zmfrc/media/frame_reader.h"
+#include "tools/zmfrc/report/source_tracker.h"
+
+class CFileSourceFilter;
+
+class CFileSourcePin : public CBaseOutputPin {
+ public:
+  CFileSourcePin(CFileSourceFilter* pFilter, CCritSec* pLock, HRESULT* phr);
+
+  // The stream's one type.
+  HRESULT CheckMediaType(const CMediaType* pmt) override;
+  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+  // Four buffers of one frame each, unless the allocator asks for more.
+  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+  // Commit the allocator, then start the streaming thread; Inactive stops it.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+  // No quality management: the graph runs without a clock.
+  STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
+
+ private:
+  static DWORD WINAPI ThreadEntry(LPVOID pv);
+  void Stream();
+
+  CFileSourceFilter* m_pSource;
+  HANDLE m_hThread = NULL;
+  std::atomic<bool> m_bStop{false};
+};
+
+class CFileSourceFilter : public CBaseFilter {
+ public:
+  // reader (and tracker, which is given each frame's digest before the frame is sent, when
+  // there is one) outlives the filter; the segment sent before the frames ends at segmentStop.
+  // The filter starts with no references (COM rules: AddRef it).
+  CFileSourceFilter(FrameReader& reader, SourceTracker* tracker, REFERENCE_TIME segmentStop);
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
+
+  // After the stream ended (or failed), read on the application's thread once the graph stopped.
+  int64_t FramesSent() const { return m_nSent.load(); }
+  // Why the stream stopped early (a read error or a refused delivery), empty when it did not.
+  const std::string& Error() const { return m_Error; }
+  // Set when the end of stream was delivered (or the stream failed): the run may end.
+  HANDLE DoneEvent() const { return m_hDone; }
+
+  ~CFileSourceFilter() override;
+
+ private:
+  friend class CFileSourcePin;
+
+  CCritSec m_Lock;  // the filter lock
+  CFileSourcePin m_Pin;
+  FrameReader& m_Reader;
+  SourceTracker* const m_pTracker;
+  const REFERENCE_TIME m_rtSegmentStop;
+  std::atomic<int64_t> m_nSent{0};
+  std::string m_Error;  // written by the streaming thread only
+  HANDLE m_hDone;
+};

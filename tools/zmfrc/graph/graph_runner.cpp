@@ -1,0 +1,209 @@
+#include "tools/zmfrc/graph/graph_runner.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/win32.h"  // the public header expects the platform first
+#include "include/ZMFramerateConverter.h"
+#include "baseclasses/module_entry.h"
+#include "tools/zmfrc/graph/file_sink_filter.h"
+#include "tools/zmfrc/graph/file_source_filter.h"
+#include "tools/zmfrc/graph/sample_digester.h"
+
+namespace {
+
+using Side = GraphError::Side;
+
+std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+  return text;
+}
+
+// Holds one reference and releases it at the end of the scope.
+template <typename T>
+class Ref {
+ public:
+  explicit Ref(T* p = nullptr) : p_(p) {}
+  ~Ref() {
+    if (p_) p_->Release();
+  }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  T** out() { return &p_; }
+
+ private:
+  T* p_;
+};
+
+// A new converter from the module's class factory, with one reference. The module's objects
+// are linked into the program, so its DllGetClassObject is the one called here.
+IBaseFilter* CreateConverter() {
+  IClassFactory* factory = nullptr;
+  HRESULT hr = DllGetClassObject(CLSID_ZMFramerateConverter, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr) || factory == nullptr) {
+    throw GraphError(Side::kConverter, "the converter module gives no class factory (" + Hex(hr) + ")");
+  }
+  IBaseFilter* filter = nullptr;
+  hr = factory->CreateInstance(NULL, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+  factory->Release();
+  if (FAILED(hr) || filter == nullptr) {
+    throw GraphError(Side::kConverter, "the converter module cannot create the filter (" + Hex(hr) + ")");
+  }
+  return filter;
+}
+
+IPin* FindPin(IBaseFilter* filter, const wchar_t* name) {
+  IPin* pin = nullptr;
+  if (FAILED(filter->FindPin(name, &pin)) || pin == nullptr) {
+    throw GraphError(Side::kConverter, "the converter has no pin named " +
+                                           std::string(name[0] == L'I' ? "Input" : "Output"));
+  }
+  return pin;
+}
+
+void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelFormat input) {
+  Ref<IZMFramerateConverter5> settings;
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter5, reinterpret_cast<void**>(settings.out())))) {
+    throw GraphError(Side::kConverter, "the converter has no settings interface");
+  }
+  // No input rate is set unless one is forced: the filter takes the input format's then.
+  const HRESULT results[] = {
+      settings->SetOutputFramerate(static_cast<float>(RateValue(s.fps))),
+      settings->SetCombineMode(s.mode, 1),
+      s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps))) : S_OK,
+      settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE),
+      settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE),
+  };
+  for (HRESULT hr : results) {
+    if (FAILED(hr)) throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");
+  }
+  if (s.fillFlags != 0) {
+    Ref<IZMFillFrame> fill;
+    if (FAILED(converter->QueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(fill.out()))) ||
+        FAILED(fill->SetFillFrame(s.fillFlags, s.fillUntil))) {
+      throw GraphError(Side::kConverter, "the converter does not take fill-frame settings");
+    }
+  }
+}
+
+// Stops the three filters, upstream first, and breaks their connections.
+class RunningGraph {
+ public:
+  RunningGraph(IBaseFilter* source, IBaseFilter* converter, IBaseFilter* sink)
+      : filters_{source, converter, sink} {}
+  ~RunningGraph() {
+    for (IBaseFilter* f : filters_) f->Stop();
+    for (IBaseFilter* f : filters_) {
+      Ref<IEnumPins> pins;
+      if (FAILED(f->EnumPins(pins.out()))) continue;
+      IPin* pin = nullptr;
+      while (pins->Next(1, &pin, nullptr) == S_OK) {
+        pin->Disconnect();
+        pin->Release();
+      }
+    }
+  }
+  RunningGraph(const RunningGraph&) = delete;
+  RunningGraph& operator=(const RunningGraph&) = delete;
+
+ private:
+  IBaseFilter* filters_[3];
+};
+
+}  // namespace
+
+ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings& settings,
+                                    const WriterFactory& makeWriter, const ProgressCallback& progress,
+                                    const OutputObserver& observe) {
+  const VideoFormat& in = reader.format();
+  const REFERENCE_TIME segmentStop =
+      reader.DeclaredFrames() >= 0 ? FrameStart(in.rate, reader.DeclaredFrames()) : INT64_MAX;
+  if ((settings.fillFlags & ZMFILL_EndOfStream) && settings.fillUntil < 0 && reader.DeclaredFrames() < 0) {
+    throw GraphError(Side::kInput, "the length of the input is not known: give --fill-until");
+  }
+
+  const HRESULT com = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+  struct ComScope {
+    bool initialised;
+    ~ComScope() {
+      if (initialised) CoUninitialize();
+    }
+  } comScope{SUCCEEDED(com)};
+
+  Ref<IBaseFilter> converter(CreateConverter());
+  ApplySettings(converter.get(), settings, in.pixelFormat);
+
+  OutputTally tally;
+  SourceTracker tracker(settings.mode == ZMCOMBINE_Field, [&](const OutputRecord& r) {
+    tally.Add(r);
+    if (observe) observe(r);
+  });
+  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, &tracker, segmentStop);
+  sourceFilter->NonDelegatingAddRef();
+  Ref<IBaseFilter> source(sourceFilter);
+  CFileSinkFilter* sinkFilter = new CFileSinkFilter();
+  sinkFilter->NonDelegatingAddRef();
+  Ref<IBaseFilter> sink(sinkFilter);
+
+  std::unique_ptr<SampleDigester> digester;  // outlives the running graph
+  {
+    RunningGraph graph(source.get(), converter.get(), sink.get());
+    Ref<IPin> convIn(FindPin(converter.get(), L"Input"));
+    Ref<IPin> convOut(FindPin(converter.get(), L"Output"));
+    CMediaType type;
+    sourceFilter->GetPin(0)->GetMediaType(0, &type);
+    HRESULT hr = sourceFilter->GetPin(0)->Connect(convIn.get(), &type);
+    if (FAILED(hr)) {
+      throw GraphError(Side::kInput, "the converter does not accept " + PixelFormatName(in.pixelFormat) +
+                                         " " + std::to_string(in.width) + "x" + std::to_string(in.height) +
+                                         " video (" + Hex(hr) + ")");
+    }
+    hr = convOut->Connect(sinkFilter->GetPin(0), NULL);
+    if (FAILED(hr)) throw GraphError(Side::kOutput, "the converter's output cannot be written (" + Hex(hr) + ")");
+
+    VideoFormat outFormat = sinkFilter->Format();
+    outFormat.aspectX = in.aspectX;
+    outFormat.aspectY = in.aspectY;
+    FrameWriter& writer = makeWriter(outFormat);
+    digester = std::make_unique<SampleDigester>(outFormat, tracker);
+    sinkFilter->SetWriter(&writer, digester.get());
+
+    for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
+      f->SetSyncSource(NULL);
+    }
+    for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
+      hr = f->Run(0);
+      if (FAILED(hr)) throw GraphError(Side::kConverter, "the graph does not run (" + Hex(hr) + ")");
+    }
+    // Once the source has sent everything, the converter has a bounded amount left to do.
+    constexpr int kDrainPolls = 600;
+    int drained = 0;
+    while (WaitForSingleObject(sinkFilter->DoneEvent(), 100) == WAIT_TIMEOUT) {
+      if (progress) progress(sourceFilter->FramesSent());
+      if (WaitForSingleObject(sourceFilter->DoneEvent(), 0) == WAIT_OBJECT_0 && ++drained > kDrainPolls) {
+        throw GraphError(Side::kConverter, "the converter did not end the stream");
+      }
+    }
+  }  // stopped and disconnected: the streaming threads have ended
+  if (progress) progress(sourceFilter->FramesSent());
+
+  if (!sourceFilter->Error().empty()) throw GraphError(Side::kInput, sourceFilter->Error());
+  if (!sinkFilter->Error().empty()) throw GraphError(Side::kOutput, sinkFilter->Error());
+
+  const std::string digestError = digester ? digester->Drain() : std::string();
+  if (!digestError.empty()) throw GraphError(Side::kOutput, digestError);
+
+  ConversionReport report;
+  report.framesIn = sourceFilter->FramesSent();
+  try {
+    report.dropped = tracker.Finish();
+  } catch (const std::exception& e) {  // from observe
+    throw GraphError(Side::kOutput, e.what());
+  }
+  report.framesOut = tally.framesOut();
+  report.repeated = tally.repeated();
+  return report;
+}

@@ -1,0 +1,73 @@
+#include "tools/zmfrc/graph/media_files.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "tools/zmfrc/media/avi/avi_reader.h"
+#include "tools/zmfrc/media/avi/avi_writer.h"
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/media/raw/raw_video.h"
+#include "tools/zmfrc/media/y4m/y4m_reader.h"
+#include "tools/zmfrc/media/y4m/y4m_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Copies standard input into a fresh temporary file and returns its name.
+fs::path SpoolStandardInput() {
+  const fs::path path = MakeTemporaryFile(fs::temp_directory_path(), "stdin.avi");
+  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);  // empty; as SafeOutput
+  if (std::cin.peek() != std::char_traits<char>::eof()) out << std::cin.rdbuf();
+  out.close();
+  if (!out) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    throw MediaError("cannot copy standard input to a temporary file");
+  }
+  return path;
+}
+
+}  // namespace
+
+InputMedia::InputMedia(const std::string& input, Container container, const VideoFormat& rawFormat) {
+  std::istream* in = &std::cin;
+  if (input == "-" && container == Container::kAvi) {
+    spool_ = SpoolStandardInput();
+  }
+  const fs::path path = spool_.empty() ? fs::path(input) : spool_;
+  if (input != "-" || !spool_.empty()) {
+    std::error_code ec;
+    if (!spool_.empty() || fs::exists(path, ec)) {
+      if (fs::is_directory(path, ec)) throw MediaError("is a directory, not a video file");
+      file_.open(path, std::ios::binary);
+      if (!file_) throw MediaError("cannot be read");
+    } else {
+      throw MediaError("does not exist");
+    }
+    in = &file_;
+  }
+  switch (container) {
+    case Container::kAvi: reader_ = std::make_unique<AviReader>(*in); break;
+    case Container::kY4m: reader_ = std::make_unique<Y4mReader>(*in); break;
+    case Container::kRaw: reader_ = std::make_unique<RawReader>(*in, rawFormat); break;
+  }
+}
+
+InputMedia::~InputMedia() {
+  reader_.reset();
+  file_.close();
+  if (!spool_.empty()) {
+    std::error_code ec;
+    fs::remove(spool_, ec);
+  }
+}
+
+std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format) {
+  switch (container) {
+    case Container::kAvi: return std::make_unique<AviWriter>(out.stream(), format);
+    case Container::kY4m: return std::make_unique<Y4mWriter>(out.stream(), format);
+    case Container::kRaw: return std::make_unique<RawWriter>(out.stream(), format);
+  }
+  throw MediaError("unknown container");
+}

@@ -1,0 +1,47 @@
+// The interface of every container reader: a format, then frames in order.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "tools/zmfrc/media/video_format.h"
+
+class FrameReader {
+ public:
+  virtual ~FrameReader() = default;
+
+  const VideoFormat& format() const { return format_; }
+
+  // Fills frame with the next picture (FrameBytes(format()) bytes, in the layout PixelFormat
+  // describes) and returns true, or returns false at the end of the stream. Throws MediaError
+  // for data that cannot be read. A stream cut short ends early and leaves a warning.
+  virtual bool ReadFrame(std::vector<uint8_t>& frame) = 0;
+
+  // The frame count the header announces (for streams without one, what the size of a file
+  // holds in frames of the header's size), or -1 when it is not known (a pipe).
+  virtual int64_t DeclaredFrames() const { return declaredFrames_; }
+
+  // Why the stream ended before the header said it would; empty when it did not.
+  const std::string& warning() const { return warning_; }
+
+ protected:
+  // The bytes from the current position to the end of a seekable stream, or -1.
+  static int64_t RemainingBytes(std::istream& in);
+
+  VideoFormat format_;
+  std::string warning_;
+  int64_t declaredFrames_ = -1;
+};
+
+inline int64_t FrameReader::RemainingBytes(std::istream& in) {
+  const std::streampos here = in.tellg();
+  if (here < 0 || !in.seekg(0, std::ios::end)) {
+    in.clear();
+    return -1;
+  }
+  const std::streampos end = in.tellg();
+  in.seekg(here);
+  return end < here ? -1 : static_cast<int64_t>(end - here);
+}

@@ -1,0 +1,78 @@
+#include "tools/zmfrc/report/conversion_report.h"
+
+#include <cstdio>
+
+namespace {
+
+bool SameSource(const OutputRecord& a, const OutputRecord& b) {
+  if (a.woven != b.woven) return false;
+  if (!a.woven) return a.frame >= 0 && a.frame == b.frame;
+  for (int i = 0; i < 2; ++i) {
+    if (a.fields[i].frame < 0 || a.fields[i].frame != b.fields[i].frame ||
+        a.fields[i].field != b.fields[i].field) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void OutputTally::Add(const OutputRecord& r) {
+  if (framesOut_ > 0 && SameSource(last_, r)) ++repeated_;
+  ++framesOut_;
+  last_ = r;
+}
+
+std::string Milliseconds(int64_t units) {
+  const bool negative = units < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction != 0) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, ".%04u", static_cast<unsigned>(fraction));
+    std::string f = digits;
+    while (f.back() == '0') f.pop_back();
+    text += f;
+  }
+  return text;
+}
+
+TimecodesWriter::TimecodesWriter(std::ostream& out) : out_(out) { out_ << "# timestamp format v2\n"; }
+
+void TimecodesWriter::Add(const OutputRecord& r) { out_ << Milliseconds(r.start) << '\n'; }
+
+StatsJsonWriter::StatsJsonWriter(std::ostream& out) : out_(out) { out_ << "{\n  \"output\": ["; }
+
+void StatsJsonWriter::Add(const OutputRecord& o) {
+  out_ << (first_ ? "\n" : ",\n") << "    {\"start\": " << o.start << ", \"stop\": " << o.stop;
+  first_ = false;
+  if (o.woven) {
+    out_ << ", \"fields\": [";
+    for (int k = 0; k < 2; ++k) {
+      out_ << (k ? ", " : "") << "{\"frame\": " << o.fields[k].frame << ", \"field\": \""
+           << (o.fields[k].field ? "bottom" : "top") << "\"}";
+    }
+    out_ << "]}";
+  } else if (o.frame >= 0) {
+    out_ << ", \"frame\": " << o.frame << "}";
+  } else {
+    out_ << ", \"frame\": null}";
+  }
+}
+
+void StatsJsonWriter::Finish(const ConversionReport& report) {
+  out_ << (first_ ? "]" : "\n  ]") << ",\n  \"frames_in\": " << report.framesIn
+       << ",\n  \"frames_out\": " << report.framesOut << ",\n  \"repeated\": " << report.repeated
+       << ",\n  \"dropped\": " << report.dropped << "\n}\n";
+}
+
+std::string SummaryLine(const ConversionReport& report, double wallSeconds) {
+  char rate[64];
+  const double fps = wallSeconds > 0 ? static_cast<double>(report.framesOut) / wallSeconds : 0.0;
+  std::snprintf(rate, sizeof rate, " in %.2f s (%.1f frames/s)", wallSeconds, fps);
+  return std::to_string(report.framesIn) + " frames in, " + std::to_string(report.framesOut) +
+         " out, " + std::to_string(report.repeated) + " repeated, " + std::to_string(report.dropped) +
+         " dropped" + rate;
+}
