@@ -1,8 +1,8 @@
-// Filter setup data and the registration of a module's COM classes and filters.
+// Filter setup data and the registration of one COM server or one filter.
 //
-// A module describes each filter it lists with the filter mapper in an
-// AMOVIESETUP_FILTER and names it in its factory template; AMovieDllRegisterServer2
-// registers (or removes) every template's COM server and every filter with setup data.
+// A filter describes itself to the filter mapper in an AMOVIESETUP_FILTER (its
+// IAMovieSetup lists it); a module names that data in its factory template, and
+// AMovieDllRegisterServer2 (module_registration.h) registers every template.
 #pragma once
 
 #include "platform/win32.h"
@@ -36,6 +36,11 @@ typedef AMOVIESETUP_MEDIATYPE* LPAMOVIESETUP_MEDIATYPE;
 typedef AMOVIESETUP_PIN* LPAMOVIESETUP_PIN;
 typedef AMOVIESETUP_FILTER* LPAMOVIESETUP_FILTER;
 
+// A failed Win32 call's error as an HRESULT; failure even when the code is 0.
+inline HRESULT RegistrationError(DWORD dwError) {
+  return static_cast<HRESULT>(0x80070000u | dwError);
+}
+
 // Writes HKEY_CLASSES_ROOT\CLSID\{clsServer} (default value szDescription) and its
 // szServerType subkey (default value szFileName, "ThreadingModel" szThreadingModel).
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription,
@@ -53,7 +58,3 @@ STDAPI AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* pSetup, IFilterMappe
 // The same with the older mapper: the filter, then each pin, then each pin's types.
 STDAPI AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER* pSetup, IFilterMapper* pMapper,
                                  BOOL bRegister);
-
-// Registers (TRUE) or unregisters (FALSE) every entry of g_Templates: its COM server
-// under the module's own path and, for entries with setup data, its filter.
-STDAPI AMovieDllRegisterServer2(BOOL bRegister);

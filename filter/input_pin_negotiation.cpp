@@ -4,11 +4,11 @@
 
 #include "allocator/dynamic_allocator.h"
 #include "filter/framerate_converter.h"
+#include "filter/pin_setup.h"
 #include "formats/bitmap_header.h"
 #include "formats/frame_time_rule.h"
 #include "formats/geometry_rule.h"
 #include "formats/video_subtypes.h"
-#include "module/setup_data.h"
 
 HRESULT CFramerateConverterInputPin::CheckMediaType(const CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;

@@ -1,21 +1,11 @@
-// What the filter mapper is told about the filter: its name, merit and two pins, each
-// listing the two registered media types. The input pin proposes the subtypes of rows
-// 0 and 1 of sudPinTypes first.
+// What the filter mapper is told about the filter: its name, merit and the filter's own
+// description of its two pins.
 #pragma once
 
 #include "platform/win32.h"
 #include "baseclasses/registration.h"
+#include "filter/pin_setup.h"
 #include "include/ZMFramerateConverter.h"
-
-inline const AMOVIESETUP_MEDIATYPE sudPinTypes[2] = {
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32},
-    {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2},
-};
-
-inline const AMOVIESETUP_PIN sudPins[2] = {
-    {L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 2, sudPinTypes},
-    {L"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 2, sudPinTypes},
-};
 
 inline const AMOVIESETUP_FILTER sudFramerateConverter = {
     &CLSID_ZMFramerateConverter, L"Zelmar Frame Rate Converter", MERIT_UNLIKELY, 2, sudPins,

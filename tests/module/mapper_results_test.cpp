@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "baseclasses/class_factory.h"
+#include "baseclasses/module_registration.h"
 #include "baseclasses/registration.h"
 #include "tests/module/fake_mappers.h"
 #include "tests/module/registry_reader.h"

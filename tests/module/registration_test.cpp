@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baseclasses/module_entry.h"
+#include "baseclasses/module_registration.h"
 #include "baseclasses/registration.h"
 #include "tests/module/fake_mappers.h"
 #include "tests/module/registry_reader.h"
