@@ -1,4 +1,5 @@
-# Compiler settings shared by every target of our own code.
+# Compiler settings shared by every target of our own code, and zm_library, which
+# makes each folder one library and keeps its includes to the layers it links.
 
 option(ZM_WARNINGS_AS_ERRORS "Treat warnings in our own code as errors" ON)
 
@@ -7,7 +8,6 @@ target_compile_options(zm_warnings INTERFACE -Wall -Wextra)
 if(ZM_WARNINGS_AS_ERRORS)
   target_compile_options(zm_warnings INTERFACE -Werror)
 endif()
-target_include_directories(zm_warnings INTERFACE ${PROJECT_SOURCE_DIR})
 
 if(WIN32)
   target_compile_definitions(zm_warnings INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
@@ -18,9 +18,91 @@ if(ZM_SANITIZE)
   add_link_options(-fsanitize=${ZM_SANITIZE})
 endif()
 
-# zm_library(NAME SOURCES... [LIBS ...]): a static library of our own code.
+# Include views. Nothing has the source root on its include path. A target's view is
+# a folder in the build tree holding links, under the folder's path from the source
+# root, to what the target may include; a target that links others gets their views
+# too. So "#include "filter/framerate_converter.h"" resolves only in a target that links
+# the filter, and an include that runs up the layers fails to compile.
+set(ZM_INCLUDE_VIEWS ${PROJECT_BINARY_DIR}/include-views)
+
+# zm_view_link(TARGET PATH): links PATH (from the source root) into TARGET's view.
+function(zm_view_link target path)
+  set(link ${ZM_INCLUDE_VIEWS}/${target}/${path})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(IS_SYMLINK ${link})
+    return()
+  endif()
+  if(EXISTS ${link})
+    # A view laid out otherwise before: through one of its links this path is a file
+    # of the source tree, which must not be replaced.
+    message(FATAL_ERROR "stale include view ${ZM_INCLUDE_VIEWS}/${target}: remove that folder")
+  endif()
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${link} SYMBOLIC)
+endfunction()
+
+# zm_include_view(TARGET SCOPE FOLDER): gives TARGET (PUBLIC, PRIVATE or INTERFACE) the
+# view of all of FOLDER, a path from the source root, subfolders included.
+function(zm_include_view target scope folder)
+  zm_view_link(${target} ${folder})
+  target_include_directories(${target} ${scope} ${ZM_INCLUDE_VIEWS}/${target})
+endfunction()
+
+# zm_library_view(TARGET SCOPE FOLDER): the view of a library's folder: its files and
+# its subfolders, except a subfolder with a CMakeLists.txt of its own, which is another
+# library that this one does not see unless it links it.
+function(zm_library_view target scope folder)
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
+       ${PROJECT_SOURCE_DIR}/${folder}/*)
+  foreach(entry IN LISTS entries)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry}/CMakeLists.txt)
+      zm_view_link(${target} ${entry})
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${ZM_INCLUDE_VIEWS}/${target})
+endfunction()
+
+# zm_library(NAME [DIR FOLDER] [SOURCES ...] [LIBS ...] [OBJECT]): the library of one
+# folder of our own code.
+#   DIR      the folder, a path from the source root (default: the current one). It is
+#            what the library and everything that links it may include from it, less
+#            the subfolders that are libraries of their own.
+#   SOURCES  default: the folder's *.cpp. A folder without sources makes an INTERFACE
+#            library (headers only).
+#   LIBS     the libraries it uses. A library of ours (zm_*) must be declared before
+#            this one, so dependencies follow the order of declaration: the layers go
+#            in that order in the top CMakeLists.txt, and a cycle cannot be written.
+#   OBJECT   an object library (its objects go into a module) instead of a static one.
 function(zm_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  target_link_libraries(${name} PUBLIC zm_warnings ${ARG_LIBS})
+  cmake_parse_arguments(ARG "OBJECT" "DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    file(RELATIVE_PATH ARG_DIR ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${ARG_DIR})
+    message(FATAL_ERROR "zm_library(${name}): no folder ${ARG_DIR}")
+  endif()
+  if(NOT DEFINED ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${ARG_DIR}/*.cpp)
+  endif()
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib MATCHES "^zm_" AND NOT TARGET ${lib})
+      message(FATAL_ERROR "zm_library(${name}): ${lib} is not declared before it; "
+                          "a library uses only the layers below it")
+    endif()
+  endforeach()
+
+  if(NOT ARG_SOURCES)
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  else()
+    if(ARG_OBJECT)
+      add_library(${name} OBJECT ${ARG_SOURCES})
+    else()
+      add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
+    set(scope PUBLIC)
+  endif()
+  target_link_libraries(${name} ${scope} zm_warnings ${ARG_LIBS})
+  zm_library_view(${name} ${scope} ${ARG_DIR})
+  set_property(TARGET ${name} PROPERTY ZM_FOLDER ${ARG_DIR})
 endfunction()

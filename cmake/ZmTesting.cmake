@@ -17,6 +17,10 @@ else()
 endif()
 include(GoogleTest)
 
+# The tests may include from every folder of tests/; what they test they link.
+add_library(zm_test_tree INTERFACE)
+zm_include_view(zm_test_tree INTERFACE tests)
+
 # zm_test(NAME SOURCES... LIBS ... [LABELS ...] [PROPERTIES ...] [HOST_ONLY]): one GoogleTest
 # binary, each case a ctest test. Cases are listed when ctest runs, so the Windows binaries
 # need Wine only then. PROPERTIES are extra ctest properties of every case.
@@ -26,7 +30,7 @@ function(zm_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE zm_warnings ${ARG_LIBS} ${ZM_GTEST_LIBS})
+  target_link_libraries(${name} PRIVATE zm_warnings zm_test_tree ${ARG_LIBS} ${ZM_GTEST_LIBS})
   set(properties TIMEOUT 120 ${ARG_PROPERTIES})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
