@@ -117,5 +117,7 @@ HRESULT CFramerateConverter::ReleaseHeldSample() {
 }
 
 HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
-  return ::CheckVideoType(pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0);
+  if (pmt == nullptr) return E_POINTER;
+  return IsAcceptedVideoType(*pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0) ? S_OK
+                                                                           : VFW_E_TYPE_NOT_ACCEPTED;
 }

@@ -5,11 +5,11 @@
 
 #include "platform/win32.h"
 
-// The three filter members that the input type sets.
+// The timing an input type sets.
 struct InputFrameTiming {
-  int64_t frameTime = 0;       // m_rtInputFrameTime
-  float fps = 0.0f;            // m_fInputFps
-  int32_t defaultFieldOrder = 1;  // m_bDefaultFieldOrder (this rule only ever clears it)
+  int64_t frameTime = 0;          // frame duration, 100 ns units
+  float fps = 0.0f;               // frames per second
+  int32_t defaultFieldOrder = 1;  // 1: first fields on even lines; this rule only ever clears it
 };
 
 // From `current` and mt: frameTime = AvgTimePerFrame of a FORMAT_VideoInfo or

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool p010 = choice & 0x10;
   const bool y210 = choice & 0x20;
 
-  CheckVideoType(&mt, p010, y210);
+  IsAcceptedVideoType(mt, p010, y210);
   if (const BITMAPINFOHEADER* h = GetBitmapHeader(&mt)) ReadBitmapFields(h);
   ApplyFrameTimeRule(&mt, InputFrameTiming{});
   FrameGeometry in = ApplyGeometryRule(&mt, FrameGeometry{});

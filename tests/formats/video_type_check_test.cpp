@@ -18,59 +18,58 @@ struct TypeCase {
   uint16_t bitCount;
   uint32_t compression;
   bool acceptP010, acceptY210;
-  HRESULT expected;
+  bool expected;
 };
 
-TEST(CheckVideoType, AcceptanceTable) {
+TEST(IsAcceptedVideoType, AcceptanceTable) {
   const GUID vih = FORMAT_VideoInfo, vih2 = FORMAT_VideoInfo2;
-  const HRESULT no = VFW_E_TYPE_NOT_ACCEPTED;
+  const bool ok = true, no = false;
   const TypeCase cases[] = {
-      {"RGB32 in 88 bytes", MEDIASUBTYPE_RGB32, vih, 88, 640, 480, 32, 0, false, false, S_OK},
+      {"RGB32 in 88 bytes", MEDIASUBTYPE_RGB32, vih, 88, 640, 480, 32, 0, false, false, ok},
       {"RGB32 in 87 bytes", MEDIASUBTYPE_RGB32, vih, 87, 640, 480, 32, 0, false, false, no},
       {"RGB32 of 24 bits", MEDIASUBTYPE_RGB32, vih, 0, 640, 480, 24, 0, false, false, no},
       {"RGB32 with BI_BITFIELDS", MEDIASUBTYPE_RGB32, vih, 0, 640, 480, 32, 3, false, false, no},
       {"RGB32 in VIDEOINFOHEADER2", MEDIASUBTYPE_RGB32, vih2, 0, 641, -481, 32, 0, false, false,
-       S_OK},
-      {"RGB32 of odd size", MEDIASUBTYPE_RGB32, vih, 0, 641, 481, 32, 0, false, false, S_OK},
+       ok},
+      {"RGB32 of odd size", MEDIASUBTYPE_RGB32, vih, 0, 641, 481, 32, 0, false, false, ok},
       {"YUY2 640 x 480 in 112 bytes", MEDIASUBTYPE_YUY2, vih2, 112, 640, 480, 16, 0, false, false,
-       S_OK},
+       ok},
       {"YUY2 in 111 bytes", MEDIASUBTYPE_YUY2, vih2, 111, 640, 480, 16, 0, false, false, no},
       {"YUY2 VIDEOINFOHEADER2 block of 88 bytes", MEDIASUBTYPE_YUY2, vih2, 88, 640, 480, 16, 0,
        false, false, no},
       {"YUY2 width 641", MEDIASUBTYPE_YUY2, vih2, 0, 641, 480, 16, 0, false, false, no},
-      {"YUY2 height 481", MEDIASUBTYPE_YUY2, vih2, 0, 640, 481, 16, 0, false, false, S_OK},
-      {"YUY2 any bit count", MEDIASUBTYPE_YUY2, vih, 0, 640, 480, 7, 9, false, false, S_OK},
-      {"YUY2 negative width", MEDIASUBTYPE_YUY2, vih, 0, -640, 480, 16, 0, false, false, S_OK},
+      {"YUY2 height 481", MEDIASUBTYPE_YUY2, vih2, 0, 640, 481, 16, 0, false, false, ok},
+      {"YUY2 any bit count", MEDIASUBTYPE_YUY2, vih, 0, 640, 480, 7, 9, false, false, ok},
+      {"YUY2 negative width", MEDIASUBTYPE_YUY2, vih, 0, -640, 480, 16, 0, false, false, ok},
       {"P010 switched off", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, false, true, no},
-      {"P010 switched on", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, true, false, S_OK},
+      {"P010 switched on", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, true, false, ok},
       {"P010 height 1081", MEDIASUBTYPE_P010, vih2, 0, 1920, 1081, 24, 0, true, false, no},
-      {"P010 top-down", MEDIASUBTYPE_P010, vih, 0, 1920, -1080, 24, 0, true, false, S_OK},
+      {"P010 top-down", MEDIASUBTYPE_P010, vih, 0, 1920, -1080, 24, 0, true, false, ok},
       {"P010 width 1921", MEDIASUBTYPE_P010, vih, 0, 1921, 1080, 24, 0, true, false, no},
       {"Y210 switched off", MEDIASUBTYPE_Y210, vih2, 0, 1920, 1080, 32, 0, true, false, no},
-      {"Y210 odd height", MEDIASUBTYPE_Y210, vih2, 0, 1920, 1081, 32, 0, false, true, S_OK},
+      {"Y210 odd height", MEDIASUBTYPE_Y210, vih2, 0, 1920, 1081, 32, 0, false, true, ok},
       {"Y210 odd width", MEDIASUBTYPE_Y210, vih2, 0, 1919, 1080, 32, 0, false, true, no},
       {"RGB24 subtype", MEDIASUBTYPE_RGB24, vih, 0, 640, 480, 24, 0, true, true, no},
       {"format type none", MEDIASUBTYPE_RGB32, FORMAT_None, 88, 640, 480, 32, 0, false, false, no},
-      {"INT_MIN height, even", MEDIASUBTYPE_P010, vih, 0, 2, INT32_MIN, 24, 0, true, false, S_OK},
+      {"INT_MIN height, even", MEDIASUBTYPE_P010, vih, 0, 2, INT32_MIN, 24, 0, true, false, ok},
   };
   for (const TypeCase& c : cases) {
     TestMediaType mt(c.subtype, c.formattype,
                      c.cbFormat ? c.cbFormat : TestMediaType::FullSize(c.formattype));
     mt.Picture(c.width, c.height, c.bitCount, c.compression);
-    EXPECT_EQ(CheckVideoType(mt.get(), c.acceptP010, c.acceptY210), c.expected) << c.what;
+    EXPECT_EQ(IsAcceptedVideoType(*mt.get(), c.acceptP010, c.acceptY210), c.expected) << c.what;
   }
 }
 
-TEST(CheckVideoType, MissingTypeBlockOrMajorType) {
-  EXPECT_EQ(CheckVideoType(nullptr, true, true), E_POINTER);
+TEST(IsAcceptedVideoType, MissingBlockOrMajorType) {
   TestMediaType noBlock(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
   noBlock.Picture(640, 480, 32);
   noBlock.get()->pbFormat = nullptr;
-  EXPECT_EQ(CheckVideoType(noBlock.get(), false, false), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_FALSE(IsAcceptedVideoType(*noBlock.get(), false, false));
   TestMediaType audio(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
   audio.Picture(640, 480, 32);
   audio.get()->majortype = MEDIATYPE_Audio;
-  EXPECT_EQ(CheckVideoType(audio.get(), false, false), VFW_E_TYPE_NOT_ACCEPTED);
+  EXPECT_FALSE(IsAcceptedVideoType(*audio.get(), false, false));
 }
 
 TEST(GetBitmapHeader, OffsetsAndSmallestBlocks) {
@@ -113,7 +112,7 @@ TEST(GetBitmapHeader, UnalignedBlockReadsByteWise) {
   EXPECT_EQ(f.width, 720);
   EXPECT_EQ(f.height, -576);
   EXPECT_EQ(f.bitCount, 16);
-  EXPECT_EQ(CheckVideoType(&mt, false, false), S_OK);
+  EXPECT_TRUE(IsAcceptedVideoType(mt, false, false));
 }
 
 }  // namespace
