@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need; only the missing ones.
+# Installs the Debian packages that are missing for one job:
+#   install-deps.sh host   what the host build of the zmfrc command and its demo need
+#   install-deps.sh all    that and the whole test tool chain (the default)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
+host=(cmake ninja-build g++ zlib1g-dev)
+tests=(
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64 gstreamer1.0-plugins-good
   xvfb x11-utils imagemagick
   ffmpeg
 )
+
+case "${1:-all}" in
+  host) packages=("${host[@]}") ;;
+  all) packages=("${host[@]}" "${tests[@]}") ;;
+  *) echo "usage: $0 [host|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
