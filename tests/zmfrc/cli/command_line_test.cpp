@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "tests/zmfrc/scratch_dir.h"
 
@@ -43,20 +44,28 @@ class CommandLine : public ScratchDirTest {
 
 TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
   { std::ofstream(P("bad.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C444\n"; }
-  const std::pair<std::string, std::string> cases[] = {
-      {"missing.avi out.avi", "zmfrc: missing.avi: does not exist\n"},
-      {"bad.y4m out.y4m", "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10 and C422p10 are supported)\n"},
-      {"bad.y4m out.y4m --fps 0", "zmfrc: --fps: '0' is not a positive rate\n"},
-      {"bad.y4m out.y4m --fill gaps --mode field", "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
+  { std::ofstream(P("good.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C422\nFRAME\n" << std::string(64, '\x80'); }
+  // Status 2: the command line is wrong; 1: the conversion failed.
+  const std::tuple<std::string, int, std::string> cases[] = {
+      {"missing.avi out.avi --fps 24", 1, "zmfrc: missing.avi: does not exist\n"},
+      {"bad.y4m out.y4m --fps 24", 1,
+       "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10 and C422p10 are supported)\n"},
+      {"bad.y4m out.y4m --fps 0", 2, "zmfrc: --fps: '0' is not a positive rate\n"},
+      {"bad.y4m out.y4m --fill gaps --mode field", 2,
+       "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
+      {"bad.y4m out.y4m", 2, "zmfrc: --fps is required: give the output rate, for example --fps 24000/1001\n"},
+      {"good.y4m nodir/out.y4m --fps 24", 1, "zmfrc: nodir/out.y4m: directory nodir does not exist\n"},
   };
-  for (const auto& [args, message] : cases) {
+  for (const auto& [args, status, message] : cases) {
     SCOPED_TRACE(args);
     const Result r = Zmfrc(args);
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.err, message);
     EXPECT_FALSE(fs::exists(P("out.avi")) || fs::exists(P("out.y4m")));
   }
   EXPECT_EQ(Zmfrc("--help >/dev/null").status, 0);
+  EXPECT_EQ(Zmfrc("--version > version.txt").status, 0);
+  EXPECT_EQ(ReadText(P("version.txt")).rfind("zmfrc ", 0), 0u);
 }
 
 TEST_F(CommandLine, StandardInputAndOutput) {

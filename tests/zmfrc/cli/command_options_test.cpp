@@ -35,19 +35,53 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_TRUE(o.quiet);
 
   const CommandOptions d =
-      ParseCommandLine(Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5"));
+      ParseCommandLine(Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5 --fps 24"));
   EXPECT_EQ(d.inputContainer, Container::kY4m);
   EXPECT_EQ(d.outputContainer, Container::kAvi);
-  EXPECT_EQ(d.fps, (Rate{15, 1}));
+  EXPECT_EQ(d.fps, (Rate{24, 1}));
   EXPECT_EQ(d.mode, ZMCOMBINE_Progressive);
   EXPECT_EQ(d.fillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
   EXPECT_EQ(d.fillUntil, 25000000);
   EXPECT_FALSE(d.inputFpsGiven);
 
-  EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M")).inputContainer, Container::kAvi);
+  EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M --fps 24")).inputContainer, Container::kAvi);
   EXPECT_EQ(ParseCommandLine(Split("demo")).action, CommandOptions::Action::kDemo);
   EXPECT_EQ(ParseCommandLine(Split("demo build/demo")).output, "build/demo");
   EXPECT_EQ(ParseCommandLine(Split("a.avi --help")).action, CommandOptions::Action::kHelp);
+  EXPECT_EQ(ParseCommandLine(Split("--version")).action, CommandOptions::Action::kVersion);
+  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --version")).action, CommandOptions::Action::kVersion);
+}
+
+// "--name=value" means "--name value" for every option with a value, and a rate may be N:D.
+TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a.avi b.y4m --fps=24000:1001", "a.avi b.y4m --fps 24000/1001"},
+      {"a.raw b.avi --size=64x48 --pix-fmt=p010 --rate=30000:1001 --fps=25",
+       "a.raw b.avi --size 64x48 --pix-fmt p010 --rate 30000/1001 --fps 25"},
+      {"- - --input-format=y4m --output-format=avi --mode=field --input-fps=25 --fps=50",
+       "- - --input-format y4m --output-format avi --mode field --input-fps 25 --fps 50"},
+      {"a.avi b.avi --fill=eos --fill-until=2.5 --timecodes=t=1.txt --stats=s.json --fps=24",
+       "a.avi b.avi --fill eos --fill-until 2.5 --timecodes t=1.txt --stats s.json --fps 24"},
+  };
+  for (const auto& [spelled, usual] : cases) {
+    SCOPED_TRACE(spelled);
+    const CommandOptions a = ParseCommandLine(Split(spelled));
+    const CommandOptions b = ParseCommandLine(Split(usual));
+    EXPECT_EQ(a.inputContainer, b.inputContainer);
+    EXPECT_EQ(a.outputContainer, b.outputContainer);
+    EXPECT_EQ(a.rawWidth, b.rawWidth);
+    EXPECT_EQ(a.rawHeight, b.rawHeight);
+    EXPECT_EQ(a.rawPixelFormat, b.rawPixelFormat);
+    EXPECT_EQ(a.rawRate, b.rawRate);
+    EXPECT_EQ(a.fps, b.fps);
+    EXPECT_EQ(a.mode, b.mode);
+    EXPECT_EQ(a.inputFpsGiven, b.inputFpsGiven);
+    EXPECT_EQ(a.inputFps, b.inputFps);
+    EXPECT_EQ(a.fillFlags, b.fillFlags);
+    EXPECT_EQ(a.fillUntil, b.fillUntil);
+    EXPECT_EQ(a.timecodes, b.timecodes);
+    EXPECT_EQ(a.stats, b.stats);
+  }
 }
 
 TEST(CommandLine, BadAndContradictingOptions) {
@@ -80,9 +114,16 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.raw b.avi --size 64x48 --pix-fmt nv12 --rate 25", "unsupported pixel format 'nv12'"},
       {"a.raw b.avi --size 64x48 --pix-fmt rgb32 --rate 0", "--rate: '0' is not a positive rate"},
       {"a.avi b.avi --size 64x48", "describe raw input only"},
-      {"a.avi b.avi --stats b.avi", "cannot be written to 'b.avi'"},
-      {"a.avi b.avi --timecodes a.avi", "cannot be written to 'a.avi'"},
-      {"a.avi b.avi --timecodes r --stats r", "name the same file"},
+      {"a.avi b.avi --stats b.avi --fps 24", "cannot be written to 'b.avi'"},
+      {"a.avi b.avi --timecodes a.avi --fps 24", "cannot be written to 'a.avi'"},
+      {"a.avi b.avi --timecodes r --stats r --fps 24", "name the same file"},
+      {"a.avi b.avi", "--fps is required"},
+      {"a.avi b.avi --mode field", "--fps is required"},
+      {"a.avi b.avi --fps=", "--fps: '' is not a rate"},
+      {"a.avi b.avi --fps=24 --fps 24", "--fps is given twice"},
+      {"a.avi b.avi --fps 24:0", "zero denominator"},
+      {"a.avi b.avi --quiet=yes --fps 24", "--quiet takes no value"},
+      {"a.avi b.avi --fill eos --fill-until 1:30 --fps 24", "positive number of seconds"},
       {"demo x y", "at most one directory"},
       {"demo x --fps 24", "no conversion options"},
   };

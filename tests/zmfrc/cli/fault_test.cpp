@@ -144,21 +144,21 @@ TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"size limit, y4m", {"in.y4m", "out.y4m", "--quiet"}, 64 * 1024, "out.y4m",
+      {"size limit, y4m", {"in.y4m", "out.y4m", "--fps", "15", "--quiet"}, 64 * 1024, "out.y4m",
        "zmfrc: out.y4m: cannot write the y4m stream\n"},
-      {"size limit, avi with reports", {"in.y4m", "out.avi", "--stats", "s.json", "--timecodes", "t.txt", "--quiet"},
+      {"size limit, avi with reports", {"in.y4m", "out.avi", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
        64 * 1024, "out.avi", "zmfrc: out.avi: cannot write the AVI file\n"},
-      {"size limit, new file", {"in.y4m", "new.y4m", "--quiet"}, 64 * 1024, nullptr,
+      {"size limit, new file", {"in.y4m", "new.y4m", "--fps", "15", "--quiet"}, 64 * 1024, nullptr,
        "zmfrc: new.y4m: cannot write the y4m stream\n"},
-      {"/dev/full, y4m", {"in.y4m", "/dev/full", "--output-format", "y4m", "--quiet"}, 0, nullptr,
+      {"/dev/full, y4m", {"in.y4m", "/dev/full", "--output-format", "y4m", "--fps", "15", "--quiet"}, 0, nullptr,
        "zmfrc: /dev/full: cannot write the y4m stream\n"},
-      {"/dev/full, avi through a temporary file", {"in.y4m", "/dev/full", "--output-format", "avi", "--quiet"}, 0,
+      {"/dev/full, avi through a temporary file", {"in.y4m", "/dev/full", "--output-format", "avi", "--fps", "15", "--quiet"}, 0,
        nullptr, "zmfrc: /dev/full: cannot write /dev/full\n"},
-      {"parent is a file", {"in.y4m", "in.y4m/out.y4m", "--quiet"}, 0, nullptr,
-       "zmfrc: in.y4m/out.y4m: cannot create a temporary file in in.y4m\n"},
-      {"in /proc", {"in.y4m", "/proc/out.y4m", "--quiet"}, 0, nullptr,
+      {"parent is a file", {"in.y4m", "in.y4m/out.y4m", "--fps", "15", "--quiet"}, 0, nullptr,
+       "zmfrc: in.y4m/out.y4m: in.y4m is not a directory\n"},
+      {"in /proc", {"in.y4m", "/proc/out.y4m", "--fps", "15", "--quiet"}, 0, nullptr,
        "zmfrc: /proc/out.y4m: cannot create a temporary file in /proc\n"},
-      {"a directory", {"in.y4m", "sub", "--output-format", "y4m", "--quiet"}, 0, nullptr,
+      {"a directory", {"in.y4m", "sub", "--output-format", "y4m", "--fps", "15", "--quiet"}, 0, nullptr,
        "zmfrc: sub: is a directory\n"},
   };
   for (const Case& c : cases) {
@@ -226,11 +226,11 @@ TEST_F(ZmfrcFaults, AnInterruptedRunLeavesNoTemporaryFile) {
   // Fewer bytes than a pipe holds, so that the write never waits on the child.
   const std::string y4m = kY4mHeader + Y4mFrames(0, 6);
   const Case cases[] = {
-      {SIGINT, {"-", "out.y4m", "--input-format", "y4m", "--quiet"}, "out.y4m", y4m, ".out.y4m.zmfrc-",
+      {SIGINT, {"-", "out.y4m", "--input-format", "y4m", "--fps", "15", "--quiet"}, "out.y4m", y4m, ".out.y4m.zmfrc-",
        "zmfrc: out.y4m: interrupted; not written\n"},
-      {SIGTERM, {"-", "out.avi", "--input-format", "y4m", "--stats", "s.json", "--timecodes", "t.txt", "--quiet"},
+      {SIGTERM, {"-", "out.avi", "--input-format", "y4m", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
        "out.avi", y4m, ".out.avi.zmfrc-", "zmfrc: out.avi: interrupted; not written\n"},
-      {SIGINT, {"-", "out.y4m", "--input-format", "avi", "--quiet"}, "out.y4m", avi.substr(0, 40000),
+      {SIGINT, {"-", "out.y4m", "--input-format", "avi", "--fps", "15", "--quiet"}, "out.y4m", avi.substr(0, 40000),
        ".stdin.avi.zmfrc-", "zmfrc: interrupted\n"},
   };
   for (const Case& c : cases) {

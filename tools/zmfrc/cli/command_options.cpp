@@ -98,6 +98,7 @@ const ValueOption kValueOptions[] = {
      [](CommandOptions& o, const std::string& v) {
        if ((o.fillFlags & ZMFILL_EndOfStream) == 0) throw MediaError("--fill-until needs --fill eos or --fill all");
        try {
+         if (v.find(':') != std::string::npos) throw MediaError("not a number of seconds");  // not mm:ss
          o.fillUntil = SecondsToUnits(ParseRate(v));
        } catch (const MediaError&) {
          throw MediaError("--fill-until must be a positive number of seconds, not '" + v + "'");
@@ -121,17 +122,33 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
   std::map<std::string, std::string> values;
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    // "--name=value" is "--name value" in one word.
+    const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
+    const std::string a = args[i].substr(0, equals);
+    if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q") {
+      if (equals != std::string::npos) throw MediaError(a + " takes no value");
+    }
     if (a == "-h" || a == "--help") {
       o.action = CommandOptions::Action::kHelp;
+      return o;
+    }
+    if (a == "--version") {
+      o.action = CommandOptions::Action::kVersion;
       return o;
     }
     if (a == "--quiet" || a == "-q") {
       if (o.quiet) throw MediaError("--quiet is given twice");
       o.quiet = true;
     } else if (FindValueOption(a)) {
-      if (i + 1 >= args.size()) throw MediaError(a + " needs a value");
-      if (!values.emplace(a, args[++i]).second) throw MediaError(a + " is given twice");
+      std::string value;
+      if (equals != std::string::npos) {
+        value = args[i].substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        throw MediaError(a + " needs a value");
+      }
+      if (!values.emplace(a, value).second) throw MediaError(a + " is given twice");
     } else if (a.size() > 1 && a[0] == '-') {
       throw MediaError("unknown option " + a + " (see --help)");
     } else {
@@ -172,6 +189,10 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (it != values.end() && option.apply) option.apply(o, it->second);
   }
 
+  if (!values.count("--fps")) {
+    throw MediaError("--fps is required: give the output rate, for example --fps 24000/1001");
+  }
+
   const std::string reports[] = {o.timecodes, o.stats};
   for (const std::string& r : reports) {
     if (r.empty()) continue;
@@ -200,7 +221,8 @@ extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format.
         DirectShow layouts, 10 bits in the high bits of 16)
 
 Options:
-  --fps R                  output rate (default 15)
+  --version                the version of zmfrc
+  --fps R                  output rate (required)
   --mode progressive|field whole frames, or fields woven into each output frame
   --input-fps R            take the input as this rate whatever the file says
   --fill gaps|eos|all      repeat frames into empty slots, at the end, or both
@@ -210,7 +232,8 @@ Options:
   --stats FILE             JSON: each output frame's times and source, then counts
   --quiet                  no progress bar and no summary line
 
-A rate is a whole number, a decimal or a fraction: 25, 23.976, 24000/1001. A decimal
+An option's value follows it as the next word or after '=' (--fps=24). A rate is a
+whole number, a decimal or a fraction: 25, 23.976, 24000/1001 or 24000:1001. A decimal
 means exactly its digits (29.97 is 2997/100); write 30000/1001 for NTSC.
 The output is written beside its target and renamed when complete; the input is never
 written. AVI read from standard input or written to standard output goes through a

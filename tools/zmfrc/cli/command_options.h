@@ -11,7 +11,7 @@
 #include "tools/zmfrc/media/rate.h"
 
 struct CommandOptions {
-  enum class Action { kConvert, kDemo, kHelp };
+  enum class Action { kConvert, kDemo, kHelp, kVersion };
   Action action = Action::kConvert;
 
   std::string input;   // a path or "-"
@@ -25,7 +25,7 @@ struct CommandOptions {
   PixelFormat rawPixelFormat = PixelFormat::kRgb32;
   Rate rawRate{25, 1};
 
-  Rate fps{15, 1};             // --fps, the filter's own default
+  Rate fps{15, 1};             // --fps, required on the command line (this is the filter's default)
   ZMCombineMode mode = ZMCOMBINE_Progressive;
   bool inputFpsGiven = false;  // --input-fps
   Rate inputFps{25, 1};

@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
       case CommandOptions::Action::kHelp:
         std::cout << UsageText();
         return 0;
+      case CommandOptions::Action::kVersion:
+        std::cout << "zmfrc " << ZMFRC_VERSION << '\n';
+        return 0;
       case CommandOptions::Action::kDemo:
         RunDemo(options.output, std::cout);
         return 0;

@@ -42,12 +42,12 @@ Rate MakeRate(int64_t num, int64_t den) {
 }
 
 Rate ParseRate(const std::string& text) {
-  const std::string bad = "'" + text + "' is not a rate (use 25, 29.97 or 30000/1001)";
+  const std::string bad = "'" + text + "' is not a rate (use 25, 29.97, 30000/1001 or 30000:1001)";
   // Digit strings are capped well below the int64 range; gcd reduction happens afterwards.
   constexpr int64_t kDigitLimit = 999'999'999'999'999LL;
   int64_t num = 0;
   int64_t den = 1;
-  const auto slash = text.find('/');
+  const auto slash = text.find_first_of("/:");
   const auto dot = text.find('.');
   if (slash != std::string::npos) {
     if (!ParseDigits(text.substr(0, slash), kDigitLimit, num) ||

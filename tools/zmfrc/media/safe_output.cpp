@@ -55,6 +55,7 @@ void Release(int& slot) {
 // A new empty file in dir, held in a slot from before it exists until Release.
 fs::path CreateHeld(const fs::path& dir, const std::string& stem, const std::string& target, int& slot) {
   std::random_device random;
+  const std::string shown = (dir.empty() ? fs::path(".") : dir).string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate =
         dir / ("." + stem + ".zmfrc-" + std::to_string(random() % 1000000000u) + ".tmp");
@@ -68,7 +69,11 @@ fs::path CreateHeld(const fs::path& dir, const std::string& stem, const std::str
     Release(slot);
     if (error != EEXIST) break;
   }
-  throw MediaError("cannot create a temporary file in " + (dir.empty() ? fs::path(".") : dir).string());
+  std::error_code ec;
+  const fs::file_status status = fs::status(dir.empty() ? fs::path(".") : dir, ec);
+  if (!fs::exists(status)) throw MediaError("directory " + shown + " does not exist");
+  if (!fs::is_directory(status)) throw MediaError(shown + " is not a directory");
+  throw MediaError("cannot create a temporary file in " + shown);
 }
 
 // An existing device, pipe or socket.
