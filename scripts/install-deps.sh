@@ -12,6 +12,7 @@ tests=(
   wine wine64 gstreamer1.0-plugins-good
   xvfb x11-utils imagemagick
   ffmpeg
+  libxxhash-dev gstreamer1.0-tools
 )
 
 case "${1:-all}" in
