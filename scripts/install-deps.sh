@@ -4,7 +4,7 @@
 #   install-deps.sh all    that and the whole test tool chain (the default)
 set -euo pipefail
 
-host=(cmake ninja-build g++ zlib1g-dev)
+host=(cmake ninja-build g++ zlib1g-dev libxxhash-dev)
 tests=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -12,7 +12,7 @@ tests=(
   wine wine64 gstreamer1.0-plugins-good
   xvfb x11-utils imagemagick
   ffmpeg
-  libxxhash-dev gstreamer1.0-tools
+  gstreamer1.0-tools
 )
 
 case "${1:-all}" in
