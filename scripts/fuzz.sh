@@ -18,15 +18,25 @@ seconds=${FUZZ_SECONDS:-15}
 jobs=${FUZZ_JOBS:-2}
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 
-all_targets=(fuzz_media_type fuzz_reconnection fuzz_settings_load fuzz_avi_reader
-             fuzz_y4m_reader fuzz_raw_reader)
-if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
-
 mkdir -p "$(dirname "$build")"
 echo "Building the fuzz targets in $build"
-if ! cmake --preset fuzz -B "$build" > "$build.configure.log" 2>&1 ||
-   ! cmake --build "$build" --target "${targets[@]}" > "$build.build.log" 2>&1; then
-  tail -n 40 "$build.configure.log" "$build.build.log" 2>/dev/null
+if ! cmake --preset fuzz -B "$build" > "$build.configure.log" 2>&1; then
+  tail -n 40 "$build.configure.log"
+  echo "0% tests passed, 1 tests failed out of 1"
+  exit 1
+fi
+# The targets fuzz/CMakeLists.txt declares, as its configuration wrote them down.
+mapfile -t all_targets < "$build/fuzz_targets.txt"
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
+for target in "${targets[@]}"; do
+  if ! printf '%s\n' "${all_targets[@]}" | grep -qx -- "$target"; then
+    echo "no fuzz target $target (there are: ${all_targets[*]})"
+    echo "0% tests passed, ${#targets[@]} tests failed out of ${#targets[@]}"
+    exit 1
+  fi
+done
+if ! cmake --build "$build" --target "${targets[@]}" > "$build.build.log" 2>&1; then
+  tail -n 40 "$build.build.log"
   echo "0% tests passed, ${#targets[@]} tests failed out of ${#targets[@]}"
   exit 1
 fi
