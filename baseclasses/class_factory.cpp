@@ -43,8 +43,14 @@ STDMETHODIMP CClassFactory::CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, voi
 STDMETHODIMP CClassFactory::LockServer(BOOL bLock) {
   if (bLock) {
     InterlockedIncrement(&m_cLocked);
-  } else {
-    InterlockedDecrement(&m_cLocked);
+    return S_OK;
+  }
+  // An unlock without a lock to match is ignored: below zero, a later lock would bring the
+  // count back to zero and DllCanUnloadNow would let the module go while it is held.
+  for (LONG cLocked = InterlockedCompareExchange(&m_cLocked, 0, 0); cLocked > 0;) {
+    const LONG cSeen = InterlockedCompareExchange(&m_cLocked, cLocked - 1, cLocked);
+    if (cSeen == cLocked) break;
+    cLocked = cSeen;
   }
   return S_OK;
 }

@@ -43,6 +43,7 @@ class CClassFactory : public IClassFactory, public CBaseObject {
 
   // Aggregation is refused unless riid is IID_IUnknown (E_NOINTERFACE).
   STDMETHODIMP CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) override;
+  // Counts locks for the module; an unlock without a lock to match changes nothing.
   STDMETHODIMP LockServer(BOOL bLock) override;
 
   // TRUE while a LockServer(TRUE) is outstanding.

@@ -167,6 +167,17 @@ TEST_F(ClassFactoryTest, LocksKeepModuleLoadedUntilEachIsUnlocked) {
   pFactory = Factory(kClsidPlain);
   ASSERT_NE(pFactory, nullptr);
   EXPECT_EQ(pFactory->LockServer(FALSE), S_OK);
+  EXPECT_FALSE(CClassFactory::IsLocked());
+
+  // Unlocks without a lock to match are ignored, so the next lock still holds the module.
+  EXPECT_EQ(pFactory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(pFactory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(pFactory->LockServer(TRUE), S_OK);
+  pFactory->Release();
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+  pFactory = Factory(kClsidPlain);
+  ASSERT_NE(pFactory, nullptr);
+  EXPECT_EQ(pFactory->LockServer(FALSE), S_OK);
   pFactory->Release();
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }

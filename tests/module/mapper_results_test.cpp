@@ -64,20 +64,33 @@ class MapperResultsTest : public ::testing::Test {
   DWORD m_dwCookie = 0;
 };
 
-TEST_F(MapperResultsTest, RegistrationReturnsMapperFailureAfterWritingKeys) {
-  m_mapper.hrRegister = E_ACCESSDENIED;
-  EXPECT_EQ(AMovieDllRegisterServer2(TRUE), E_ACCESSDENIED);
-  EXPECT_TRUE(AllKeysThere());
-  // Only the filter template has setup data.
-  ASSERT_EQ(m_mapper.calls.size(), 2u);
-  EXPECT_EQ(m_mapper.calls[1].filter, test_templates::kClsidFilter);
+bool NoKeyThere() {
+  for (int i = 0; i < g_cTemplates; i++) {
+    if (KeyExists(ServerKey(*g_Templates[i].m_ClsID))) return false;
+  }
+  return true;
 }
 
-TEST_F(MapperResultsTest, UnregistrationKeepsKeysWhenMapperFails) {
+// A registration that the mapper refuses takes back what it wrote: the filter's entry and
+// every template's keys.
+TEST_F(MapperResultsTest, RegistrationThatTheMapperRefusesLeavesNothing) {
+  m_mapper.hrRegister = E_ACCESSDENIED;
+  EXPECT_EQ(AMovieDllRegisterServer2(TRUE), E_ACCESSDENIED);
+  EXPECT_TRUE(NoKeyThere());
+  // Only the filter template has setup data: its listing, then its removal.
+  ASSERT_EQ(m_mapper.calls.size(), 3u);
+  EXPECT_EQ(m_mapper.calls[1].what, "RegisterFilter");
+  EXPECT_EQ(m_mapper.calls[2].what, "UnregisterFilter");
+  EXPECT_EQ(m_mapper.calls[2].filter, test_templates::kClsidFilter);
+}
+
+// Unregistration removes the keys even when the mapper refuses, and reports the refusal.
+TEST_F(MapperResultsTest, UnregistrationRemovesKeysWhenTheMapperFails) {
   ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
+  ASSERT_TRUE(AllKeysThere());
   m_mapper.hrUnregister = E_ACCESSDENIED;
   EXPECT_EQ(AMovieDllRegisterServer2(FALSE), E_ACCESSDENIED);
-  EXPECT_TRUE(AllKeysThere());
+  EXPECT_TRUE(NoKeyThere());
 }
 
 TEST_F(MapperResultsTest, UnregistrationOfUnlistedFilterRemovesKeys) {

@@ -2,7 +2,6 @@
 // data, and registration of both classes with the system's registry and mapper.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "baseclasses/class_factory.h"
@@ -121,9 +120,9 @@ TEST_F(ModuleTest, FilterFactoryMakesFilterThatRegistersNothingItself) {
 }
 
 TEST_F(ModuleTest, RegisterThenUnregisterLeavesNoKeyBehind) {
-  char szModule[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameA(g_hInst, szModule, MAX_PATH), 0u);
-  const std::wstring path(szModule, szModule + std::strlen(szModule));
+  WCHAR szModule[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(g_hInst, szModule, MAX_PATH), 0u);
+  const std::wstring path(szModule);
 
   ASSERT_EQ(DllRegisterServer(), S_OK);
   const std::wstring filterKey = ServerKey(CLSID_ZMFramerateConverter);

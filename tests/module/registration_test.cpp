@@ -2,7 +2,6 @@
 // and module registration with the system's registry and mapper.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "baseclasses/module_entry.h"
@@ -146,9 +145,9 @@ TEST(RegisterServer, WritesClassKeyAndInprocServerValues) {
 }
 
 TEST(DllRegisterServer2, RegistersEveryTemplateThenLeavesNoKeyBehind) {
-  char szModule[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameA(g_hInst, szModule, MAX_PATH), 0u);
-  const std::wstring path(szModule, szModule + std::strlen(szModule));
+  WCHAR szModule[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(g_hInst, szModule, MAX_PATH), 0u);
+  const std::wstring path(szModule);
 
   ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
   for (int i = 0; i < g_cTemplates; i++) {

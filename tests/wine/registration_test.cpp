@@ -137,6 +137,47 @@ INSTANTIATE_TEST_SUITE_P(
         MapperCase{"YUY2InAndRGB32Out", {MERIT_UNLIKELY, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32}, true}),
     [](const ::testing::TestParamInfo<MapperCase>& info) { return std::string(info.param.name); });
 
+// A scratch folder of the test's own (a unique name) under the prefix's temporary folder.
+std::wstring MakeScratchFolder() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dir = std::wstring(temp) + L"zm_registration_" + std::to_wstring(GetCurrentProcessId()) +
+                           L"_" + std::to_wstring(GetTickCount64());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+// regsvr32 of a copy of the module in a folder with Japanese and Cyrillic names (no 8-bit code
+// page holds both): the copy's real path is registered, the mapper lists the filter, and COM
+// creates it from the copy, which then takes a setting.
+TEST(Registration, CopyInANonAsciiFolderRegistersListsAndCreates) {
+  const std::wstring scratch = MakeScratchFolder();
+  const std::wstring dir = scratch + L"\\\u65E5\u672C\u8A9E_\u0416\u0443\u0440\u043D\u0430\u043B";
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  const std::wstring copy = dir + L"\\ZMFramerateConverter.ax";
+  ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE));
+
+  ASSERT_EQ(RunRegsvr32(false, copy), 0);
+  EXPECT_EQ(ReadString(std::wstring(kFilterKey) + L"\\InprocServer32", nullptr), copy);
+  EXPECT_EQ(ReadString(std::wstring(kPageKey) + L"\\InprocServer32", nullptr), copy);
+  EXPECT_TRUE(FindInMapper(kYuy2In).found);
+  {
+    ComPtr<IZMFramerateConverter> settings;
+    ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IZMFramerateConverter, reinterpret_cast<void**>(&settings)),
+              S_OK);
+    EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr);
+    EXPECT_EQ(settings->SetOutputFramerate(25.0f), S_OK);
+  }
+  CoFreeUnusedLibraries();
+  EXPECT_EQ(RunRegsvr32(true, copy), 0);
+  // The module under test takes its place again for the tests after this one.
+  EXPECT_EQ(RunRegsvr32(false), 0);
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(dir.c_str());
+  RemoveDirectoryW(scratch.c_str());
+}
+
 TEST(Registration, UnregisterRemovesKeysAndMapperEntry) {
   ASSERT_EQ(RunRegsvr32(true), 0);
   EXPECT_FALSE(KeyExists(kFilterKey));

@@ -35,10 +35,10 @@ long RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
   return result;
 }
 
-long RunRegsvr32(bool unregister) {
+long RunRegsvr32(bool unregister, const std::wstring& module) {
   std::wstring cmd = L"regsvr32.exe /s ";
   if (unregister) cmd += L"/u ";
-  cmd += L"\"" + ModulePath() + L"\"";
+  cmd += L"\"" + module + L"\"";
   return RunProcess(cmd, 60000);
 }
 

@@ -20,8 +20,8 @@ std::string ArtifactPath(const char* name);
 
 // Runs a command line and waits for it at most timeoutMs; its exit code, or -1.
 long RunProcess(const std::wstring& commandLine, DWORD timeoutMs);
-// regsvr32 /s [/u] of the module; the exit code (0 on success).
-long RunRegsvr32(bool unregister);
+// regsvr32 /s [/u] of the module, or of a copy of it; the exit code (0 on success).
+long RunRegsvr32(bool unregister, const std::wstring& module = ModulePath());
 
 // Same path text, whatever the separators and letter case.
 bool SamePath(std::wstring a, std::wstring b);
