@@ -1,0 +1,104 @@
+#include "engine/interpolation/frame_interpolator.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kRowsPerBand = 32;
+
+bool SameGeometry(const PictureLayout& a, const PictureLayout& b) {
+  return a.format == b.format && a.width == b.width && a.height == b.height;
+}
+
+// Calls line(plane, y) for every line of every plane, in bands.
+template <typename Line>
+void ForEachLine(const PictureLayout& layout, BandPool& pool, const Line& line) {
+  std::vector<std::pair<int, int>> bands;
+  for (int p = 0; p < PlaneCount(layout.format); ++p) {
+    for (int y = 0; y < PlaneOf(layout, p).lines; y += kRowsPerBand) bands.emplace_back(p, y);
+  }
+  pool.Run(static_cast<int>(bands.size()), [&](int band) {
+    const int p = bands[static_cast<size_t>(band)].first;
+    const int first = bands[static_cast<size_t>(band)].second;
+    const int end = std::min(PlaneOf(layout, p).lines, first + kRowsPerBand);
+    for (int y = first; y < end; ++y) line(p, y);
+  });
+}
+
+}  // namespace
+
+FrameInterpolator::FrameInterpolator(const InterpolatorOptions& options)
+    : m_kernels(KernelsFor(options.simd)), m_pool(options.threads) {}
+
+bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& earlier,
+                                const PictureView& later, InterpolationMode mode) {
+  if (mode == InterpolationMode::kNone || !IsInterpolable(layout)) {
+    m_mode = InterpolationMode::kNone;
+    return false;
+  }
+  if (!SameGeometry(layout, m_layout)) {
+    m_forward.clear();
+    m_backward.clear();
+  }
+  m_layout = layout;
+  m_earlier = earlier;
+  m_later = later;
+  m_mode = mode;
+  m_sceneCut = false;
+  if (mode != InterpolationMode::kMotion) return true;
+  m_earlierLuma.Build(layout, earlier, m_pool);
+  m_laterLuma.Build(layout, later, m_pool);
+  m_previousForward.swap(m_forward);
+  m_previousBackward.swap(m_backward);
+  EstimateMotion(m_earlierLuma, m_laterLuma, MotionHints{&m_previousForward, nullptr}, m_forward,
+                 m_pool, m_kernels);
+  EstimateMotion(m_laterLuma, m_earlierLuma, MotionHints{&m_previousBackward, &m_forward}, m_backward,
+                 m_pool, m_kernels);
+  m_sceneCut = DetectSceneCut();
+  return true;
+}
+
+bool FrameInterpolator::DetectSceneCut() const {
+  const MotionField& forward = m_forward[0];
+  const MotionField& backward = m_backward[0];
+  const uint32_t bad = kCutMatch * kWindow * kWindow;
+  size_t unmatched = 0;
+  for (size_t i = 0; i < forward.costs.size(); ++i) {
+    if (std::min(forward.costs[i], backward.costs[i]) > bad) ++unmatched;
+  }
+  return unmatched * 100 >= forward.costs.size() * kCutSharePercent;
+}
+
+void FrameInterpolator::Render(int phase, const PictureTarget& out) {
+  phase = std::clamp(phase, 0, kPhaseOne);
+  if (phase == 0 || (m_sceneCut && phase <= kPhaseOne / 2)) return Copy(m_earlier, out);
+  if (phase == kPhaseOne || m_sceneCut) return Copy(m_later, out);
+  if (m_mode == InterpolationMode::kBlend) return Blend(phase, out);
+  PlanBlocks(PicturePair{&m_earlierLuma, &m_laterLuma, &m_forward[0], &m_backward[0]}, phase,
+             m_plans, m_pool, m_kernels);
+  CompensatePicture(m_layout, m_earlier, m_later, m_plans, phase, out, m_pool);
+}
+
+void FrameInterpolator::Copy(const PictureView& from, const PictureTarget& out) {
+  ForEachLine(m_layout, m_pool, [&](int p, int y) {
+    const int64_t at = y * m_layout.pitch[p];
+    std::memcpy(out.plane[p] + at, from.plane[p] + at, static_cast<size_t>(PlaneOf(m_layout, p).lineBytes));
+  });
+}
+
+void FrameInterpolator::Blend(int phase, const PictureTarget& out) {
+  const bool wide = ComponentsOf(m_layout).wide;
+  ForEachLine(m_layout, m_pool, [&](int p, int y) {
+    const int64_t at = y * m_layout.pitch[p];
+    const size_t bytes = static_cast<size_t>(PlaneOf(m_layout, p).lineBytes);
+    const uint8_t* a = m_earlier.plane[p] + at;
+    const uint8_t* b = m_later.plane[p] + at;
+    uint8_t* o = out.plane[p] + at;
+    if (wide) {
+      m_kernels.blend10(a, b, o, bytes / 2, phase);
+    } else {
+      m_kernels.blend8(a, b, o, bytes, phase);
+    }
+  });
+}
