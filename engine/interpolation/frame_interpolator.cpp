@@ -1,11 +1,27 @@
 #include "engine/interpolation/frame_interpolator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr int kRowsPerBand = 32;
+
+// Sum of absolute differences of the window of block (bx, by) from its mean.
+uint32_t WindowSpread(const LumaPlane& plane, int bx, int by) {
+  const uint8_t* window = plane.At(bx * kBlockSize - kWindowReach, by * kBlockSize - kWindowReach);
+  uint32_t sum = 0;
+  for (int y = 0; y < kWindow; ++y) {
+    for (int x = 0; x < kWindow; ++x) sum += window[y * plane.Pitch() + x];
+  }
+  const int mean = static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow));
+  uint32_t spread = 0;
+  for (int y = 0; y < kWindow; ++y) {
+    for (int x = 0; x < kWindow; ++x) spread += static_cast<uint32_t>(std::abs(window[y * plane.Pitch() + x] - mean));
+  }
+  return spread;
+}
 
 bool SameGeometry(const PictureLayout& a, const PictureLayout& b) {
   return a.format == b.format && a.width == b.width && a.height == b.height;
@@ -59,15 +75,23 @@ bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& 
   return true;
 }
 
-bool FrameInterpolator::DetectSceneCut() const {
+bool FrameInterpolator::DetectSceneCut() {
   const MotionField& forward = m_forward[0];
   const MotionField& backward = m_backward[0];
-  const uint32_t bad = kCutMatch * kWindow * kWindow;
-  size_t unmatched = 0;
-  for (size_t i = 0; i < forward.costs.size(); ++i) {
-    if (std::min(forward.costs[i], backward.costs[i]) > bad) ++unmatched;
-  }
-  return unmatched * 100 >= forward.costs.size() * kCutSharePercent;
+  const LumaPlane& a = m_earlierLuma.Level(0);
+  const LumaPlane& b = m_laterLuma.Level(0);
+  std::vector<uint8_t> unmatched(forward.costs.size(), 0);
+  m_pool.Run(forward.rows, [&](int by) {
+    for (int bx = 0; bx < forward.cols; ++bx) {
+      const size_t i = static_cast<size_t>(by) * forward.cols + bx;
+      const uint32_t spread = WindowSpread(a, bx, by) + WindowSpread(b, bx, by);
+      const uint32_t bad = std::max<uint32_t>(kCutMatch * kWindow * kWindow, spread * kCutSpreadPercent / 100);
+      unmatched[i] = std::min(forward.costs[i], backward.costs[i]) > bad;
+    }
+  });
+  size_t count = 0;
+  for (uint8_t u : unmatched) count += u;
+  return count * 100 >= unmatched.size() * kCutSharePercent;
 }
 
 void FrameInterpolator::Render(int phase, const PictureTarget& out) {

@@ -29,9 +29,12 @@ struct InterpolatorOptions {
   SimdLevel simd = SimdLevel::kAvx2;    // the best supported up to this
 };
 
-// Share of the full-size blocks whose best match in either direction is worse than this mean
-// absolute difference, from which a pair counts as a scene cut.
-inline constexpr int kCutMatch = 24;
+// A full-size block has no match when its best match in either direction differs by more than
+// kCutMatch a sample on average and by more than kCutSpreadPercent of the two windows' spread
+// about their means (what two unrelated windows differ by); a pair counts as a scene cut when
+// kCutSharePercent of its blocks have none.
+inline constexpr int kCutMatch = 12;
+inline constexpr int kCutSpreadPercent = 40;
 inline constexpr int kCutSharePercent = 50;
 
 // Phases are in 1/256 of the way from the earlier to the later picture.
@@ -55,12 +58,14 @@ class FrameInterpolator {
   bool IsSceneCut() const { return m_sceneCut; }
   const MotionField& Forward() const { return m_forward[0]; }
   const MotionField& Backward() const { return m_backward[0]; }
+  // The block plans of the last motion-compensated Render.
+  const PlanGrid& Plans() const { return m_plans; }
   int Threads() const { return m_pool.Threads(); }
 
  private:
   void Copy(const PictureView& from, const PictureTarget& out);
   void Blend(int phase, const PictureTarget& out);
-  bool DetectSceneCut() const;
+  bool DetectSceneCut();
 
   // Settings.
   const PixelKernels& m_kernels;

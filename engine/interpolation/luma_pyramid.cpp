@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kMinLevelSide = 32;
+constexpr int kMinLevelSide = 24;
 constexpr int kRowsPerBand = 32;
 
 int Bands(int rows) { return (rows + kRowsPerBand - 1) / kRowsPerBand; }

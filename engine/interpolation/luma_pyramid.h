@@ -42,7 +42,7 @@ int PyramidBorder(int level);
 class LumaPyramid {
  public:
   // Takes the luma of `picture` (layout must be interpolable) and halves it down to levels of
-  // at least 32 samples along each axis, at most kMaxLevels in all.
+  // at least 24 samples along each axis, at most kMaxLevels in all.
   void Build(const PictureLayout& layout, const PictureView& picture, BandPool& pool);
 
   static constexpr int kMaxLevels = 5;

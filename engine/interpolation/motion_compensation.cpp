@@ -53,16 +53,62 @@ Sides SidesOf(int bx, int by, MotionVector v, int phase) {
   return s;
 }
 
-uint32_t PairSad(const PicturePair& pair, const Sides& s, const PixelKernels& kernels) {
+// Window columns (or rows) [first, end) whose samples lie inside the picture on both sides.
+struct Span {
+  int first, end;
+};
+
+Span InsideBoth(int earlier16, int later16, int size) {
+  const int a = FloorShift(earlier16, 4);
+  const int b = FloorShift(later16, 4);
+  return Span{std::max({0, -a, -b}), std::min({kWindow, size - a, size - b})};
+}
+
+// Whole samples to move both windows by (the same for both, so the vector is kept) to bring
+// them inside [0, size): near an edge a block is judged by the matching picture next to it.
+int Inward(int earlier16, int later16, int size) {
+  const int low = std::min(FloorShift(earlier16, 4), FloorShift(later16, 4));
+  const int high = std::max(FloorShift(earlier16, 4), FloorShift(later16, 4)) + kWindow;
+  int delta = std::max(0, -low);
+  if (high + delta > size) delta -= high + delta - size;
+  return delta;
+}
+
+// Fewest samples of a window inside the picture on both sides for a match to count.
+constexpr int kFewestInside = kWindow * kWindow / 8;
+
+// Difference of the two sides' windows, moved inward where they reach past an edge, and scaled
+// to a whole window when only part of it then lies inside the picture on both sides (a picture
+// smaller than the windows' reach); UINT32_MAX when too little does.
+uint32_t PairSad(const PicturePair& pair, Sides s, const PixelKernels& kernels) {
   alignas(16) uint8_t earlierWindow[kWindow * kWindow];
   alignas(16) uint8_t laterWindow[kWindow * kWindow];
   const LumaPlane& a = pair.earlierLuma->Level(0);
   const LumaPlane& b = pair.laterLuma->Level(0);
+  const int dx16 = Inward(s.earlierX16, s.laterX16, a.Width()) * 16;
+  const int dy16 = Inward(s.earlierY16, s.laterY16, a.Height()) * 16;
+  s.earlierX16 += dx16;
+  s.laterX16 += dx16;
+  s.earlierY16 += dy16;
+  s.laterY16 += dy16;
   const uint8_t* wa = WindowAt(a, s.earlierX16, s.earlierY16, earlierWindow, kernels);
   const uint8_t* wb = WindowAt(b, s.laterX16, s.laterY16, laterWindow, kernels);
   const ptrdiff_t pa = wa == earlierWindow ? kWindow : a.Pitch();
   const ptrdiff_t pb = wb == laterWindow ? kWindow : b.Pitch();
-  return kernels.sad16(wa, pa, wb, pb);
+  const Span columns = InsideBoth(s.earlierX16, s.laterX16, a.Width());
+  const Span rows = InsideBoth(s.earlierY16, s.laterY16, a.Height());
+  if (columns.first == 0 && columns.end == kWindow && rows.first == 0 && rows.end == kWindow) {
+    return kernels.sad16(wa, pa, wb, pb);
+  }
+  const int inside = std::max(0, columns.end - columns.first) * std::max(0, rows.end - rows.first);
+  if (inside < kFewestInside) return UINT32_MAX;
+  uint32_t sum = 0;
+  for (int y = rows.first; y < rows.end; ++y) {
+    for (int x = columns.first; x < columns.end; ++x) {
+      sum += static_cast<uint32_t>(std::abs(wa[y * pa + x] - wb[y * pb + x]));
+    }
+  }
+  return sum * (kWindow * kWindow) / static_cast<uint32_t>(inside);
 }
 
 int Distance(MotionVector a, MotionVector b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); }
@@ -78,20 +124,22 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
     }
     candidates[count++] = v;
   };
+  // Vectors of blocks that found no match (occluded, or a cut) are guesses: left out.
+  const uint32_t unmatched = kBadMatch * kWindow * kWindow;
   static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kAround) {
     const int x = bx + d[0];
     const int y = by + d[1];
     if (x < 0 || y < 0 || x >= forward.cols || y >= forward.rows) continue;
-    add(forward.At(x, y));
-    const MotionVector back = backward.At(x, y);
-    add(MotionVector{-back.x, -back.y});
+    const size_t i = static_cast<size_t>(y) * forward.cols + x;
+    if (forward.costs[i] <= unmatched) add(forward.vectors[i]);
+    if (backward.costs[i] <= unmatched) add(MotionVector{-backward.vectors[i].x, -backward.vectors[i].y});
   }
   add(MotionVector{});
 
   MotionVector best{};
   uint32_t bestSad = UINT32_MAX;
-  Sides bestSides{};
+  Sides bestSides = SidesOf(bx, by, best, phase);
   for (int i = 0; i < count; ++i) {
     const Sides s = SidesOf(bx, by, candidates[i], phase);
     const uint32_t sad = PairSad(pair, s, kernels);
@@ -105,7 +153,7 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
   BlockPlan plan;
   plan.vector = best;
   plan.earlierShare = 256 - phase;
-  const int mad = static_cast<int>(bestSad / (kWindow * kWindow));
+  const int mad = bestSad == UINT32_MAX ? kBadMatch : static_cast<int>(bestSad / (kWindow * kWindow));
   const int width = pair.earlierLuma->Level(0).Width();
   const int height = pair.earlierLuma->Level(0).Height();
   const int centre16 = (kWindow / 2) * 16;
@@ -196,6 +244,11 @@ class ComponentReader {
     }
   }
 
+  // Whether the sample at (x16, y16) sixteenths lies in the picture.
+  bool Contains(int x16, int y16) const {
+    return x16 >= 0 && y16 >= 0 && x16 < m_width * 16 && y16 < m_height * 16;
+  }
+
   // Bilinear sample at (x16, y16) sixteenths, edges repeated; 16 × the sample value.
   int Fetch(int x16, int y16) const {
     const int fx = x16 & 15;
@@ -217,18 +270,62 @@ class ComponentReader {
   int m_height;
 };
 
-// The prediction of one plan at sample (x, y): 4096 × the sample value.
+// How far apart the two sides of a prediction are (16 × 8-bit levels) when only one side is used.
+constexpr int kOneSidedDisagreement = 16 * 6;
+
+// The prediction of one plan at sample (x, y): 4096 × the sample value. A compensated side
+// that falls outside the picture (content entering or leaving at an edge) gives its weight to
+// the other side. *disagreement: how far apart the two compensated sides are, in 16 × 8-bit
+// levels (kOneSidedDisagreement for one side).
 template <bool kWide>
 int Predict(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
-            int x, int y) {
-  const int x16 = x * 16 - p.earlierX16;
-  const int y16 = y * 16 - p.earlierY16;
+            int x, int y, int* disagreement = nullptr) {
+  const int ax16 = x * 16 - p.earlierX16;
+  const int ay16 = y * 16 - p.earlierY16;
+  const int bx16 = ax16 + p.spanX16;
+  const int by16 = ay16 + p.spanY16;
+  int earlier = p.compEarlier;
+  int later = p.compLater;
+  if (earlier != 0 && !a.Contains(ax16, ay16) && b.Contains(bx16, by16)) {
+    later += earlier;
+    earlier = 0;
+  } else if (later != 0 && !b.Contains(bx16, by16) && a.Contains(ax16, ay16)) {
+    earlier += later;
+    later = 0;
+  }
   int sum = 0;
-  if (p.compEarlier != 0) sum += p.compEarlier * a.Fetch(x16, y16);
-  if (p.compLater != 0) sum += p.compLater * b.Fetch(x16 + p.spanX16, y16 + p.spanY16);
+  if (earlier != 0 && later != 0) {
+    const int fa = a.Fetch(ax16, ay16);
+    const int fb = b.Fetch(bx16, by16);
+    sum = earlier * fa + later * fb;
+    if (disagreement != nullptr) *disagreement = std::abs(fa - fb) >> (kWide ? 2 : 0);
+  } else {
+    if (earlier != 0) sum = earlier * a.Fetch(ax16, ay16);
+    if (later != 0) sum = later * b.Fetch(bx16, by16);
+    if (disagreement != nullptr) *disagreement = kOneSidedDisagreement;
+  }
   if (p.plainEarlier != 0) sum += p.plainEarlier * a.At(x, y) * 16;
   if (p.plainLater != 0) sum += p.plainLater * b.At(x, y) * 16;
   return sum;
+}
+
+// Where the four blocks around a sample differ (an object's edge), each block's prediction
+// counts by its overlap weight and by how well its two sides agree there, so that the vector
+// that fits the sample wins over the one of the block's other part.
+template <bool kWide>
+int MixPredictions(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+                   const ComponentPlan* const plans[4], const int overlap[4], int x, int y) {
+  int64_t sum = 0;
+  int64_t weights = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (overlap[k] == 0) continue;
+    int disagreement = 0;
+    const int prediction = Predict(a, b, *plans[k], x, y, &disagreement);
+    const int64_t weight = (int64_t{overlap[k]} << 12) / (16 + disagreement);
+    sum += weight * prediction;
+    weights += weight;
+  }
+  return static_cast<int>((sum + weights * 2048) / (weights * 4096));
 }
 
 template <bool kWide>
@@ -275,12 +372,11 @@ void CompensateRows(const PictureLayout& layout, const PictureView& earlier, con
         continue;
       }
       const int wy = vertical.weight;
+      const ComponentPlan* const plans[4] = {&p00, &p01, &p10, &p11};
       for (; x < end; ++x) {
         const int wx = job.columns[static_cast<size_t>(x)].weight;
-        const int sum = (16 - wx) * (16 - wy) * Predict(a, b, p00, x, y) +
-                        wx * (16 - wy) * Predict(a, b, p01, x, y) +
-                        (16 - wx) * wy * Predict(a, b, p10, x, y) + wx * wy * Predict(a, b, p11, x, y);
-        Store<kWide>(line + x * c.step, (sum + (1 << 19)) >> 20);
+        const int overlap[4] = {(16 - wx) * (16 - wy), wx * (16 - wy), (16 - wx) * wy, wx * wy};
+        Store<kWide>(line + x * c.step, MixPredictions(a, b, plans, overlap, x, y));
       }
     }
   }

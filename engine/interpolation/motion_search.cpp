@@ -9,8 +9,8 @@ namespace {
 
 // Cost of one quarter sample away from the predicted vector, per axis.
 constexpr uint32_t kSmoothness = 4;
-// Exhaustive search reach at the coarsest level, in its samples.
-constexpr int kCoarseReach = 12;
+// Reach of the exhaustive search at the coarsest level, in its samples.
+constexpr int kCoarseReach = 16;
 constexpr int kBlockRowsPerBand = 4;
 constexpr int kMaxDiamondSteps = 16;
 
@@ -28,18 +28,21 @@ class LevelSearch {
     return MotionVector{std::clamp(v.x, -m_limit, m_limit), std::clamp(v.y, -m_limit, m_limit)};
   }
 
-  uint32_t Cost(int bx, int by, MotionVector v, MotionVector predicted, uint32_t* sad) const {
+  // With smoothness 0 the window difference alone decides (fractional steps, where a smooth
+  // picture's differences are too small to outweigh the pull towards the neighbours).
+  uint32_t Cost(int bx, int by, MotionVector v, MotionVector predicted, uint32_t smoothness,
+                uint32_t* sad) const {
     *sad = WindowSad(m_from, m_to, bx, by, v, m_kernels);
-    return *sad + kSmoothness * static_cast<uint32_t>(std::abs(v.x - predicted.x) +
-                                                      std::abs(v.y - predicted.y));
+    return *sad + smoothness * static_cast<uint32_t>(std::abs(v.x - predicted.x) +
+                                                     std::abs(v.y - predicted.y));
   }
 
   // Keeps the cheaper of the best so far and v.
   void Try(int bx, int by, MotionVector v, MotionVector predicted, MotionVector& best,
-           uint32_t& bestCost, uint32_t& bestSad) const {
+           uint32_t& bestCost, uint32_t& bestSad, uint32_t smoothness = kSmoothness) const {
     v = Clamp(v);
     uint32_t sad = 0;
-    const uint32_t cost = Cost(bx, by, v, predicted, &sad);
+    const uint32_t cost = Cost(bx, by, v, predicted, smoothness, &sad);
     if (cost < bestCost) {
       best = v;
       bestCost = cost;
@@ -50,7 +53,7 @@ class LevelSearch {
   // Steps of `step` quarter samples to the cheapest of the four neighbours while one is cheaper;
   // with `diagonals`, the eight neighbours once.
   void Refine(int bx, int by, int step, bool diagonals, MotionVector predicted, MotionVector& best,
-              uint32_t& bestCost, uint32_t& bestSad) const {
+              uint32_t& bestCost, uint32_t& bestSad, uint32_t smoothness = kSmoothness) const {
     static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     static constexpr int kRing[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
                                         {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
@@ -58,7 +61,7 @@ class LevelSearch {
       const MotionVector centre = best;
       for (const auto& d : kRing) {
         Try(bx, by, MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, predicted, best,
-            bestCost, bestSad);
+            bestCost, bestSad, smoothness);
       }
       return;
     }
@@ -66,13 +69,15 @@ class LevelSearch {
       const MotionVector centre = best;
       for (const auto& d : kCross) {
         Try(bx, by, MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, predicted, best,
-            bestCost, bestSad);
+            bestCost, bestSad, smoothness);
       }
       if (best == centre) return;
     }
   }
 
   int Limit() const { return m_limit; }
+  int Width() const { return m_from.Width(); }
+  int Height() const { return m_from.Height(); }
 
  private:
   const LumaPlane& m_from;
@@ -127,9 +132,11 @@ void FirstPass(const LevelSearch& search, const MotionField* coarser,
         search.Try(bx, by, MotionVector{-back.x, -back.y}, predicted, best, bestCost, bestSad);
       }
       if (coarsest) {
-        const int reach = std::min(kCoarseReach, search.Limit() / 4);
-        for (int dy = -reach; dy <= reach; ++dy) {
-          for (int dx = -reach; dx <= reach; ++dx) {
+        // No further than the picture's size.
+        const int reachX = std::min({search.Limit() / 4, kCoarseReach, search.Width()});
+        const int reachY = std::min({search.Limit() / 4, kCoarseReach, search.Height()});
+        for (int dy = -reachY; dy <= reachY; ++dy) {
+          for (int dx = -reachX; dx <= reachX; ++dx) {
             search.Try(bx, by, MotionVector{dx * 4, dy * 4}, predicted, best, bestCost, bestSad);
           }
         }
@@ -168,8 +175,10 @@ void NeighbourPass(const LevelSearch& search, bool fullSize, const MotionField& 
       }
       search.Refine(bx, by, 4, false, predicted, best, bestCost, bestSad);
       if (fullSize) {
-        search.Refine(bx, by, 2, true, predicted, best, bestCost, bestSad);
-        search.Refine(bx, by, 1, true, predicted, best, bestCost, bestSad);
+        bestCost = bestSad;
+        search.Refine(bx, by, 2, false, predicted, best, bestCost, bestSad, 0);
+        search.Refine(bx, by, 2, true, predicted, best, bestCost, bestSad, 0);
+        search.Refine(bx, by, 1, true, predicted, best, bestCost, bestSad, 0);
       }
       const int i = by * field.cols + bx;
       field.vectors[i] = best;

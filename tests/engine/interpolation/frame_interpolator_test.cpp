@@ -1,0 +1,248 @@
+// Made pictures: blend and motion against pictures whose truth is known.
+#include "engine/interpolation/frame_interpolator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "tests/engine/interpolation/test_pictures.h"
+
+namespace {
+
+const PictureFormat kAllFormats[] = {PictureFormat::kRgb32, PictureFormat::kYuy2, PictureFormat::kUyvy,
+                                     PictureFormat::kY210,  PictureFormat::kP010, PictureFormat::kNv12,
+                                     PictureFormat::kI420,  PictureFormat::kYv12};
+
+// Renders the picture at `phase` between the two into `out`.
+void Make(FrameInterpolator& interpolator, const TestPicture& earlier, const TestPicture& later,
+          InterpolationMode mode, int phase, TestPicture& out) {
+  ASSERT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(), mode));
+  interpolator.Render(phase, out.Target());
+}
+
+// Worst PSNR over the components.
+double WorstPsnr(const TestPicture& a, const TestPicture& b, int margin = 0) {
+  double worst = 99;
+  for (int c = 0; c < a.components.count; ++c) worst = std::min(worst, Psnr(a, b, c, margin));
+  return worst;
+}
+
+// The scene as seen at a time between 0 and 1.
+using Movie = std::function<SceneFunction(double time)>;
+
+struct MiddleScores {
+  double motion, blend;
+};
+
+// PSNR (luma, `margin` samples in from the edges) of the motion and the blend pictures made half
+// way between the movie's pictures at 0 and 1, against its picture at 0.5.
+MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movie& movie, int margin) {
+  TestPicture earlier(format, width, height);
+  TestPicture later(format, width, height);
+  TestPicture truth(format, width, height);
+  TestPicture motion(format, width, height);
+  TestPicture blend(format, width, height);
+  earlier.Paint(movie(0));
+  later.Paint(movie(1));
+  truth.Paint(movie(0.5));
+  FrameInterpolator interpolator;
+  Make(interpolator, earlier, later, InterpolationMode::kMotion, 128, motion);
+  Make(interpolator, earlier, later, InterpolationMode::kBlend, 128, blend);
+  return MiddleScores{Psnr(motion, truth, 0, margin), Psnr(blend, truth, 0, margin)};
+}
+
+int MaxValueOf(PictureFormat format) { return ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255; }
+
+TEST(Interpolation, AStillPictureComesOutUnchangedInEveryFormatAndMode) {
+  for (PictureFormat format : kAllFormats) {
+    TestPicture still(format, 70, 45);  // sizes off the block grid and odd for 4:2:0
+    still.Paint(GrainScene(3, MaxValueOf(format)));
+    FrameInterpolator interpolator;
+    for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
+      for (int phase : {1, 64, 128, 201, 255}) {
+        TestPicture out(format, 70, 45);
+        Make(interpolator, still, still, mode, phase, out);
+        EXPECT_EQ(out.planes[0], still.planes[0]) << static_cast<int>(format) << " " << phase;
+        EXPECT_EQ(out.planes[1], still.planes[1]);
+        EXPECT_EQ(out.planes[2], still.planes[2]);
+      }
+    }
+  }
+}
+
+TEST(Interpolation, EndPhasesAreTheInputs) {
+  TestPicture earlier(PictureFormat::kYuy2, 64, 48);
+  TestPicture later(PictureFormat::kYuy2, 64, 48);
+  earlier.Paint(GrainScene(1));
+  later.Paint(GrainScene(1), 6, 2);
+  FrameInterpolator interpolator;
+  TestPicture out(PictureFormat::kYuy2, 64, 48);
+  for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
+    Make(interpolator, earlier, later, mode, 0, out);
+    EXPECT_EQ(out.planes[0], earlier.planes[0]);
+    Make(interpolator, earlier, later, mode, 256, out);
+    EXPECT_EQ(out.planes[0], later.planes[0]);
+  }
+}
+
+TEST(Interpolation, WholeSampleTranslationIsRebuiltExactlyInEveryFormat) {
+  // Displacements whose halves land on whole chroma samples of every subsampling.
+  struct Shift { int dx, dy; };
+  const Shift shifts[] = {{8, 4}, {-16, 8}, {0, -12}, {36, 20}};
+  for (PictureFormat format : kAllFormats) {
+    for (const Shift& s : shifts) {
+      TestPicture earlier(format, 192, 128);
+      TestPicture later(format, 192, 128);
+      TestPicture truth(format, 192, 128);
+      TestPicture out(format, 192, 128);
+      const SceneFunction scene = GrainScene(11, MaxValueOf(format));
+      earlier.Paint(scene);
+      later.Paint(scene, s.dx, s.dy);
+      truth.Paint(scene, s.dx / 2.0, s.dy / 2.0);
+      FrameInterpolator interpolator(InterpolatorOptions{3, SimdLevel::kAvx2});
+      Make(interpolator, earlier, later, InterpolationMode::kMotion, 128, out);
+      // Inside the picture every sample is exact; at the edges, content that enters or leaves
+      // comes from the side that shows it.
+      EXPECT_EQ(WorstPsnr(out, truth, std::max(std::abs(s.dx), std::abs(s.dy)) + 8), 99)
+          << static_cast<int>(format) << " " << s.dx << "," << s.dy;
+    }
+  }
+}
+
+TEST(Interpolation, FractionalTranslationIsRebuiltClosely) {
+  // Near the truth at every shift; far ahead of the blend once the shift is more than the
+  // blend's own smoothing hides.
+  struct Shift { double dx, dy, aheadOfBlend; };
+  const Shift shifts[] = {{0.5, 0, 0}, {0, 1.5, 0}, {1.25, -0.75, 0}, {3.5, 2.5, 6}, {-5, 0.5, 6}, {7.75, -6.25, 6}};
+  const SceneFunction scene = SmoothScene(6, 1023);
+  for (const Shift& s : shifts) {
+    const Movie pan = [&](double t) {
+      return [&, t](int c, double x, double y) { return scene(c, x - s.dx * t, y - s.dy * t); };
+    };
+    const MiddleScores scores = ScoreMiddle(PictureFormat::kP010, 160, 96, pan, 8);
+    EXPECT_GE(scores.motion, 44) << s.dx << "," << s.dy;
+    if (s.aheadOfBlend > 0) {
+      EXPECT_GE(scores.motion, scores.blend + s.aheadOfBlend) << s.dx << "," << s.dy;
+    }
+  }
+}
+
+TEST(Interpolation, SceneCutGivesTheNearerPicture) {
+  for (InterpolationMode mode : {InterpolationMode::kMotion}) {
+    TestPicture earlier(PictureFormat::kI420, 128, 96);
+    TestPicture later(PictureFormat::kI420, 128, 96);
+    earlier.Paint(GrainScene(1));
+    later.Paint(SmoothScene(8));
+    FrameInterpolator interpolator;
+    TestPicture out(PictureFormat::kI420, 128, 96);
+    // (phase, true when the earlier picture is the nearer one): the middle goes to the earlier.
+    const std::pair<int, bool> cases[] = {{1, true}, {100, true}, {128, true}, {129, false}, {230, false}};
+    for (const auto& [phase, earlierNearer] : cases) {
+      Make(interpolator, earlier, later, mode, phase, out);
+      EXPECT_TRUE(interpolator.IsSceneCut());
+      const TestPicture& nearer = earlierNearer ? earlier : later;
+      EXPECT_EQ(out.planes[0], nearer.planes[0]) << phase;
+      EXPECT_EQ(out.planes[1], nearer.planes[1]) << phase;
+    }
+  }
+}
+
+TEST(Interpolation, PanAtTheFrameEdgeTakesEnteringContentFromTheSideThatShowsIt) {
+  // The whole picture is compared, edges included: what enters at one edge is only in the later
+  // picture, what leaves at the other only in the earlier one. (A diagonal pan leaves corners
+  // that neither shows.)
+  struct Pan { int dx, dy; };
+  const Pan pans[] = {{16, 0}, {-16, 0}, {0, 24}, {0, -12}, {40, 0}};
+  for (const Pan& pan : pans) {
+    TestPicture earlier(PictureFormat::kYuy2, 200, 120);
+    TestPicture later(PictureFormat::kYuy2, 200, 120);
+    TestPicture truth(PictureFormat::kYuy2, 200, 120);
+    TestPicture motion(PictureFormat::kYuy2, 200, 120);
+    const SceneFunction scene = GrainScene(5);
+    earlier.Paint(scene);
+    later.Paint(scene, pan.dx, pan.dy);
+    truth.Paint(scene, pan.dx / 2.0, pan.dy / 2.0);
+    FrameInterpolator interpolator;
+    Make(interpolator, earlier, later, InterpolationMode::kMotion, 128, motion);
+    EXPECT_EQ(Psnr(motion, truth, 0), 99) << pan.dx << "," << pan.dy;
+  }
+}
+
+// A grain object of 48 × 40 moving by (objectDx, 0) over a grain background moving by
+// (backgroundDx, 0), at time `at` (0 earlier, 1 later).
+SceneFunction Occlusion(double at, int objectDx, int backgroundDx) {
+  const SceneFunction background = GrainScene(21);
+  const SceneFunction object = GrainScene(22);
+  return [=](int c, double x, double y) {
+    const double ox = x - 60 - objectDx * at;
+    if (ox >= 0 && ox < 48 && y >= 30 && y < 70) return object(c, ox, y);
+    return background(c, x - backgroundDx * at, y);
+  };
+}
+
+TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisible) {
+  struct Motion { int object, background; };
+  const Motion motions[] = {{24, -4}, {-20, 4}, {16, -8}, {-12, 20}};
+  for (const Motion& m : motions) {
+    const Movie movie = [&](double t) { return Occlusion(t, m.object, m.background); };
+    const MiddleScores scores = ScoreMiddle(PictureFormat::kI420, 192, 112, movie, 16);
+    EXPECT_GE(scores.motion, 28) << m.object << " " << m.background;
+    EXPECT_GE(scores.motion, scores.blend + 10) << m.object << " " << m.background;
+  }
+}
+
+TEST(Interpolation, ResultsDoNotDependOnThreadsOrSimd) {
+  TestPicture earlier(PictureFormat::kY210, 150, 90);
+  TestPicture later(PictureFormat::kY210, 150, 90);
+  earlier.Paint(Occlusion(0, 14, -3));
+  later.Paint(Occlusion(1, 14, -3));
+  std::vector<uint8_t> reference;
+  for (SimdLevel simd : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    for (int threads : {1, 4}) {
+      FrameInterpolator interpolator(InterpolatorOptions{threads, simd});
+      TestPicture out(PictureFormat::kY210, 150, 90);
+      Make(interpolator, earlier, later, InterpolationMode::kMotion, 77, out);
+      if (reference.empty()) reference = out.planes[0];
+      EXPECT_EQ(out.planes[0], reference) << static_cast<int>(simd) << " " << threads;
+    }
+  }
+}
+
+TEST(Interpolation, RefusesWhatItCannotInterpolate) {
+  TestPicture picture(PictureFormat::kNv12, 32, 32);
+  FrameInterpolator interpolator;
+  EXPECT_FALSE(interpolator.SetPair(picture.layout, picture.View(), picture.View(), InterpolationMode::kNone));
+  PictureLayout narrow = picture.layout;
+  narrow.pitch[1] = 31;  // shorter than a chroma line
+  PictureLayout empty = picture.layout;
+  empty.height = 0;
+  PictureLayout huge = picture.layout;
+  huge.width = kMaxInterpolationSide + 2;
+  huge.pitch[0] = huge.pitch[1] = huge.width + 2;
+  for (const PictureLayout& layout : {narrow, empty, huge}) {
+    EXPECT_FALSE(interpolator.SetPair(layout, picture.View(), picture.View(), InterpolationMode::kMotion));
+    EXPECT_FALSE(IsInterpolable(layout));
+  }
+}
+
+TEST(Interpolation, TinyPicturesOfEveryFormat) {
+  std::mt19937 rng(9);
+  for (PictureFormat format : kAllFormats) {
+    for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {5, 2}, {9, 17}}) {
+      TestPicture earlier(format, w, h, 0);
+      TestPicture later(format, w, h, 0);
+      for (auto* p : {&earlier, &later}) {
+        for (auto& plane : p->planes) {
+          for (uint8_t& b : plane) b = static_cast<uint8_t>(rng());
+        }
+      }
+      TestPicture out(format, w, h, 0);
+      FrameInterpolator interpolator(InterpolatorOptions{2, SimdLevel::kAvx2});
+      Make(interpolator, earlier, later, InterpolationMode::kMotion, 100, out);
+      Make(interpolator, earlier, later, InterpolationMode::kBlend, 100, out);
+    }
+  }
+}
+
+}  // namespace
