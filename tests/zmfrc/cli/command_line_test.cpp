@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -66,6 +67,55 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
   EXPECT_EQ(Zmfrc("--help >/dev/null").status, 0);
   EXPECT_EQ(Zmfrc("--version > version.txt").status, 0);
   EXPECT_EQ(ReadText(P("version.txt")).rfind("zmfrc ", 0), 0u);
+}
+
+// Every file a run writes is checked against every file it reads or writes, by identity, before
+// anything is written: a clash is one line and status 2, and every file stays as it was.
+TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
+  const std::string clip = std::string("YUV4MPEG2 W8 H4 F25:1 C422\n") + "FRAME\n" + std::string(64, '\x80');
+  { std::ofstream(P("victim.y4m"), std::ios::binary) << clip; }
+  fs::create_directory(P("d"));
+  fs::create_directory_symlink("d", P("dlink"));
+  fs::create_symlink("victim.y4m", P("link.y4m"));
+  fs::create_hard_link(P("victim.y4m"), P("hard.y4m"));
+  fs::create_symlink("o.y4m", P("dangling.tc"));
+  { std::ofstream(P("o.y4m")) << "old"; }
+  const std::pair<std::string, std::string> cases[] = {
+      {"victim.y4m out.y4m --fps 24 --stats ./victim.y4m",
+       "--stats ./victim.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m out.y4m --fps 24 --timecodes " + Q("victim.y4m"),
+       "--timecodes " + P("victim.y4m").string() + " is the same file as the input victim.y4m"},
+      {"victim.y4m o.y4m --fps 24 --timecodes ./o.y4m", "--timecodes ./o.y4m is the same file as the output o.y4m"},
+      {"victim.y4m out.y4m --fps 24 --timecodes t.tc --stats ./t.tc",
+       "--stats ./t.tc is the same file as --timecodes t.tc"},
+      {"victim.y4m victim.y4m --fps 24", "the output victim.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m d/../victim.y4m --fps 24", "the output d/../victim.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m link.y4m --fps 24", "the output link.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m hard.y4m --fps 24", "the output hard.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m out.y4m --fps 24 --timecodes d/t.tc --stats dlink/t.tc",
+       "--stats dlink/t.tc is the same file as --timecodes d/t.tc"},
+      {"victim.y4m o2.y4m --fps 24 --timecodes dangling.tc --stats o.y4m --quiet",
+       "--stats o.y4m is the same file as --timecodes dangling.tc"},
+      {"victim.y4m - --output-format y4m --fps 24 --stats -", "--stats and the output both go to standard output"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args);
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir_)) before.insert(e.path().filename().string());
+    const Result r = Zmfrc(args + " > stdout.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zmfrc: " + message + "; nothing was written\n");
+    EXPECT_EQ(ReadText(P("stdout.txt")), "");
+    fs::remove(P("stdout.txt"));
+    std::set<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir_)) after.insert(e.path().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadText(P("victim.y4m")), clip);
+    EXPECT_EQ(ReadText(P("o.y4m")), "old");
+  }
+  // Devices are not files to lose, and standard input is not standard output.
+  EXPECT_EQ(Zmfrc("victim.y4m out.y4m --fps 24 --stats /dev/null --timecodes /dev/null --quiet").status, 0);
+  EXPECT_EQ(Zmfrc("- - --input-format y4m --output-format y4m --fps 24 --quiet < victim.y4m > /dev/null").status, 0);
 }
 
 TEST_F(CommandLine, StandardInputAndOutput) {

@@ -35,13 +35,8 @@ TEST_F(SafeOutputTest, CommitReplacesTheTargetAndAFailedRunLeavesItAlone) {
   EXPECT_EQ(ReadText(target), "new");
 }
 
-TEST_F(SafeOutputTest, MissingDirectoryAndSameFileAreErrors) {
+TEST_F(SafeOutputTest, MissingDirectoryIsAnError) {
   EXPECT_THROW(SafeOutput((dir_ / "no" / "out.y4m").string(), false), MediaError);
-  const fs::path input = dir_ / "in.y4m";
-  { std::ofstream(input) << "x"; }
-  EXPECT_THROW(CheckOutputIsNotInput(input.string(), (dir_ / "." / "in.y4m").string()), MediaError);
-  EXPECT_NO_THROW(CheckOutputIsNotInput(input.string(), (dir_ / "other.y4m").string()));
-  EXPECT_NO_THROW(CheckOutputIsNotInput("-", "-"));
 }
 
 }  // namespace

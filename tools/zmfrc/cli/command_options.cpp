@@ -117,7 +117,9 @@ const ValueOption* FindValueOption(const std::string& name) {
 
 }  // namespace
 
-CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
+namespace {
+
+CommandOptions ParseArguments(const std::vector<std::string>& args) {
   CommandOptions o;
   std::map<std::string, std::string> values;
   std::vector<std::string> positional;
@@ -170,9 +172,6 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (positional.size() != 2) throw MediaError("give an INPUT and an OUTPUT (see --help)");
   o.input = positional[0];
   o.output = positional[1];
-  if (o.input != "-" && o.input == o.output) {
-    throw MediaError("the output is the input file; the input is never written");
-  }
   o.inputContainer = ResolveContainer(o.input, take("--input-format"), "--input-format");
   o.outputContainer = ResolveContainer(o.output, take("--output-format"), "--output-format");
 
@@ -192,18 +191,19 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
   if (!values.count("--fps")) {
     throw MediaError("--fps is required: give the output rate, for example --fps 24000/1001");
   }
-
-  const std::string reports[] = {o.timecodes, o.stats};
-  for (const std::string& r : reports) {
-    if (r.empty()) continue;
-    if (r == o.output || r == o.input) {
-      throw MediaError("a report cannot be written to '" + r + "': it is the input or the output");
-    }
-  }
-  if (!o.timecodes.empty() && o.timecodes == o.stats) {
-    throw MediaError("--timecodes and --stats name the same file");
-  }
   return o;
+}
+
+}  // namespace
+
+CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
+  try {
+    return ParseArguments(args);
+  } catch (const UsageError&) {
+    throw;
+  } catch (const MediaError& e) {
+    throw UsageError(e.what());
+  }
 }
 
 std::string UsageText() {

@@ -10,6 +10,13 @@
 #include "tools/zmfrc/media/pixel_format.h"
 #include "tools/zmfrc/media/rate.h"
 
+#include "tools/zmfrc/media/media_error.h"
+
+// A command line that cannot be run as it stands; the command exits with status 2.
+struct UsageError : MediaError {
+  using MediaError::MediaError;
+};
+
 struct CommandOptions {
   enum class Action { kConvert, kDemo, kHelp, kVersion };
   Action action = Action::kConvert;
@@ -36,7 +43,7 @@ struct CommandOptions {
   bool quiet = false;
 };
 
-// Parses the arguments after the program name. Throws MediaError with a one-line message for
+// Parses the arguments after the program name. Throws UsageError with a one-line message for
 // an unknown or repeated option, a missing or malformed value, a container that cannot be told,
 // and options that contradict each other.
 CommandOptions ParseCommandLine(const std::vector<std::string>& args);

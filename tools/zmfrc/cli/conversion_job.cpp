@@ -1,6 +1,7 @@
 #include "tools/zmfrc/cli/conversion_job.h"
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 
 #include "tools/zmfrc/graph/graph_runner.h"
@@ -8,6 +9,7 @@
 #include "tools/zmfrc/graph/media_files.h"
 #include "tools/zmfrc/cli/progress_bar.h"
 #include "tools/zmfrc/media/safe_output.h"
+#include "tools/zmfrc/media/same_file.h"
 
 namespace {
 
@@ -38,13 +40,35 @@ VideoFormat RawInputFormat(const CommandOptions& o) {
 
 }  // namespace
 
+void CheckFilesDoNotClash(const CommandOptions& o) {
+  struct Role {
+    const char* name;
+    const std::string& path;
+    bool written;
+  };
+  const Role roles[] = {{"the input", o.input, false},
+                        {"the output", o.output, true},
+                        {"--timecodes", o.timecodes, true},
+                        {"--stats", o.stats, true}};
+  for (size_t i = 0; i < std::size(roles); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      const Role& a = roles[j];
+      const Role& b = roles[i];
+      if (!b.written || a.path.empty() || b.path.empty()) continue;
+      if (a.written && a.path == "-" && b.path == "-") {
+        throw UsageError(std::string(b.name) + " and " + a.name + " both go to standard output; nothing was written");
+      }
+      if (SameFile(a.path, b.path)) {
+        throw UsageError(std::string(b.name) + " " + OutName(b.path) + " is the same file as " + a.name + " " +
+                         (a.written ? OutName(a.path) : Name(a.path)) + "; nothing was written");
+      }
+    }
+  }
+}
+
 ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe) {
   const auto started = std::chrono::steady_clock::now();
-  try {
-    CheckOutputIsNotInput(o.input, o.output);
-  } catch (const MediaError& e) {
-    throw MediaError(OutName(o.output) + ": " + e.what());
-  }
+  CheckFilesDoNotClash(o);
   std::unique_ptr<InputMedia> input;
   try {
     input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o));

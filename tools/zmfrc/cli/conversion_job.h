@@ -13,7 +13,12 @@ struct ConversionOutcome {
   double wallSeconds = 0;
 };
 
-// Throws MediaError with a message that starts with the file it concerns ("in.avi: ...").
+// Throws UsageError, before any file is opened, when a file the run writes is one it reads or
+// writes already (SameFile, or standard output twice).
+void CheckFilesDoNotClash(const CommandOptions& options);
+
+// Runs CheckFilesDoNotClash first. Throws MediaError with a message that starts with the file
+// it concerns ("in.avi: ...").
 // Nothing is left at the output, timecodes or stats paths when it throws. observe, when given,
 // is also passed every output frame's record, as the reports are.
 ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {});

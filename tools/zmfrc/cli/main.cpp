@@ -12,14 +12,8 @@
 int main(int argc, char** argv) {
   HandleInterrupts();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  CommandOptions options;
   try {
-    options = ParseCommandLine(args);
-  } catch (const MediaError& e) {
-    std::cerr << "zmfrc: " << e.what() << '\n';
-    return 2;
-  }
-  try {
+    const CommandOptions options = ParseCommandLine(args);
     switch (options.action) {
       case CommandOptions::Action::kHelp:
         std::cout << UsageText();
@@ -37,8 +31,9 @@ int main(int argc, char** argv) {
         return 0;
       }
     }
-  } catch (const MediaError& e) {
+  } catch (const UsageError& e) {
     std::cerr << "zmfrc: " << e.what() << '\n';
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "zmfrc: " << e.what() << '\n';
   }

@@ -186,11 +186,3 @@ void SafeOutput::Commit() {
   }
   committed_ = true;
 }
-
-void CheckOutputIsNotInput(const std::string& input, const std::string& output) {
-  if (input == "-" || output == "-") return;
-  std::error_code ec;
-  if (fs::exists(output, ec) && fs::equivalent(input, output, ec)) {
-    throw MediaError("the output is the input file; the input is never written");
-  }
-}

@@ -42,9 +42,6 @@ class SafeOutput {
   bool committed_ = false;
 };
 
-// Throws MediaError when output names the same file as input ("-" never does).
-void CheckOutputIsNotInput(const std::string& input, const std::string& output);
-
 // Creates a new, empty file named ".STEM.zmfrc-N.tmp" in dir, never one that exists already,
 // and returns its path. Throws MediaError when none can be made. AbandonTemporaryFiles
 // removes it if the program is interrupted while it runs.
