@@ -118,6 +118,50 @@ TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
   EXPECT_EQ(Zmfrc("- - --input-format y4m --output-format y4m --fps 24 --quiet < victim.y4m > /dev/null").status, 0);
 }
 
+// The container carries the rate that was asked for, reduced, and the timecodes lie on its grid.
+TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
+  std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";
+  for (int n = 0; n < 10; ++n) clip += "FRAME\n" + std::string(64, static_cast<char>(16 * n));
+  { std::ofstream(P("in.y4m"), std::ios::binary) << clip; }
+  struct Case {
+    const char* fps;
+    const char* y4mRate;
+    uint32_t aviRate, aviScale;
+    const char* secondTimecode;
+  };
+  const Case cases[] = {
+      {"--fps 24000/1001", "F24000:1001", 24000, 1001, "41.708"},
+      {"--fps=24000:1001", "F24000:1001", 24000, 1001, "41.708"},
+      {"--fps 24", "F24:1", 24, 1, "41.667"},
+      {"--fps 23.976", "F2997:125", 2997, 125, "41.708"},
+      {"--fps 48/2", "F24:1", 24, 1, "41.667"},
+      {"--fps 50", "F50:1", 50, 1, "20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fps);
+    ASSERT_EQ(Zmfrc(std::string("in.y4m out.y4m --quiet --timecodes tc.txt ") + c.fps).status, 0);
+    const std::string y4m = ReadText(P("out.y4m"));
+    const std::string header = y4m.substr(0, y4m.find('\n'));
+    EXPECT_NE((" " + header + " ").find(std::string(" ") + c.y4mRate + " "), std::string::npos) << header;
+    std::istringstream timecodes(ReadText(P("tc.txt")));
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(timecodes, line);
+    EXPECT_EQ(line, c.secondTimecode);
+
+    ASSERT_EQ(Zmfrc(std::string("in.y4m out.avi --quiet ") + c.fps).status, 0);
+    const std::string avi = ReadText(P("out.avi"));
+    const size_t strh = avi.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    auto dword = [&](size_t at) {
+      uint32_t v = 0;
+      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<uint8_t>(avi[at + static_cast<size_t>(b)]);
+      return v;
+    };
+    EXPECT_EQ(dword(strh + 8 + 20), c.aviScale);  // dwScale, then dwRate
+    EXPECT_EQ(dword(strh + 8 + 24), c.aviRate);
+  }
+}
+
 TEST_F(CommandLine, StandardInputAndOutput) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   ASSERT_EQ(Shell("ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=25 -frames:v 10 -pix_fmt yuv422p in.y4m").status, 0);
@@ -181,7 +225,7 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
     for (size_t at = stats.find("\"frame\": "); at != std::string::npos; at = stats.find("\"frame\": ", at + 1)) {
       sources.push_back(std::atoi(stats.c_str() + at + 9));
     }
-    EXPECT_EQ(line, "32,16," + std::string(c.pixFmt) + ",2500000/104297," + std::to_string(sources.size()));
+    EXPECT_EQ(line, "32,16," + std::string(c.pixFmt) + ",2397/100," + std::to_string(sources.size()));
     ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.in + " -f rawvideo -pix_fmt " + c.pixFmt + " src.raw").status, 0);
     ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.out + " -f rawvideo -pix_fmt " + c.pixFmt + " dst.raw").status, 0);
     const std::string src = ReadText(P("src.raw")), dst = ReadText(P("dst.raw"));
@@ -191,7 +235,7 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
     for (size_t k = 0; k < sources.size(); ++k) {
       EXPECT_TRUE(dst.compare(k * frame, frame, src, static_cast<size_t>(sources[k]) * frame, frame) == 0) << k;
     }
-    EXPECT_EQ(ReadText(P("tc.txt")).rfind("# timestamp format v2\n0\n41.7188\n83.4376\n", 0), 0u);
+    EXPECT_EQ(ReadText(P("tc.txt")).rfind("# timestamp format v2\n0\n41.719\n83.438\n", 0), 0u);
     for (const char* f : {"stats.json", "tc.txt", "probe.txt", "src.raw", "dst.raw"}) fs::remove(P(f));
   }
 }

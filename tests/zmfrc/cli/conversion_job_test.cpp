@@ -18,6 +18,7 @@
 #include "tools/zmfrc/media/avi/avi_writer.h"
 #include "tools/zmfrc/cli/conversion_job.h"
 #include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/report/timecodes.h"
 #include "tools/zmfrc/media/raw/raw_video.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 #include "tools/zmfrc/media/y4m/y4m_layout.h"
@@ -89,7 +90,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
   EXPECT_EQ(rules.slots[2].frame, 3);  // frame 2 is dropped, as the rule says
   std::ostringstream stats, timecodes;
   StatsJsonWriter statsWriter(stats);
-  TimecodesWriter timecodesWriter(timecodes);
+  TimecodesWriter timecodesWriter(timecodes, o.fps);
   ConversionReport expected{frames, 0, 0, 0};
   std::vector<bool> shown(frames);
   for (const DrivenSlot& s : rules.slots) {
@@ -114,7 +115,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
 
   VideoFormat written;
   ReadFile(o.output, Container::kY4m, f, &written);
-  EXPECT_EQ(written.rate, RateFromAvgTimePerFrame(417188));  // from the output type, exactly
+  EXPECT_EQ(written.rate, (Rate{2397, 100}));  // the rate asked for, not the output type's rounded frame time
 }
 
 TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {

@@ -1,9 +1,10 @@
-// The reports of a conversion: counts, timecodes, statistics and summary.
+// The reports of a conversion: counts, statistics and summary, and the timecodes beside them.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "tools/zmfrc/report/conversion_report.h"
+#include "tools/zmfrc/report/timecodes.h"
 
 namespace {
 
@@ -48,25 +49,18 @@ TEST(OutputTally, RepeatsAreOutputsThatShowTheSourceBeforeThem) {
   }
 }
 
-TEST(ConversionReport, MillisecondsAreExact) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"}, {417188, "41.7188"}, {1001000, "100.1"}, {10000, "1"}, {5, "0.0005"},
-      {-333667, "-33.3667"}, {INT64_MIN, "-922337203685477.5808"}};
-  for (const auto& [units, text] : cases) EXPECT_EQ(Milliseconds(units), text) << units;
-}
-
 TEST(ConversionReport, TimecodesAndStatsFiles) {
   const OutputRecord records[] = {Whole(0, 417188, 0), Woven(417188, 834376, {1, 1}, {2, 0}),
                                   Whole(834376, 1251564, -1)};
   std::ostringstream timecodes, stats;
-  TimecodesWriter timecodesWriter(timecodes);
+  TimecodesWriter timecodesWriter(timecodes, Rate{2397, 100});
   StatsJsonWriter statsWriter(stats);
   for (const OutputRecord& r : records) {
     timecodesWriter.Add(r);
     statsWriter.Add(r);
   }
   statsWriter.Finish(ConversionReport{3, 3, 0, 1});
-  EXPECT_EQ(timecodes.str(), "# timestamp format v2\n0\n41.7188\n83.4376\n");
+  EXPECT_EQ(timecodes.str(), "# timestamp format v2\n0\n41.719\n83.438\n");
   EXPECT_EQ(stats.str(),
             "{\n  \"output\": [\n"
             "    {\"start\": 0, \"stop\": 417188, \"frame\": 0},\n"
@@ -79,7 +73,7 @@ TEST(ConversionReport, TimecodesAndStatsFiles) {
   StatsJsonWriter(empty).Finish(ConversionReport{});
   EXPECT_EQ(empty.str(), "{\n  \"output\": [],\n  \"frames_in\": 0,\n  \"frames_out\": 0,\n"
                          "  \"repeated\": 0,\n  \"dropped\": 0\n}\n");
-  TimecodesWriter{noTimes};
+  TimecodesWriter{noTimes, Rate{25, 1}};
   EXPECT_EQ(noTimes.str(), "# timestamp format v2\n");
 }
 

@@ -8,6 +8,7 @@
 #include "tools/zmfrc/media/media_error.h"
 #include "tools/zmfrc/graph/media_files.h"
 #include "tools/zmfrc/cli/progress_bar.h"
+#include "tools/zmfrc/report/timecodes.h"
 #include "tools/zmfrc/media/safe_output.h"
 #include "tools/zmfrc/media/same_file.h"
 
@@ -90,7 +91,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   const std::unique_ptr<SafeOutput> timecodesFile = OpenReport(o.timecodes);
   const std::unique_ptr<SafeOutput> statsFile = OpenReport(o.stats);
   std::unique_ptr<TimecodesWriter> timecodes;
-  if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream());
+  if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream(), o.fps);
   std::unique_ptr<StatsJsonWriter> stats;
   if (statsFile) stats = std::make_unique<StatsJsonWriter>(statsFile->stream());
   const OutputObserver record = [&](const OutputRecord& r) {

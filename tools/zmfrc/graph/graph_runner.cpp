@@ -165,6 +165,8 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     if (FAILED(hr)) throw GraphError(Side::kOutput, "the converter's output cannot be written (" + Hex(hr) + ")");
 
     VideoFormat outFormat = sinkFilter->Format();
+    // The rate that was asked for, exactly: the output type's frame time is rounded to 100 ns.
+    outFormat.rate = settings.fps;
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
     FrameWriter& writer = makeWriter(outFormat);

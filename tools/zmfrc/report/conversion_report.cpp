@@ -24,25 +24,6 @@ void OutputTally::Add(const OutputRecord& r) {
   last_ = r;
 }
 
-std::string Milliseconds(int64_t units) {
-  const bool negative = units < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  uint64_t fraction = magnitude % 10000;
-  if (fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, ".%04u", static_cast<unsigned>(fraction));
-    std::string f = digits;
-    while (f.back() == '0') f.pop_back();
-    text += f;
-  }
-  return text;
-}
-
-TimecodesWriter::TimecodesWriter(std::ostream& out) : out_(out) { out_ << "# timestamp format v2\n"; }
-
-void TimecodesWriter::Add(const OutputRecord& r) { out_ << Milliseconds(r.start) << '\n'; }
-
 StatsJsonWriter::StatsJsonWriter(std::ostream& out) : out_(out) { out_ << "{\n  \"output\": ["; }
 
 void StatsJsonWriter::Add(const OutputRecord& o) {

@@ -50,17 +50,6 @@ class OutputTally {
   OutputRecord last_;
 };
 
-// The timestamp format v2 file that mkvmerge reads: a header line, then each output start in
-// milliseconds, exact to the 100 ns unit ("41.7188").
-class TimecodesWriter {
- public:
-  explicit TimecodesWriter(std::ostream& out);  // writes the header line
-  void Add(const OutputRecord& r);
-
- private:
-  std::ostream& out_;
-};
-
 // The JSON statistics: "output", an array with start and stop (100 ns units) and "frame" or
 // "fields" per frame (the sources of its top and bottom lines, [{"frame": 3, "field": "bottom"},
 // {"frame": 4, "field": "top"}]), then frames_in, frames_out, repeated and dropped, which are
@@ -79,6 +68,3 @@ class StatsJsonWriter {
 // "30 frames in, 24 out, 0 repeated, 6 dropped in 0.21 s (114.3 frames/s)": the rate is output
 // frames per second of wall time.
 std::string SummaryLine(const ConversionReport& report, double wallSeconds);
-
-// A start time in milliseconds with up to four decimals, trailing zeros cut ("100.1", "0").
-std::string Milliseconds(int64_t units);
