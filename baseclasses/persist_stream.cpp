@@ -81,7 +81,8 @@ STDMETHODIMP CPersistStream::Save(IStream* pStm, BOOL fClearDirty) {
   if (FAILED(hr)) return hr;
   hr = WriteToStream(pStm);
   if (FAILED(hr)) return hr;
-  mPS_fDirty = !fClearDirty;
+  // A save that keeps the flag leaves the object as dirty as it was (IPersistStream's contract).
+  if (fClearDirty) mPS_fDirty = FALSE;
   return hr;
 }
 

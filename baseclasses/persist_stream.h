@@ -6,6 +6,7 @@
 // and its GetClassID serves IPersist and IPersistStream alike.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/win32.h"
@@ -56,6 +57,10 @@ class CPersistStream : public IPersistStream {
   virtual DWORD GetSoftwareVersion();
 
  protected:
-  BOOL mPS_fDirty;          // reported by IsDirty; set only by Save
+  // Marks the object changed since it was last saved (or clean); any thread may call it.
+  void SetDirty(BOOL fDirty) { mPS_fDirty = fDirty; }
+
+  // Reported by IsDirty: set by SetDirty, cleared by a Save that is asked to clear it.
+  std::atomic<BOOL> mPS_fDirty;
   DWORD mPS_dwFileVersion;  // version parsed by the last Load (a signed value); 0 after a failure
 };

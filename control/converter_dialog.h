@@ -36,7 +36,7 @@
 #define ZM_CONVERTERPROP_FONT "MS Sans Serif"
 
 #define ZM_CONVERTERPROP_LABEL_STYLE (WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT)
-#define ZM_CONVERTERPROP_LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN)
+#define ZM_CONVERTERPROP_LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST)
 
 // The controls in creation order: C(text, id, class, style, x, y, width, height).
 // A drop-down list's height includes its opened list.

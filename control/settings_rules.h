@@ -6,15 +6,18 @@
 // Highest rate the output grid can run: above it a frame lasts less than 100 ns.
 inline constexpr float kMaxRunnableFramerate = 10000000.0f;
 
-// A frame rate taken by SetOutputFramerate and SetInputFramerate: above 0 (NaN fails).
+// An output frame rate, as SetOutputFramerate takes it and Load reads it: one the output grid
+// can run, above 0 (NaN and -inf fail) with a frame of at least 100 ns (+inf and rates above
+// 10,000,000 fail), so that whatever is saved can be loaded again.
+inline bool IsRunnableFramerate(float fRate) {
+  return fRate > 0.0f && fRate <= kMaxRunnableFramerate;
+}
+
+// A forced input rate, as SetInputFramerate takes it: above 0 (NaN fails). It only decides
+// between pass-through and conversion, so any positive rate is meaningful.
 inline bool IsAcceptedFramerate(float fRate) { return fRate > 0.0f; }
 
 // A combination mode: one of ZMCombineMode.
 inline bool IsAcceptedCombineMode(int nMode) {
   return nMode == ZMCOMBINE_Field || nMode == ZMCOMBINE_Progressive;
-}
-
-// A stored rate that Load may hand to the engine: above 0 and a frame of at least 100 ns.
-inline bool IsLoadableFramerate(float fRate) {
-  return fRate > 0.0f && fRate <= kMaxRunnableFramerate;
 }

@@ -38,7 +38,7 @@ HRESULT ReadStoredSettings(IStream* pStream, StoredSettings* pSettings) {
   const uint32_t nRateBits = GetLittleEndian32(rate);
   float fRate;
   std::memcpy(&fRate, &nRateBits, sizeof fRate);
-  if (!IsLoadableFramerate(fRate)) return VFW_E_INVALID_FILE_FORMAT;
+  if (!IsRunnableFramerate(fRate)) return VFW_E_INVALID_FILE_FORMAT;
 
   BYTE mode[4];
   hr = ReadStreamExactly(pStream, mode, sizeof mode);

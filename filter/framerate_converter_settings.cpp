@@ -6,8 +6,9 @@
 #include "engine/frame_duration.h"
 
 STDMETHODIMP CFramerateConverter::SetOutputFramerate(float fRate) {
-  if (!IsAcceptedFramerate(fRate)) return E_INVALIDARG;
+  if (!IsRunnableFramerate(fRate)) return E_INVALIDARG;
   m_fOutputFps = fRate;
+  SetDirty(TRUE);
   return S_OK;
 }
 
@@ -20,6 +21,7 @@ STDMETHODIMP CFramerateConverter::GetOutputFramerate(float* pfRate) {
 STDMETHODIMP CFramerateConverter::SetCombineMode(int nMode, int) {
   if (!IsAcceptedCombineMode(nMode)) return E_INVALIDARG;
   m_nCombineMode = nMode;
+  SetDirty(TRUE);
   return S_OK;
 }
 

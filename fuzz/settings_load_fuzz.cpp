@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FAILED(hr)) {
     Require(std::memcmp(&fRate, &fRateBefore, sizeof fRate) == 0 && nMode == 0);
   } else {
-    Require(IsLoadableFramerate(fRate) && IsAcceptedCombineMode(nMode));
+    Require(IsRunnableFramerate(fRate) && IsAcceptedCombineMode(nMode));
     CScriptedStream saved;
     IPersistStream* pPersist = nullptr;
     Require(pFilter->NonDelegatingQueryInterface(IID_IPersistStream,

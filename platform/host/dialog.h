@@ -20,6 +20,7 @@
 #define DS_SETFONT 0x40L
 #define SS_LEFT 0x0L
 #define CBS_DROPDOWN 0x2L
+#define CBS_DROPDOWNLIST 0x3L
 
 // Creates the dialog registered for (hInstance, id) as a child of hWndParent: its
 // controls, then WM_INITDIALOG (wParam: the first control, lParam: dwInitParam) to

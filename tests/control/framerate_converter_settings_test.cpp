@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -84,7 +85,9 @@ TEST_F(FilterTest, NewFilterSettings) {
   EXPECT_EQ(m_pFilter->m_rtFillTime, -1);
 }
 
-TEST_F(FilterTest, OutputFramerateTakesEveryPositiveRate) {
+// The output rate is one the grid can run: above 0 and at most 10,000,000 (a frame of at least
+// 100 ns), the rule Load applies too.
+TEST_F(FilterTest, OutputFramerateTakesEveryRunnableRate) {
   const struct {
     float fRate;
     HRESULT hr;
@@ -93,8 +96,9 @@ TEST_F(FilterTest, OutputFramerateTakesEveryPositiveRate) {
       {0.0f, E_INVALIDARG, 15.0f},      {-25.0f, E_INVALIDARG, 15.0f},
       {kNaN, E_INVALIDARG, 15.0f},      {-kInfinity, E_INVALIDARG, 15.0f},
       {25.0f, S_OK, 25.0f},             {29.97f, S_OK, 29.97f},
-      {0.001f, S_OK, 0.001f},           {20000000.0f, S_OK, 20000000.0f},
-      {kInfinity, S_OK, kInfinity},
+      {0.001f, S_OK, 0.001f},           {10000000.0f, S_OK, 10000000.0f},
+      {10000001.0f, E_INVALIDARG, 15.0f}, {20000000.0f, E_INVALIDARG, 15.0f},
+      {kInfinity, E_INVALIDARG, 15.0f},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(m_pSettings->SetOutputFramerate(15.0f), S_OK);
@@ -235,12 +239,34 @@ TEST_F(FilterTest, SaveOfANewFilterIsByteExact) {
   EXPECT_EQ(clsid, CLSID_ZMFramerateConverter);
 }
 
-TEST_F(FilterTest, OnlySaveChangesTheDirtyFlag) {
-  EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
-  ASSERT_EQ(m_pSettings->SetOutputFramerate(25.0f), S_OK);
-  EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
-  Saved(FALSE);
-  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
+// A saved setting that changes marks the filter dirty, so that an application that saves only a
+// dirty filter keeps the change; a refused change and the settings that are not saved do not.
+TEST_F(FilterTest, ChangedSavedSettingsMakeTheFilterDirtyUntilASaveClearsIt) {
+  const struct {
+    const char* name;
+    std::function<HRESULT(IZMFramerateConverter5*)> change;
+    HRESULT hr;
+    HRESULT hrDirty;
+  } cases[] = {
+      {"output rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(25.0f); }, S_OK, S_OK},
+      {"mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(ZMCOMBINE_Field, 0); }, S_OK, S_OK},
+      {"refused rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(0.0f); }, E_INVALIDARG,
+       S_FALSE},
+      {"refused mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(2, 0); }, E_INVALIDARG,
+       S_FALSE},
+      {"input rate", [](IZMFramerateConverter5* p) { return p->SetInputFramerate(25.0f); }, S_OK, S_FALSE},
+      {"P010", [](IZMFramerateConverter5* p) { return p->SetAcceptP010(TRUE); }, S_OK, S_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Saved(TRUE);
+    ASSERT_EQ(m_pPersist->IsDirty(), S_FALSE);
+    EXPECT_EQ(c.change(m_pSettings), c.hr);
+    EXPECT_EQ(m_pPersist->IsDirty(), c.hrDirty);
+    Saved(FALSE);
+    EXPECT_EQ(m_pPersist->IsDirty(), c.hrDirty);
+  }
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(50.0f), S_OK);
   CScriptedStream stream(StreamBytes("00000000000 ", 50.0f, 0));
   ASSERT_EQ(m_pPersist->Load(&stream), S_OK);
   EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
@@ -267,6 +293,24 @@ TEST_F(FilterTest, RoundTripThroughAStream) {
   EXPECT_EQ(pLoaded->Save(&again, TRUE), S_OK);
   EXPECT_EQ(again.m_Data, saved);
   pOther->NonDelegatingRelease();
+}
+
+// Whatever rate the setter takes, Save writes and Load of that stream into a new filter takes
+// again, so a saved graph opens again.
+TEST_F(FilterTest, EveryRateTheSetterTakesLoadsAgain) {
+  for (float fRate : {std::numeric_limits<float>::denorm_min(), 0.001f, 29.97f, 9999999.0f, 10000000.0f}) {
+    SCOPED_TRACE(fRate);
+    ASSERT_EQ(m_pSettings->SetOutputFramerate(fRate), S_OK);
+    HRESULT hr = E_FAIL;
+    CUnknown* pOther = CFramerateConverter::CreateInstance(nullptr, &hr);
+    ASSERT_NE(pOther, nullptr);
+    pOther->NonDelegatingAddRef();
+    CFramerateConverter* pLoaded = static_cast<CFramerateConverter*>(pOther);
+    CScriptedStream stream(Saved());
+    EXPECT_EQ(pLoaded->Load(&stream), S_OK);
+    EXPECT_EQ(Bits(pLoaded->m_fOutputFps), Bits(fRate));
+    pOther->NonDelegatingRelease();
+  }
 }
 
 TEST_F(FilterTest, RoundTripThroughAMemoryStream) {

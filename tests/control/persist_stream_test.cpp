@@ -39,6 +39,7 @@ class CTestPersist : public CPersistStream {
   DWORD GetSoftwareVersion() override { return m_dwVersion; }
 
   LONG FileVersion() const { return static_cast<LONG>(mPS_dwFileVersion); }
+  void Change() { SetDirty(TRUE); }
 
   DWORD m_dwVersion = 0;
   HRESULT m_hrWrite = S_OK;
@@ -81,30 +82,38 @@ TEST(PersistStreamSave, WritesTheVersionFieldThenTheData) {
             Utf16Le("-0000000012 "));
 }
 
-TEST(PersistStreamSave, DirtyFlagFollowsTheLastSuccessfulSave) {
+// A change marks the object dirty; a save that keeps the flag leaves it as it was, clean or
+// dirty, and only a save that clears it makes the object clean.
+TEST(PersistStreamSave, OnlyASaveThatClearsTheFlagMakesTheObjectClean) {
   CTestPersist object;
   EXPECT_EQ(object.IsDirty(), S_FALSE);
   CScriptedStream first;
   ASSERT_EQ(object.Save(&first, FALSE), S_OK);
+  EXPECT_EQ(object.IsDirty(), S_FALSE);
+  object.Change();
   EXPECT_EQ(object.IsDirty(), S_OK);
   CScriptedStream second;
-  ASSERT_EQ(object.Save(&second, TRUE), S_OK);
+  ASSERT_EQ(object.Save(&second, FALSE), S_OK);
+  EXPECT_EQ(object.IsDirty(), S_OK);
+  CScriptedStream third;
+  ASSERT_EQ(object.Save(&third, TRUE), S_OK);
   EXPECT_EQ(object.IsDirty(), S_FALSE);
 }
 
 TEST(PersistStreamSave, FailuresAreReturnedAndLeaveTheDirtyFlag) {
   CTestPersist object;
+  object.Change();
   CScriptedStream versionFails;
   versionFails.m_nFailingWrite = 0;
   versionFails.m_hrFailure = STG_E_MEDIUMFULL;
-  EXPECT_EQ(object.Save(&versionFails, FALSE), STG_E_MEDIUMFULL);
+  EXPECT_EQ(object.Save(&versionFails, TRUE), STG_E_MEDIUMFULL);
   EXPECT_EQ(versionFails.m_nWrites, 1);
-  EXPECT_EQ(object.IsDirty(), S_FALSE);
+  EXPECT_EQ(object.IsDirty(), S_OK);
 
   object.m_hrWrite = E_FAIL;
   CScriptedStream dataFails;
-  EXPECT_EQ(object.Save(&dataFails, FALSE), E_FAIL);
-  EXPECT_EQ(object.IsDirty(), S_FALSE);
+  EXPECT_EQ(object.Save(&dataFails, TRUE), E_FAIL);
+  EXPECT_EQ(object.IsDirty(), S_OK);
 }
 
 TEST(PersistStream, SizeMaxAndNullPointers) {
@@ -190,8 +199,7 @@ TEST(PersistStreamLoad, AFailingReadIsReturnedAndClearsTheVersion) {
 
 TEST(PersistStreamLoad, LeavesTheDirtyFlag) {
   CTestPersist object;
-  CScriptedStream saved;
-  ASSERT_EQ(object.Save(&saved, FALSE), S_OK);
+  object.Change();
   CScriptedStream stream(Utf16Le("00000000000 "));
   ASSERT_EQ(object.Load(&stream), S_OK);
   EXPECT_EQ(object.IsDirty(), S_OK);

@@ -211,7 +211,7 @@ TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
   for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
     SCOPED_TRACE(nMode);
     Renew();
-    ASSERT_EQ(settings_->SetOutputFramerate(2.0e7f), S_OK);
+    filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the routines' own guard is shown
     ASSERT_EQ(settings_->SetCombineMode(nMode, 0), S_OK);
     Start(kFrame25);
     PushFrames(4, kFrame25);

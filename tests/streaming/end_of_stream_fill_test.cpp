@@ -118,7 +118,7 @@ TEST_F(EndOfStreamFillRulesTest, NoRepeatsWithoutAFrameDuration) {
   Start(kFrame25);
   harness_->PushSample(Frame(0, kFrame25));
   Drain(1);
-  ASSERT_EQ(settings_->SetOutputFramerate(2.0e7f), S_OK);
+  filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the fill's own guard is shown
   DrainToEndOfStream();
   EXPECT_EQ(harness_->Samples().size(), 1u);
 }

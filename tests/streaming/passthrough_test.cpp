@@ -204,7 +204,8 @@ TEST_F(PassThroughTest, RateWithoutFrameDurationIsRefused) {
   for (int nFillFlags : {0, ZMFILL_Gaps | ZMFILL_EndOfStream}) {
     SCOPED_TRACE(nFillFlags);
     Renew();
-    ASSERT_EQ(settings_->SetOutputFramerate(2.0e7f), S_OK);
+    // The setter refuses such a rate; the road's own guard is what this case shows.
+    filter_->m_fOutputFps = 2.0e7f;
     ASSERT_EQ(settings_->SetInputFramerate(2.0e7f), S_OK);
     ASSERT_EQ(fill_->SetFillFrame(nFillFlags, 4000000), S_OK);
     Start(kFrame25);

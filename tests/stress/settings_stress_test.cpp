@@ -23,11 +23,17 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
                                                  reinterpret_cast<void**>(&pPersist)),
             S_OK);
   // The page's rates, and two that the grid must cope with: a frame shorter than 100 ns
-  // (no frame duration) and one of two seconds.
+  // (no frame duration; the setter refuses it, so it is stored directly) and one of two seconds.
   const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f, 1e9f, 0.5f};
   constexpr int kRates = sizeof rates / sizeof rates[0];
   for (int i = 0; i < kChanges; ++i) {
-    EXPECT_EQ(settings_->SetOutputFramerate(rates[i % kRates]), S_OK);
+    const float fRate = rates[i % kRates];
+    if (fRate > 1e7f) {
+      EXPECT_EQ(settings_->SetOutputFramerate(fRate), E_INVALIDARG);
+      filter_->m_fOutputFps = fRate;
+    } else {
+      EXPECT_EQ(settings_->SetOutputFramerate(fRate), S_OK);
+    }
     EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0), S_OK);
     EXPECT_EQ(settings_->SetInputFramerate(i % 2 ? 25.0f : 30.0f), S_OK);
     // Gap filling only: the end-of-stream fill is not armed without an end.

@@ -55,6 +55,14 @@ TEST_F(Persistence, SaveOfANewFilterIsByteExact) {
   EXPECT_EQ(persist_->IsDirty(), S_FALSE);
   ASSERT_EQ(persist_->Save(stream_.get(), FALSE), S_OK);
   EXPECT_EQ(StreamBytes(stream_.get()), SettingsStream(15.0f, 1));
+  EXPECT_EQ(persist_->IsDirty(), S_FALSE);
+}
+
+// A changed setting makes the filter dirty until a save that clears the flag.
+TEST_F(Persistence, AChangedSettingIsDirtyUntilSaved) {
+  ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+  EXPECT_EQ(persist_->IsDirty(), S_OK);
+  ASSERT_EQ(persist_->Save(stream_.get(), FALSE), S_OK);
   EXPECT_EQ(persist_->IsDirty(), S_OK);
   ASSERT_EQ(persist_->Save(stream_.get(), TRUE), S_OK);
   EXPECT_EQ(persist_->IsDirty(), S_FALSE);

@@ -446,6 +446,11 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   ASSERT_NE(rates, nullptr);
   ASSERT_NE(modes, nullptr);
   EXPECT_EQ(GetAncestor(rates, GA_ROOT), window);
+  // Lists without an edit field: there is no text to type that the page would ignore.
+  for (HWND list : {rates, modes}) {
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & 0x3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(FindWindowExW(list, nullptr, L"Edit", nullptr), nullptr);
+  }
   EXPECT_EQ(Items(rates), kRateRows);
   EXPECT_EQ(Items(modes), kModeRows);
   EXPECT_EQ(SendMessageW(rates, CB_GETCURSEL, 0, 0), c.preset.rateRow);
@@ -458,9 +463,17 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   EXPECT_EQ(site.dirtyReports > 0, touched);
   EXPECT_EQ(page->IsPageDirty(), touched ? S_OK : S_FALSE);
 
+  // The filter saved and clean: an apply that writes a setting makes it dirty.
+  ComPtr<IPersistStream> persist;
+  ComPtr<IStream> saved;
+  ASSERT_EQ(filter.As(IID_IPersistStream, &persist), S_OK);
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &saved), S_OK);
+  ASSERT_EQ(persist->Save(saved.get(), TRUE), S_OK);
+
   // What a frame does for Apply or OK.
   EXPECT_EQ(page->Apply(), S_OK);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  EXPECT_EQ(persist->IsDirty(), touched ? S_OK : S_FALSE);
   EXPECT_EQ(page->Deactivate(), S_OK);
   EXPECT_EQ(ChildById(window, kRateList), nullptr);
   EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
