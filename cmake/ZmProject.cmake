@@ -50,16 +50,33 @@ endfunction()
 
 # zm_library_view(TARGET SCOPE FOLDER): the view of a library's folder: its files and
 # its subfolders, except a subfolder with a CMakeLists.txt of its own, which is another
-# library that this one does not see unless it links it.
+# library that this one does not see unless it links it. Its sources may not include
+# through "../", which would pass by the view.
 function(zm_library_view target scope folder)
   file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
        ${PROJECT_SOURCE_DIR}/${folder}/*)
+  set(sources)
   foreach(entry IN LISTS entries)
-    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${entry}/CMakeLists.txt)
-      zm_view_link(${target} ${entry})
+    set(path ${PROJECT_SOURCE_DIR}/${entry})
+    if(IS_DIRECTORY ${path})
+      if(EXISTS ${path}/CMakeLists.txt)
+        continue()
+      endif()
+      file(GLOB_RECURSE inner CONFIGURE_DEPENDS ${path}/*.h ${path}/*.cpp)
+      list(APPEND sources ${inner})
+    elseif(entry MATCHES "[.](h|cpp)$")
+      list(APPEND sources ${path})
     endif()
+    zm_view_link(${target} ${entry})
   endforeach()
   target_include_directories(${target} ${scope} ${ZM_INCLUDE_VIEWS}/${target})
+
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*\"[.][.]/")
+    if(climbing)
+      message(FATAL_ERROR "${source}: include by the path from the source root, not through ../")
+    endif()
+  endforeach()
 endfunction()
 
 # zm_library(NAME [DIR FOLDER] [SOURCES ...] [LIBS ...] [OBJECT]): the library of one
