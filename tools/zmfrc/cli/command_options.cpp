@@ -30,16 +30,33 @@ const Keyword<Container> kContainers[] = {{"avi", Container::kAvi}, {"y4m", Cont
 const Keyword<ZMCombineMode> kModes[] = {{"progressive", ZMCOMBINE_Progressive}, {"field", ZMCOMBINE_Field}};
 const Keyword<int> kFills[] = {{"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
 
-// The container named by an explicit option, else by the file's extension.
+std::string ContainerWord(Container c) {
+  for (const Keyword<Container>& k : kContainers) {
+    if (k.value == c) return k.word;
+  }
+  return "container";
+}
+
+// The container named by an explicit option, else by the file's extension. Where the build
+// has FFmpeg's libraries, any other name is theirs (libavName gets an explicit one) and any
+// other file goes to them.
 Container ResolveContainer(const std::string& path, const std::string& explicitName,
-                           const std::string& option) {
-  if (!explicitName.empty()) return ParseKeyword(option, explicitName, kContainers);
+                           const std::string& option, std::string& libavName) {
+  if (!explicitName.empty()) {
+    for (const Keyword<Container>& k : kContainers) {
+      if (explicitName == k.word) return k.value;
+    }
+    if (!LibavAvailable()) return ParseKeyword(option, explicitName, kContainers);
+    libavName = explicitName;
+    return Container::kLibav;
+  }
   std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (path != "-") {
     if (ext == ".avi") return Container::kAvi;
     if (ext == ".y4m") return Container::kY4m;
     if (ext == ".raw" || ext == ".yuv") return Container::kRaw;
+    if (LibavAvailable()) return Container::kLibav;
   }
   throw MediaError("cannot tell the container of '" + path + "' from its name; use " + option);
 }
@@ -106,7 +123,15 @@ const ValueOption kValueOptions[] = {
      }},
     {"--timecodes", false, [](CommandOptions& o, const std::string& v) { o.timecodes = v; }},
     {"--stats", false, [](CommandOptions& o, const std::string& v) { o.stats = v; }},
+    {"--codec", false, [](CommandOptions& o, const std::string& v) { o.libavOutput.codec = v; }},
 };
+
+// --codec-opt KEY=VALUE, which may be given again and again.
+void AddCodecOption(CommandOptions& o, const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) throw MediaError("--codec-opt must be KEY=VALUE, not '" + text + "'");
+  o.libavOutput.codecOptions.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+}
 
 const ValueOption* FindValueOption(const std::string& name) {
   for (const ValueOption& option : kValueOptions) {
@@ -141,6 +166,12 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     if (a == "--quiet" || a == "-q") {
       if (o.quiet) throw MediaError("--quiet is given twice");
       o.quiet = true;
+    } else if (a == "--no-audio") {
+      if (!o.libavOutput.audio) throw MediaError("--no-audio is given twice");
+      o.libavOutput.audio = false;
+    } else if (a == "--codec-opt") {
+      if (i + 1 >= args.size()) throw MediaError(a + " needs a value");
+      AddCodecOption(o, args[++i]);
     } else if (FindValueOption(a)) {
       std::string value;
       if (equals != std::string::npos) {
@@ -164,7 +195,9 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
 
   if (!positional.empty() && positional[0] == "demo") {
     if (positional.size() > 2) throw MediaError("demo takes at most one directory");
-    if (!values.empty()) throw MediaError("demo takes no conversion options");
+    if (!values.empty() || !o.libavOutput.codecOptions.empty() || !o.libavOutput.audio) {
+      throw MediaError("demo takes no conversion options");
+    }
     o.action = CommandOptions::Action::kDemo;
     o.output = positional.size() == 2 ? positional[1] : "zmfrc-demo";
     return o;
@@ -172,8 +205,14 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
   if (positional.size() != 2) throw MediaError("give an INPUT and an OUTPUT (see --help)");
   o.input = positional[0];
   o.output = positional[1];
-  o.inputContainer = ResolveContainer(o.input, take("--input-format"), "--input-format");
-  o.outputContainer = ResolveContainer(o.output, take("--output-format"), "--output-format");
+  o.inputContainer = ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
+  o.outputContainer =
+      ResolveContainer(o.output, take("--output-format"), "--output-format", o.libavOutput.formatName);
+  const bool encoderOptions = values.count("--codec") || !o.libavOutput.codecOptions.empty();
+  if (encoderOptions && o.outputContainer != Container::kLibav) {
+    throw MediaError("--codec and --codec-opt choose the encoder of a compressed output (mkv, mp4, ...), "
+                     "not of the uncompressed " + ContainerWord(o.outputContainer));
+  }
 
   const bool rawInput = o.inputContainer == Container::kRaw;
   for (const ValueOption& option : kValueOptions) {

@@ -41,6 +41,11 @@ struct CommandOptions {
   std::string timecodes;       // --timecodes FILE
   std::string stats;           // --stats FILE
   bool quiet = false;
+
+  // Containers beyond the command's own, through FFmpeg's libraries: the input's demuxer
+  // (--input-format; empty: told by the data) and how the output is made.
+  std::string inputLibavFormat;
+  LibavOutputSettings libavOutput;
 };
 
 // Parses the arguments after the program name. Throws UsageError with a one-line message for

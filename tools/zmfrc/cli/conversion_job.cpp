@@ -17,6 +17,13 @@ namespace {
 std::string Name(const std::string& path) { return path == "-" ? "standard input" : path; }
 std::string OutName(const std::string& path) { return path == "-" ? "standard output" : path; }
 
+// The error again with the file it concerns in front, of the same kind (an unusable input or
+// setting stays one).
+[[noreturn]] void Rethrow(const MediaError& e, const std::string& file) {
+  if (dynamic_cast<const UnusableError*>(&e) != nullptr) throw UnusableError(file + ": " + e.what());
+  throw MediaError(file + ": " + e.what());
+}
+
 // A report file, written as the records arrive and kept only if the conversion completes: a
 // report to standard output or a pipe goes through a temporary file too, so that a failed run
 // writes none of it.
@@ -72,19 +79,36 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   CheckFilesDoNotClash(o);
   std::unique_ptr<InputMedia> input;
   try {
-    input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o));
+    input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o), o.inputLibavFormat);
   } catch (const MediaError& e) {
-    throw MediaError(Name(o.input) + ": " + e.what());
+    Rethrow(e, Name(o.input));
   }
   FrameReader& reader = input->reader();
   if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
     throw MediaError(OutName(o.output) + ": y4m holds yuy2, p010 or y210 video, not the input's rgb32");
   }
 
+  ConversionOutcome outcome;
+  const bool libavOutput = o.outputContainer == Container::kLibav;
+  bool seekable = o.outputContainer == Container::kAvi;
+  if (!reader.note().empty()) outcome.notes.push_back(Name(o.input) + ": " + reader.note());
+  try {
+    if (libavOutput) {
+      CheckLibavOutput(o.output, o.libavOutput);
+      seekable = LibavOutputNeedsSeek(o.output, o.libavOutput);
+    } else {
+      for (const std::string& stream : StreamsBesideVideo(reader)) {
+        outcome.notes.push_back(Name(o.input) + ": " + stream + " is left out: the output holds video only");
+      }
+    }
+  } catch (const MediaError& e) {
+    Rethrow(e, OutName(o.output));
+  }
+
   std::unique_ptr<SafeOutput> out;
   std::unique_ptr<FrameWriter> writer;
   try {
-    out = std::make_unique<SafeOutput>(o.output, o.outputContainer == Container::kAvi);
+    out = std::make_unique<SafeOutput>(o.output, seekable);
   } catch (const MediaError& e) {
     throw MediaError(OutName(o.output) + ": " + e.what());
   }
@@ -100,7 +124,16 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     if (observe) observe(r);
   };
   const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
-    writer = MakeWriter(o.outputContainer, *out, format);
+    std::vector<std::string> notes;
+    if (libavOutput) {
+      // The stream is written at the exact rate asked for, not the one the frame time gives back.
+      VideoFormat exact = format;
+      exact.rate = o.fps;
+      writer = MakeLibavWriter(*out, o.output, o.libavOutput, exact, reader, notes);
+    } else {
+      writer = MakeWriter(o.outputContainer, *out, format);
+    }
+    for (const std::string& note : notes) outcome.notes.push_back(OutName(o.output) + ": " + note);
     return *writer;
   };
 
@@ -118,7 +151,6 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     bar.Update(sent, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   };
 
-  ConversionOutcome outcome;
   try {
     outcome.report = RunConversionGraph(reader, settings, makeWriter, progress, record);
     if (!writer) throw GraphError(GraphError::Side::kOutput, "no output stream was set up");
@@ -131,7 +163,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     throw MediaError(where + e.what());
   } catch (const MediaError& e) {
     bar.Finish();
-    throw MediaError(OutName(o.output) + ": " + e.what());
+    Rethrow(e, OutName(o.output));
   }
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/zmfrc/cli/command_options.h"
 #include "tools/zmfrc/report/conversion_report.h"
@@ -10,6 +11,9 @@
 struct ConversionOutcome {
   ConversionReport report;
   std::string warning;  // the input ended early; empty otherwise
+  // One line each for what the conversion changes beyond the rate: pictures converted on
+  // their way to the filter, streams left out or re-encoded.
+  std::vector<std::string> notes;
   double wallSeconds = 0;
 };
 
@@ -18,7 +22,8 @@ struct ConversionOutcome {
 void CheckFilesDoNotClash(const CommandOptions& options);
 
 // Runs CheckFilesDoNotClash first. Throws MediaError with a message that starts with the file
-// it concerns ("in.avi: ...").
+// it concerns ("in.avi: ..."), UnusableError for an input or output that cannot be used at
+// all, found before the run.
 // Nothing is left at the output, timecodes or stats paths when it throws. observe, when given,
 // is also passed every output frame's record, as the reports are.
 ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {});

@@ -26,11 +26,15 @@ int main(int argc, char** argv) {
         return 0;
       case CommandOptions::Action::kConvert: {
         const ConversionOutcome outcome = ConvertFile(options);
+        for (const std::string& note : outcome.notes) std::cerr << "zmfrc: note: " << note << '\n';
         if (!outcome.warning.empty()) std::cerr << "zmfrc: warning: " << outcome.warning << '\n';
         if (!options.quiet) std::cerr << "zmfrc: " << SummaryLine(outcome.report, outcome.wallSeconds) << '\n';
         return 0;
       }
     }
+  } catch (const UnusableError& e) {  // found before the run, as a bad command line is
+    std::cerr << "zmfrc: " << e.what() << '\n';
+    return 2;
   } catch (const UsageError& e) {
     std::cerr << "zmfrc: " << e.what() << '\n';
     return 2;

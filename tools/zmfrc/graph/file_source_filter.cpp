@@ -75,9 +75,13 @@ void CFileSourcePin::Stream() {
   try {
     DeliverNewSegment(0, m_pSource->m_rtSegmentStop, 1.0);
     while (!m_bStop && reader.ReadFrame(frame)) {
-      REFERENCE_TIME start = FrameStart(format.rate, n);
+      // The container's own times where it stamps each frame, else the exact rate's.
+      REFERENCE_TIME start = 0, stop = 0;
+      if (!reader.FrameTimes(start, stop)) {
+        start = FrameStart(format.rate, n);
+        stop = FrameStart(format.rate, n + 1);
+      }
       if (m_pSource->m_pTracker) m_pSource->m_pTracker->AddInput(DigestPicture(frame, format), start);
-      REFERENCE_TIME stop = FrameStart(format.rate, n + 1);
       IMediaSample* sample = nullptr;
       HRESULT hr = GetDeliveryBuffer(&sample, &start, &stop, 0);
       if (FAILED(hr) || sample == nullptr) {

@@ -1,5 +1,6 @@
 // A source filter that plays a FrameReader: one output pin, and a streaming thread of its own
-// that pushes every frame through the connection's allocator, stamped from the exact rate.
+// that pushes every frame through the connection's allocator, stamped with the container's
+// times or, when it has none, from the exact rate.
 #pragma once
 
 #include <atomic>

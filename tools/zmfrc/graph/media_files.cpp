@@ -6,6 +6,10 @@
 #include "tools/zmfrc/media/avi/avi_reader.h"
 #include "tools/zmfrc/media/avi/avi_writer.h"
 #include "tools/zmfrc/media/media_error.h"
+#ifdef ZMFRC_WITH_LIBAV
+#include "tools/zmfrc/media/libav/libav_reader.h"
+#include "tools/zmfrc/media/libav/libav_writer.h"
+#endif
 #include "tools/zmfrc/media/raw/raw_video.h"
 #include "tools/zmfrc/media/y4m/y4m_reader.h"
 #include "tools/zmfrc/media/y4m/y4m_writer.h"
@@ -30,7 +34,8 @@ fs::path SpoolStandardInput() {
 
 }  // namespace
 
-InputMedia::InputMedia(const std::string& input, Container container, const VideoFormat& rawFormat) {
+InputMedia::InputMedia(const std::string& input, Container container, const VideoFormat& rawFormat,
+                       const std::string& libavFormat) {
   std::istream* in = &std::cin;
   if (input == "-" && container == Container::kAvi) {
     spool_ = SpoolStandardInput();
@@ -51,6 +56,14 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
     case Container::kAvi: reader_ = std::make_unique<AviReader>(*in); break;
     case Container::kY4m: reader_ = std::make_unique<Y4mReader>(*in); break;
     case Container::kRaw: reader_ = std::make_unique<RawReader>(*in, rawFormat); break;
+    case Container::kLibav:
+#ifdef ZMFRC_WITH_LIBAV
+      reader_ = std::make_unique<LibavReader>(*in, libavFormat);
+#else
+      (void)libavFormat;
+      throw UnusableError("this build reads no containers through FFmpeg's libraries");
+#endif
+      break;
   }
 }
 
@@ -68,6 +81,53 @@ std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, co
     case Container::kAvi: return std::make_unique<AviWriter>(out.stream(), format);
     case Container::kY4m: return std::make_unique<Y4mWriter>(out.stream(), format);
     case Container::kRaw: return std::make_unique<RawWriter>(out.stream(), format);
+    case Container::kLibav: break;  // MakeLibavWriter
   }
   throw MediaError("unknown container");
 }
+
+#ifdef ZMFRC_WITH_LIBAV
+
+bool LibavAvailable() { return true; }
+
+std::vector<std::string> StreamsBesideVideo(FrameReader& input) {
+  auto* reader = dynamic_cast<LibavReader*>(&input);
+  return reader ? reader->SideStreamNames() : std::vector<std::string>();
+}
+
+void CheckLibavOutput(const std::string& target, const LibavOutputSettings& settings) {
+  ChooseLibavOutput(target, settings);
+}
+
+bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& settings) {
+  return MuxerNeedsSeek(ChooseLibavOutput(target, settings));
+}
+
+std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
+                                             const LibavOutputSettings& settings, const VideoFormat& format,
+                                             FrameReader& input, std::vector<std::string>& notes) {
+  auto* reader = dynamic_cast<LibavReader*>(&input);
+  auto writer = std::make_unique<LibavWriter>(out.stream(), target, settings, format, reader);
+  if (reader != nullptr) reader->AttachPacketSink(writer.get());
+  notes.insert(notes.end(), writer->notes().begin(), writer->notes().end());
+  return writer;
+}
+
+#else
+
+bool LibavAvailable() { return false; }
+
+std::vector<std::string> StreamsBesideVideo(FrameReader&) { return {}; }
+
+void CheckLibavOutput(const std::string&, const LibavOutputSettings&) {
+  throw UnusableError("this build writes no containers through FFmpeg's libraries");
+}
+
+bool LibavOutputNeedsSeek(const std::string&, const LibavOutputSettings&) { return false; }
+
+std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput&, const std::string&, const LibavOutputSettings&,
+                                             const VideoFormat&, FrameReader&, std::vector<std::string>&) {
+  throw UnusableError("this build writes no containers through FFmpeg's libraries");
+}
+
+#endif

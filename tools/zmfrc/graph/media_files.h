@@ -6,20 +6,30 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "tools/zmfrc/media/frame_reader.h"
 #include "tools/zmfrc/media/frame_writer.h"
+#include "tools/zmfrc/media/libav/libav_output_settings.h"
 #include "tools/zmfrc/media/safe_output.h"
 
-enum class Container { kAvi, kY4m, kRaw };
+// The command's own containers, and any other through FFmpeg's libraries (in builds that have
+// them: LibavAvailable).
+enum class Container { kAvi, kY4m, kRaw, kLibav };
+
+// True when this build reads and writes through FFmpeg's libraries.
+bool LibavAvailable();
 
 // The input stream and its reader. AVI from standard input is first copied to a temporary
 // file (its index lies at its end), removed again when the input is destroyed.
 class InputMedia {
  public:
   // path is a file or "-" for standard input; rawFormat describes raw input (the picture and
-  // its rate), which carries no header. Throws MediaError when the file is missing or
-  // unreadable, or its header is bad.
-  InputMedia(const std::string& path, Container container, const VideoFormat& rawFormat);
+  // its rate), which carries no header; libavFormat names the demuxer of kLibav input (empty:
+  // told by the data). Throws MediaError when the file is missing or unreadable, or its header
+  // is bad (UnusableError when FFmpeg's libraries cannot read it).
+  InputMedia(const std::string& path, Container container, const VideoFormat& rawFormat,
+             const std::string& libavFormat = std::string());
   ~InputMedia();
   InputMedia(const InputMedia&) = delete;
   InputMedia& operator=(const InputMedia&) = delete;
@@ -35,3 +45,23 @@ class InputMedia {
 // A writer of the container onto out's stream. Throws MediaError when the container cannot
 // hold the format (y4m and RGB32).
 std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format);
+
+// Throws UnusableError when an output through FFmpeg's libraries cannot be made with these
+// settings (container, codec or an encoder option unknown), before anything is written.
+void CheckLibavOutput(const std::string& target, const LibavOutputSettings& settings);
+
+// Whether a kLibav output to target needs a seekable file (MP4 and MOV write their index
+// at the start once the end is known): standard output then goes through a temporary file.
+bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& settings);
+
+// The streams of input beside its video that an output of the command's own containers leaves
+// out ("audio stream 1 (aac)"); none for inputs of those containers.
+std::vector<std::string> StreamsBesideVideo(FrameReader& input);
+
+// The writer of an output through FFmpeg's libraries. When input was read through them too,
+// its audio and subtitle streams are copied beside the video (input hands its packets to the
+// writer from now on); notes gets a line for each stream not written as it came. Throws
+// UnusableError when the encoder or the container does not start.
+std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
+                                             const LibavOutputSettings& settings, const VideoFormat& format,
+                                             FrameReader& input, std::vector<std::string>& notes);

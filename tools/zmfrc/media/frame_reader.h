@@ -19,6 +19,14 @@ class FrameReader {
   // for data that cannot be read. A stream cut short ends early and leaves a warning.
   virtual bool ReadFrame(std::vector<uint8_t>& frame) = 0;
 
+  // The start and stop, in 100 ns units from the first frame, of the frame the last ReadFrame
+  // gave, when the container stamps each frame; false when the frames follow the rate.
+  virtual bool FrameTimes(int64_t& start, int64_t& stop) const {
+    (void)start;
+    (void)stop;
+    return false;
+  }
+
   // The frame count the header announces (for streams without one, what the size of a file
   // holds in frames of the header's size), or -1 when it is not known (a pipe).
   virtual int64_t DeclaredFrames() const { return declaredFrames_; }
@@ -26,12 +34,17 @@ class FrameReader {
   // Why the stream ended before the header said it would; empty when it did not.
   const std::string& warning() const { return warning_; }
 
+  // How the pictures change on their way to the converter (a conversion that loses something);
+  // empty when they go as they are.
+  const std::string& note() const { return note_; }
+
  protected:
   // The bytes from the current position to the end of a seekable stream, or -1.
   static int64_t RemainingBytes(std::istream& in);
 
   VideoFormat format_;
   std::string warning_;
+  std::string note_;
   int64_t declaredFrames_ = -1;
 };
 

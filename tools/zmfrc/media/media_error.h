@@ -9,3 +9,10 @@ class MediaError : public std::runtime_error {
  public:
   explicit MediaError(const std::string& what) : std::runtime_error(what) {}
 };
+
+// An input, output or setting that cannot be used at all, found before the conversion runs
+// (the command exits with status 2 for it, as for a bad command line).
+class UnusableError : public MediaError {
+ public:
+  explicit UnusableError(const std::string& what) : MediaError(what) {}
+};

@@ -1,0 +1,281 @@
+#include "tools/zmfrc/media/libav/libav_writer.h"
+
+#include <climits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+#include "tools/zmfrc/media/libav/field_order.h"
+#include "tools/zmfrc/media/libav/libav_error.h"
+#include "tools/zmfrc/media/libav/libav_io.h"
+
+namespace {
+
+struct DictionaryOwner {
+  AVDictionary* d = nullptr;
+  ~DictionaryOwner() { av_dict_free(&d); }
+};
+
+AVRational ExactRate(const Rate& rate) {
+  AVRational r{0, 1};
+  av_reduce(&r.num, &r.den, rate.num, rate.den, INT_MAX);
+  return r;
+}
+
+const AVCodec* FindEncoder(const std::string& name) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name(name.c_str());
+  if (encoder == nullptr) {
+    if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name.c_str())) encoder = avcodec_find_encoder(d->id);
+  }
+  return encoder != nullptr && encoder->type == AVMEDIA_TYPE_VIDEO ? encoder : nullptr;
+}
+
+// Sets every option on a fresh context of the encoder (its private options included), so
+// that an unknown key or a value it cannot parse is found before anything runs.
+void CheckOptions(const AVCodec* encoder, const LibavOutputSettings& s) {
+  AVCodecContext* trial = avcodec_alloc_context3(encoder);
+  if (trial == nullptr) throw MediaError("out of memory for the encoder");
+  std::string problem;
+  for (const auto& [key, value] : s.codecOptions) {
+    const int r = av_opt_set(trial, key.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
+    if (r == AVERROR_OPTION_NOT_FOUND) {
+      problem = "the " + std::string(encoder->name) + " encoder has no option '" + key + "'";
+    } else if (r < 0) {
+      problem = "--codec-opt " + key + "=" + value + ": " + AvErrorText(r);
+    }
+    if (!problem.empty()) break;
+  }
+  avcodec_free_context(&trial);
+  if (!problem.empty()) throw UnusableError(problem);
+}
+
+bool Supports(const AVCodec* encoder, AVPixelFormat f) {
+  for (const AVPixelFormat* p = encoder->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
+    if (*p == f) return true;
+  }
+  return false;
+}
+
+// The input's own picture format where the encoder takes it, else the converter's, else the
+// one nearest to it that the encoder takes.
+AVPixelFormat EncoderFormat(const AVCodec* encoder, AVPixelFormat converter, AVPixelFormat input) {
+  if (encoder->pix_fmts == nullptr) return converter;
+  if (input != AV_PIX_FMT_NONE && Supports(encoder, input)) return input;
+  if (Supports(encoder, converter)) return converter;
+  return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, converter, 0, nullptr);
+}
+
+}  // namespace
+
+LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutputSettings& s) {
+  QuietLibav();
+  const char* name = s.formatName.empty() ? nullptr : s.formatName.c_str();
+  const AVOutputFormat* muxer = av_guess_format(name, target == "-" ? nullptr : target.c_str(), nullptr);
+  if (muxer == nullptr) {
+    throw UnusableError(name ? "FFmpeg's libraries write no container named '" + s.formatName + "'"
+                                  : "cannot tell the container from the name; use --output-format");
+  }
+  const AVCodec* encoder = nullptr;
+  if (!s.codec.empty()) {
+    encoder = FindEncoder(s.codec);
+    if (encoder == nullptr) throw UnusableError("FFmpeg's libraries have no video encoder named '" + s.codec + "'");
+  } else {
+    if (muxer->video_codec == AV_CODEC_ID_NONE) {
+      throw UnusableError("the " + std::string(muxer->name) + " container holds no video");
+    }
+    encoder = avcodec_find_encoder(muxer->video_codec);
+    if (encoder == nullptr) {
+      throw UnusableError("no encoder for " + std::string(avcodec_get_name(muxer->video_codec)) +
+                               ", the video codec of the " + muxer->name + " container; use --codec");
+    }
+  }
+  if (avformat_query_codec(muxer, encoder->id, FF_COMPLIANCE_NORMAL) == 0) {
+    throw UnusableError("the " + std::string(muxer->name) + " container does not take " +
+                             avcodec_get_name(encoder->id) + " video");
+  }
+  CheckOptions(encoder, s);
+  return {muxer, encoder};
+}
+
+bool MuxerNeedsSeek(const LibavOutputChoice& choice) {
+  const std::string name = choice.muxer->name;
+  for (const char* seeking : {"mp4", "mov", "ipod", "3gp", "3g2", "psp", "ismv", "f4v", "mxf", "avi"}) {
+    if (name == seeking) return true;
+  }
+  return false;
+}
+
+LibavWriter::LibavWriter(std::ostream& out, const std::string& target, const LibavOutputSettings& settings,
+                         const VideoFormat& format, const LibavReader* input)
+    : out_(out), format_(format) {
+  try {
+    Open(target, settings, input);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+LibavWriter::~LibavWriter() { Release(); }
+
+void LibavWriter::Release() {
+  av_packet_free(&packet_);
+  av_frame_free(&picture_);
+  avcodec_free_context(&encoder_);
+  if (muxer_ != nullptr) {
+    CloseIoContext(muxer_->pb);
+    avformat_free_context(muxer_);
+    muxer_ = nullptr;
+  }
+}
+
+void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, const LibavReader* input) {
+  const LibavOutputChoice choice = ChooseLibavOutput(target, s);
+  if (avformat_alloc_output_context2(&muxer_, choice.muxer, nullptr, nullptr) < 0 || muxer_ == nullptr) {
+    throw MediaError("out of memory for the muxer");
+  }
+  const AVCodec* codec = choice.encoder;
+  encoder_ = avcodec_alloc_context3(codec);
+  picture_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (encoder_ == nullptr || picture_ == nullptr || packet_ == nullptr) throw MediaError("out of memory for the encoder");
+
+  const AVRational rate = ExactRate(format_.rate);
+  encoder_->width = format_.width;
+  encoder_->height = format_.height;
+  encoder_->framerate = rate;
+  encoder_->time_base = av_inv_q(rate);
+  encoder_->pix_fmt = EncoderFormat(codec, AvPixelFormatOf(format_.pixelFormat),
+                                    input ? input->DecodedFormat() : AV_PIX_FMT_NONE);
+  if (format_.aspectX != 0 && format_.aspectY != 0) {
+    av_reduce(&encoder_->sample_aspect_ratio.num, &encoder_->sample_aspect_ratio.den, format_.aspectX,
+              format_.aspectY, INT_MAX);
+  }
+  if (format_.interlaceFlags & interlace::kIsInterlaced) {
+    topFieldFirst_ = TopFieldFirst(format_.interlaceFlags, format_.rate);
+    encoder_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    encoder_->field_order = topFieldFirst_ ? AV_FIELD_TT : AV_FIELD_BB;
+  }
+  if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  encoder_->thread_count = 0;  // as many as the machine has, as FFmpeg's command does
+  DictionaryOwner options;
+  for (const auto& [key, value] : s.codecOptions) av_dict_set(&options.d, key.c_str(), value.c_str(), 0);
+  int r = avcodec_open2(encoder_, codec, &options.d);
+  if (r < 0) throw UnusableError("the " + std::string(codec->name) + " encoder does not start: " + AvErrorText(r));
+  if (const AVDictionaryEntry* unused = av_dict_get(options.d, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+    throw UnusableError("the " + std::string(codec->name) + " encoder has no option '" + unused->key + "'");
+  }
+  picture_->format = encoder_->pix_fmt;
+  picture_->width = encoder_->width;
+  picture_->height = encoder_->height;
+  if (av_frame_get_buffer(picture_, 0) < 0) throw MediaError("out of memory for a picture");
+  exporter_ = std::make_unique<PictureExporter>(format_, encoder_->pix_fmt);
+
+  video_ = avformat_new_stream(muxer_, nullptr);
+  if (video_ == nullptr || avcodec_parameters_from_context(video_->codecpar, encoder_) < 0) {
+    throw MediaError("out of memory for the video stream");
+  }
+  video_->time_base = encoder_->time_base;
+  video_->avg_frame_rate = rate;
+  video_->r_frame_rate = rate;
+  if (input != nullptr) AddSideStreams(s, input->Demuxer(), input->VideoStream());
+
+  muxer_->pb = OpenWriteContext(out_);
+  r = avformat_write_header(muxer_, nullptr);
+  if (r < 0) throw UnusableError("the " + std::string(muxer_->oformat->name) + " container does not start: " + AvErrorText(r));
+}
+
+void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatContext& demuxer, int videoIndex) {
+  const std::string container = muxer_->oformat->name;
+  for (unsigned i = 0; i < demuxer.nb_streams; ++i) {
+    const AVStream* in = demuxer.streams[i];
+    const AVCodecParameters* par = in->codecpar;
+    const bool audio = par->codec_type == AVMEDIA_TYPE_AUDIO;
+    if (static_cast<int>(i) == videoIndex || (!audio && par->codec_type != AVMEDIA_TYPE_SUBTITLE)) continue;
+    if (audio && !s.audio) continue;
+    const std::string what = SideStreamName(demuxer, static_cast<int>(i));
+    // 1: taken; a negative answer means the muxer does not say, and the header tells.
+    if (avformat_query_codec(muxer_->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
+      notes_.push_back(what + " is left out: the " + container + " container does not take it");
+      continue;
+    }
+    AVStream* out = avformat_new_stream(muxer_, nullptr);
+    if (out == nullptr || avcodec_parameters_copy(out->codecpar, par) < 0) throw MediaError("out of memory for a stream");
+    out->codecpar->codec_tag = 0;
+    out->time_base = in->time_base;
+    out->disposition = in->disposition;
+    av_dict_copy(&out->metadata, in->metadata, 0);
+    side_[static_cast<int>(i)] = SideStream{out->index, in->time_base};
+  }
+}
+
+void LibavWriter::WriteFrame(const uint8_t* data, size_t size) {
+  ThrowPending();
+  if (static_cast<int64_t>(size) != FrameBytes(format_)) {
+    throw MediaError("a frame of " + std::to_string(size) + " bytes, not " + std::to_string(FrameBytes(format_)));
+  }
+  const int r = av_frame_make_writable(picture_);
+  if (r < 0) throw MediaError("out of memory for a picture");
+  exporter_->Export(data, *picture_);
+  picture_->pts = frames_++;
+  picture_->interlaced_frame = (format_.interlaceFlags & interlace::kIsInterlaced) ? 1 : 0;
+  picture_->top_field_first = topFieldFirst_ ? 1 : 0;
+  Encode(picture_);
+}
+
+void LibavWriter::Encode(const AVFrame* picture) {
+  int r = avcodec_send_frame(encoder_, picture);
+  if (r < 0 && r != AVERROR_EOF) throw MediaError("the video encoder failed: " + AvErrorText(r));
+  for (;;) {
+    r = avcodec_receive_packet(encoder_, packet_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+    if (r < 0) throw MediaError("the video encoder failed: " + AvErrorText(r));
+    av_packet_rescale_ts(packet_, encoder_->time_base, video_->time_base);
+    packet_->stream_index = video_->index;
+    Mux(packet_);
+  }
+}
+
+void LibavWriter::Mux(AVPacket* packet) {
+  std::lock_guard<std::mutex> lock(muxLock_);
+  const int r = av_interleaved_write_frame(muxer_, packet);  // takes the packet's data
+  if (r < 0) throw MediaError("cannot be written: " + AvErrorText(r));
+}
+
+void LibavWriter::WriteSidePacket(AVPacket* packet) {
+  const auto it = side_.find(packet->stream_index);
+  if (it == side_.end()) {
+    av_packet_unref(packet);
+    return;
+  }
+  AVStream* out = muxer_->streams[it->second.output];
+  av_packet_rescale_ts(packet, it->second.inputTimeBase, out->time_base);
+  packet->stream_index = out->index;
+  packet->pos = -1;
+  try {
+    Mux(packet);
+  } catch (const MediaError& e) {
+    std::lock_guard<std::mutex> lock(muxLock_);
+    if (pendingError_.empty()) pendingError_ = e.what();
+  }
+}
+
+void LibavWriter::ThrowPending() {
+  std::lock_guard<std::mutex> lock(muxLock_);
+  if (!pendingError_.empty()) throw MediaError(pendingError_);
+}
+
+void LibavWriter::Finish() {
+  ThrowPending();
+  Encode(nullptr);
+  std::lock_guard<std::mutex> lock(muxLock_);
+  int r = av_write_trailer(muxer_);
+  if (r < 0) throw MediaError("cannot be written: " + AvErrorText(r));
+  avio_flush(muxer_->pb);
+  if (muxer_->pb->error < 0) throw MediaError("cannot be written: " + AvErrorText(muxer_->pb->error));
+  out_.flush();
+  if (!out_) throw MediaError("cannot be written");
+}

@@ -1,0 +1,82 @@
+// A writer of any container libavformat writes: the converter's frames encoded by libavcodec
+// at the exact output rate, and the input's audio and subtitle packets copied beside them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/zmfrc/media/frame_writer.h"
+#include "tools/zmfrc/media/libav/libav_output_settings.h"
+#include "tools/zmfrc/media/libav/libav_reader.h"
+#include "tools/zmfrc/media/libav/picture_layouts.h"
+
+struct AVCodec;
+struct AVOutputFormat;
+
+// The muxer and video encoder the settings choose for target ("-": the name is no help).
+// Throws UnusableError when the container cannot be told or is unknown, holds no video or
+// not the chosen codec's, or the encoder is unknown or refuses an option (unknown key or a
+// value it cannot parse); checked before anything is written.
+struct LibavOutputChoice {
+  const AVOutputFormat* muxer;
+  const AVCodec* encoder;
+};
+LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutputSettings& settings);
+
+// True for the muxers that go back to write what only the end tells (MP4, MOV, MXF, AVI):
+// they need a file, not a pipe.
+bool MuxerNeedsSeek(const LibavOutputChoice& choice);
+
+class LibavWriter : public FrameWriter, public PacketSink {
+ public:
+  // Writes the header onto out. input, when not null, gives the streams to copy and the
+  // picture format its decoder gave (the encoder keeps it where it takes it); the reader must
+  // then hand its side packets here (AttachPacketSink). Throws UnusableError when the
+  // encoder or the muxer does not start.
+  LibavWriter(std::ostream& out, const std::string& target, const LibavOutputSettings& settings,
+              const VideoFormat& format, const LibavReader* input);
+  ~LibavWriter() override;
+  LibavWriter(const LibavWriter&) = delete;
+  LibavWriter& operator=(const LibavWriter&) = delete;
+
+  void WriteFrame(const uint8_t* data, size_t size) override;
+  // Drains the encoder and writes the trailer; throws MediaError when the file cannot be written.
+  void Finish() override;
+  void WriteSidePacket(AVPacket* packet) override;
+
+  // One line each for what is not written as it came: streams re-encoded or left out.
+  const std::vector<std::string>& notes() const { return notes_; }
+
+ private:
+  void Open(const std::string& target, const LibavOutputSettings& settings, const LibavReader* input);
+  void AddSideStreams(const LibavOutputSettings& settings, const AVFormatContext& demuxer, int videoIndex);
+  void Release();
+  void Encode(const AVFrame* picture);
+  void Mux(AVPacket* packet);  // takes the packet's data; throws on a write error
+  void ThrowPending();
+
+  struct SideStream {
+    int output;
+    AVRational inputTimeBase;
+  };
+
+  std::ostream& out_;
+  const VideoFormat format_;
+  AVFormatContext* muxer_ = nullptr;
+  AVCodecContext* encoder_ = nullptr;
+  AVFrame* picture_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  AVStream* video_ = nullptr;
+  std::unique_ptr<PictureExporter> exporter_;
+  int64_t frames_ = 0;
+  bool topFieldFirst_ = false;
+  std::map<int, SideStream> side_;  // input stream → output stream
+  std::mutex muxLock_;              // the muxer, written from the source's and the sink's threads
+  std::string pendingError_;        // a side packet's write error, thrown by the next call
+  std::vector<std::string> notes_;
+};

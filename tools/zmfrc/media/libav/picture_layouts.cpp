@@ -1,0 +1,242 @@
+#include "tools/zmfrc/media/libav/picture_layouts.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "tools/zmfrc/media/media_error.h"
+#include "tools/zmfrc/media/row_order.h"
+
+namespace {
+
+constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
+
+// 10-bit samples sit in the low bits of 16 in FFmpeg's planar formats and in the high bits in
+// P010 and Y210.
+constexpr int kTenBitShift = 6;
+
+uint16_t* Line16(uint8_t* base, ptrdiff_t stride, int y) {
+  return reinterpret_cast<uint16_t*>(base + stride * y);
+}
+const uint16_t* Line16(const uint8_t* base, ptrdiff_t stride, int y) {
+  return reinterpret_cast<const uint16_t*>(base + stride * y);
+}
+
+// Planar 10-bit 4:2:2 (yuv422p10le) ↔ Y210.
+void PlanarToY210(const uint8_t* const planes[], const int strides[], int w, int h, uint8_t* out) {
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* luma = Line16(planes[0], strides[0], y);
+    const uint16_t* u = Line16(planes[1], strides[1], y);
+    const uint16_t* v = Line16(planes[2], strides[2], y);
+    uint16_t* o = Line16(out, ptrdiff_t{4} * w, y);
+    for (int x = 0; x < w / 2; ++x) {
+      o[4 * x] = static_cast<uint16_t>(luma[2 * x] << kTenBitShift);
+      o[4 * x + 1] = static_cast<uint16_t>(u[x] << kTenBitShift);
+      o[4 * x + 2] = static_cast<uint16_t>(luma[2 * x + 1] << kTenBitShift);
+      o[4 * x + 3] = static_cast<uint16_t>(v[x] << kTenBitShift);
+    }
+  }
+}
+void Y210ToPlanar(const uint8_t* in, int w, int h, uint8_t* const planes[], const int strides[]) {
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* i = Line16(in, ptrdiff_t{4} * w, y);
+    uint16_t* luma = Line16(planes[0], strides[0], y);
+    uint16_t* u = Line16(planes[1], strides[1], y);
+    uint16_t* v = Line16(planes[2], strides[2], y);
+    for (int x = 0; x < w / 2; ++x) {
+      luma[2 * x] = i[4 * x] >> kTenBitShift;
+      u[x] = i[4 * x + 1] >> kTenBitShift;
+      luma[2 * x + 1] = i[4 * x + 2] >> kTenBitShift;
+      v[x] = i[4 * x + 3] >> kTenBitShift;
+    }
+  }
+}
+
+// Planar 10-bit 4:2:0 (yuv420p10le) ↔ P010.
+void PlanarToP010(const uint8_t* const planes[], const int strides[], int w, int h, uint8_t* out) {
+  const ptrdiff_t line = ptrdiff_t{2} * w;
+  uint8_t* chroma = out + line * h;
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* luma = Line16(planes[0], strides[0], y);
+    uint16_t* o = Line16(out, line, y);
+    for (int x = 0; x < w; ++x) o[x] = static_cast<uint16_t>(luma[x] << kTenBitShift);
+  }
+  for (int y = 0; y < h / 2; ++y) {
+    const uint16_t* u = Line16(planes[1], strides[1], y);
+    const uint16_t* v = Line16(planes[2], strides[2], y);
+    uint16_t* o = Line16(chroma, line, y);
+    for (int x = 0; x < w / 2; ++x) {
+      o[2 * x] = static_cast<uint16_t>(u[x] << kTenBitShift);
+      o[2 * x + 1] = static_cast<uint16_t>(v[x] << kTenBitShift);
+    }
+  }
+}
+void P010ToPlanar(const uint8_t* in, int w, int h, uint8_t* const planes[], const int strides[]) {
+  const ptrdiff_t line = ptrdiff_t{2} * w;
+  const uint8_t* chroma = in + line * h;
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* i = Line16(in, line, y);
+    uint16_t* luma = Line16(planes[0], strides[0], y);
+    for (int x = 0; x < w; ++x) luma[x] = i[x] >> kTenBitShift;
+  }
+  for (int y = 0; y < h / 2; ++y) {
+    const uint16_t* i = Line16(chroma, line, y);
+    uint16_t* u = Line16(planes[1], strides[1], y);
+    uint16_t* v = Line16(planes[2], strides[2], y);
+    for (int x = 0; x < w / 2; ++x) {
+      u[x] = i[2 * x] >> kTenBitShift;
+      v[x] = i[2 * x + 1] >> kTenBitShift;
+    }
+  }
+}
+
+// The planes of a frame buffer in FFmpeg's terms, top line first (RGB32 buffers are bottom-up).
+struct BufferPlanes {
+  uint8_t* data[4] = {};
+  int stride[4] = {};
+};
+BufferPlanes PlanesOf(const VideoFormat& f, const uint8_t* buffer) {
+  BufferPlanes p;
+  auto* base = const_cast<uint8_t*>(buffer);
+  const int line = static_cast<int>(LineBytes(f.pixelFormat, f.width));
+  p.data[0] = base;
+  p.stride[0] = line;
+  if (f.pixelFormat == PixelFormat::kRgb32) {
+    p.data[0] = base + static_cast<ptrdiff_t>(line) * (f.height - 1);
+    p.stride[0] = -line;
+  } else if (f.pixelFormat == PixelFormat::kP010) {
+    p.data[1] = base + static_cast<ptrdiff_t>(line) * f.height;
+    p.stride[1] = line;
+  }
+  return p;
+}
+
+SwsContext* Scaler(SwsContext* cached, int srcW, int srcH, AVPixelFormat src, int dstW, int dstH,
+                   AVPixelFormat dst) {
+  SwsContext* sws = sws_getCachedContext(cached, srcW, srcH, src, dstW, dstH, dst, kScaleFlags, nullptr,
+                                         nullptr, nullptr);
+  if (sws == nullptr) {
+    throw MediaError("libswscale cannot convert " + AvPixelFormatName(src) + " to " + AvPixelFormatName(dst));
+  }
+  return sws;
+}
+
+}  // namespace
+
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded) {
+  switch (decoded) {
+    case AV_PIX_FMT_YUYV422:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_UYVY422: return {PixelFormat::kYuy2, true};
+    case AV_PIX_FMT_BGRA:
+    case AV_PIX_FMT_BGR0:
+    case AV_PIX_FMT_RGBA:
+    case AV_PIX_FMT_RGB0:
+    case AV_PIX_FMT_RGB24:
+    case AV_PIX_FMT_BGR24: return {PixelFormat::kRgb32, true};
+    case AV_PIX_FMT_P010LE:
+    case AV_PIX_FMT_YUV420P10LE: return {PixelFormat::kP010, true};
+    case AV_PIX_FMT_Y210LE:
+    case AV_PIX_FMT_YUV422P10LE: return {PixelFormat::kY210, true};
+    default: break;
+  }
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(decoded);
+  if (d == nullptr) return {PixelFormat::kYuy2, false};
+  if (d->flags & AV_PIX_FMT_FLAG_RGB) return {PixelFormat::kRgb32, false};
+  if (d->nb_components > 0 && d->comp[0].depth > 8) {
+    return {d->log2_chroma_h == 1 ? PixelFormat::kP010 : PixelFormat::kY210, false};
+  }
+  return {PixelFormat::kYuy2, false};
+}
+
+AVPixelFormat AvPixelFormatOf(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::kRgb32: return AV_PIX_FMT_BGRA;
+    case PixelFormat::kYuy2: return AV_PIX_FMT_YUYV422;
+    case PixelFormat::kP010: return AV_PIX_FMT_P010LE;
+    case PixelFormat::kY210: return AV_PIX_FMT_Y210LE;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+std::string AvPixelFormatName(AVPixelFormat format) {
+  const char* name = av_get_pix_fmt_name(format);
+  return name ? name : "none";
+}
+
+PictureImporter::~PictureImporter() {
+  sws_freeContext(sws_);
+  av_frame_free(&staging_);
+}
+
+void PictureImporter::Import(const AVFrame& picture, std::vector<uint8_t>& frame) {
+  frame.resize(static_cast<size_t>(FrameBytes(target_)));
+  const int w = target_.width;
+  const int h = target_.height;
+  const auto decoded = static_cast<AVPixelFormat>(picture.format);
+  const bool sameSize = picture.width == w && picture.height == h;
+  const PixelFormat target = target_.pixelFormat;
+  if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
+    PlanarToP010(picture.data, picture.linesize, w, h, frame.data());
+    return;
+  }
+  if (sameSize && target == PixelFormat::kY210 && decoded == AV_PIX_FMT_Y210LE) {
+    const size_t line = static_cast<size_t>(LineBytes(target, w));
+    for (int y = 0; y < h; ++y) std::memcpy(&frame[line * y], picture.data[0] + picture.linesize[0] * y, line);
+    return;
+  }
+  if (target == PixelFormat::kY210) {
+    // libswscale writes no Y210: planar 10-bit 4:2:2 first, then repacked.
+    const AVFrame* planar = &picture;
+    if (!sameSize || decoded != AV_PIX_FMT_YUV422P10LE) {
+      if (staging_ == nullptr) {
+        staging_ = av_frame_alloc();
+        if (staging_ == nullptr) throw MediaError("out of memory for a picture");
+        staging_->format = AV_PIX_FMT_YUV422P10LE;
+        staging_->width = w;
+        staging_->height = h;
+        if (av_frame_get_buffer(staging_, 0) < 0) throw MediaError("out of memory for a picture");
+      }
+      sws_ = Scaler(sws_, picture.width, picture.height, decoded, w, h, AV_PIX_FMT_YUV422P10LE);
+      sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data, staging_->linesize);
+      planar = staging_;
+    }
+    PlanarToY210(planar->data, planar->linesize, w, h, frame.data());
+    return;
+  }
+  // An RGB32 buffer is scaled into top line first, then turned bottom-up.
+  const bool flip = target == PixelFormat::kRgb32;
+  BufferPlanes dst = PlanesOf(target_, frame.data());
+  if (flip) {
+    dst.data[0] = frame.data();
+    dst.stride[0] = -dst.stride[0];
+  }
+  sws_ = Scaler(sws_, picture.width, picture.height, decoded, w, h, AvPixelFormatOf(target));
+  sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, dst.data, dst.stride);
+  if (flip) FlipRows(frame.data(), static_cast<size_t>(h), static_cast<size_t>(dst.stride[0]));
+}
+
+PictureExporter::PictureExporter(const VideoFormat& source, AVPixelFormat encoderFormat)
+    : source_(source), encoderFormat_(encoderFormat) {}
+
+PictureExporter::~PictureExporter() { sws_freeContext(sws_); }
+
+void PictureExporter::Export(const uint8_t* frame, AVFrame& picture) {
+  const int w = source_.width;
+  const int h = source_.height;
+  const bool sameSize = picture.width == w && picture.height == h;
+  if (sameSize && source_.pixelFormat == PixelFormat::kY210 && encoderFormat_ == AV_PIX_FMT_YUV422P10LE) {
+    Y210ToPlanar(frame, w, h, picture.data, picture.linesize);
+    return;
+  }
+  if (sameSize && source_.pixelFormat == PixelFormat::kP010 && encoderFormat_ == AV_PIX_FMT_YUV420P10LE) {
+    P010ToPlanar(frame, w, h, picture.data, picture.linesize);
+    return;
+  }
+  const BufferPlanes src = PlanesOf(source_, frame);
+  sws_ = Scaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height, encoderFormat_);
+  sws_scale(sws_, src.data, src.stride, 0, h, picture.data, picture.linesize);
+}

@@ -1,0 +1,68 @@
+// Moving pictures between FFmpeg's frames and the converter's frame buffers: which of the
+// converter's layouts a decoded picture goes to, and the copies both ways (libswscale where
+// the layouts differ, plain repacking where it would not be exact).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "tools/zmfrc/media/video_format.h"
+
+struct SwsContext;
+
+// The converter's layout for pictures of a decoder's format; exact is false when the move
+// loses something (chroma resampled, depth or colour model changed).
+struct ConverterLayout {
+  PixelFormat format;
+  bool exact;
+};
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded);
+
+// FFmpeg's name of the frame buffer layout of a pixel format (bgra, yuyv422, p010le, y210le).
+AVPixelFormat AvPixelFormatOf(PixelFormat format);
+
+// FFmpeg's name of a pixel format, "none" when it has none.
+std::string AvPixelFormatName(AVPixelFormat format);
+
+// Copies decoded pictures into frame buffers of one format, scaling them to its size when a
+// stream changes its picture size midway.
+class PictureImporter {
+ public:
+  explicit PictureImporter(const VideoFormat& target) : target_(target) {}
+  ~PictureImporter();
+  PictureImporter(const PictureImporter&) = delete;
+  PictureImporter& operator=(const PictureImporter&) = delete;
+
+  // Fills frame with FrameBytes(target) bytes. Throws MediaError when libswscale cannot
+  // convert the picture.
+  void Import(const AVFrame& picture, std::vector<uint8_t>& frame);
+
+ private:
+  const VideoFormat target_;
+  SwsContext* sws_ = nullptr;
+  AVFrame* staging_ = nullptr;  // 10-bit 4:2:2 planes on their way to Y210
+};
+
+// Copies frame buffers of one format into pictures of an encoder's format and size.
+class PictureExporter {
+ public:
+  PictureExporter(const VideoFormat& source, AVPixelFormat encoderFormat);
+  ~PictureExporter();
+  PictureExporter(const PictureExporter&) = delete;
+  PictureExporter& operator=(const PictureExporter&) = delete;
+
+  // picture has its buffers (format, width and height of the encoder). Throws MediaError when
+  // libswscale cannot convert.
+  void Export(const uint8_t* frame, AVFrame& picture);
+
+ private:
+  const VideoFormat source_;
+  const AVPixelFormat encoderFormat_;
+  SwsContext* sws_ = nullptr;
+};
