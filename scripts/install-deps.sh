@@ -4,7 +4,8 @@
 #   install-deps.sh all    that and the whole test tool chain (the default)
 set -euo pipefail
 
-host=(cmake ninja-build g++ zlib1g-dev libxxhash-dev)
+host=(cmake ninja-build g++ zlib1g-dev libxxhash-dev
+  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 tests=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -84,15 +84,35 @@ TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
   }
 }
 
+TEST(CommandLine, ContainersThroughFFmpegsLibraries) {
+  if (!LibavAvailable()) GTEST_SKIP() << "built without FFmpeg's libraries";
+  const CommandOptions o = ParseCommandLine(
+      Split("in.MP4 out.webm --codec libvpx-vp9 --codec-opt crf=30 --codec-opt b=0 --codec-opt crf=31 --no-audio"));
+  EXPECT_EQ(o.inputContainer, Container::kLibav);
+  EXPECT_EQ(o.outputContainer, Container::kLibav);
+  EXPECT_EQ(o.inputLibavFormat, "");
+  EXPECT_EQ(o.libavOutput.codec, "libvpx-vp9");
+  const std::vector<std::pair<std::string, std::string>> given = {{"crf", "30"}, {"b", "0"}, {"crf", "31"}};
+  EXPECT_EQ(o.libavOutput.codecOptions, given);  // in order: the last of a key wins
+  EXPECT_FALSE(o.libavOutput.audio);
+
+  const CommandOptions p = ParseCommandLine(Split("- - --input-format mpegts --output-format matroska"));
+  EXPECT_EQ(p.inputLibavFormat, "mpegts");
+  EXPECT_EQ(p.libavOutput.formatName, "matroska");
+  EXPECT_TRUE(p.libavOutput.audio);
+  // The command's own containers keep their own readers and writers.
+  const CommandOptions n = ParseCommandLine(Split("- - --input-format avi --output-format y4m"));
+  EXPECT_EQ(n.inputContainer, Container::kAvi);
+  EXPECT_EQ(n.outputContainer, Container::kY4m);
+}
+
 TEST(CommandLine, BadAndContradictingOptions) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "give an INPUT and an OUTPUT"},
       {"a.avi", "give an INPUT and an OUTPUT"},
       {"a.avi b.avi c.avi", "give an INPUT and an OUTPUT"},
-      {"a.mp4 b.avi", "cannot tell the container of 'a.mp4'"},
       {"- b.avi", "use --input-format"},
       {"a.avi -", "use --output-format"},
-      {"a.avi b.avi --input-format mkv", "--input-format must be avi, y4m or raw"},
       {"a.avi b.avi --bogus", "unknown option --bogus"},
       {"a.avi b.avi --fps", "--fps needs a value"},
       {"a.avi b.avi --fps 0", "--fps: '0' is not a positive rate"},
@@ -122,8 +142,29 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.avi b.avi --fill eos --fill-until 1:30 --fps 24", "positive number of seconds"},
       {"demo x y", "at most one directory"},
       {"demo x --fps 24", "no conversion options"},
+      {"demo x --no-audio", "no conversion options"},
   };
-  for (const auto& [line, message] : cases) {
+  // Other containers go to FFmpeg's libraries where the build has them.
+  const std::pair<const char*, const char*> libavCases[] = {
+      {"a.avi b.mkv --codec-opt crf", "--codec-opt must be KEY=VALUE, not 'crf'"},
+      {"a.avi b.mkv --codec-opt =23", "--codec-opt must be KEY=VALUE"},
+      {"a.avi b.mkv --codec-opt", "--codec-opt needs a value"},
+      {"a.avi b.avi --codec ffv1", "not of the uncompressed avi"},
+      {"a.avi b.y4m --codec-opt g=1", "not of the uncompressed y4m"},
+      {"a.avi b.mkv --no-audio --no-audio", "--no-audio is given twice"},
+      {"a.avi b.mkv --codec ffv1 --codec ffv1", "--codec is given twice"},
+  };
+  const std::pair<const char*, const char*> nativeCases[] = {
+      {"a.mp4 b.avi", "cannot tell the container of 'a.mp4'"},
+      {"a.avi b.avi --input-format mkv", "--input-format must be avi, y4m or raw"},
+  };
+  std::vector<std::pair<const char*, const char*>> all(std::begin(cases), std::end(cases));
+  if (LibavAvailable()) {
+    all.insert(all.end(), std::begin(libavCases), std::end(libavCases));
+  } else {
+    all.insert(all.end(), std::begin(nativeCases), std::end(nativeCases));
+  }
+  for (const auto& [line, message] : all) {
     SCOPED_TRACE(line);
     try {
       ParseCommandLine(Split(line));
