@@ -12,36 +12,13 @@
 #include <sstream>
 #include <tuple>
 
-#include "tests/zmfrc/scratch_dir.h"
+#include "tests/zmfrc/cli/command_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-class CommandLine : public ScratchDirTest {
- protected:
-  fs::path P(const std::string& name) const { return dir_ / name; }
-  std::string Q(const std::string& name) const { return "'" + P(name).string() + "'"; }
-
-  // Runs a shell line, bounded; standard error is captured.
-  Result Shell(const std::string& line) {
-    const std::string command = "cd '" + dir_.string() + "' && timeout 60 " + line + " 2>" + Q("stderr.txt");
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = ReadText(P("stderr.txt"));
-    fs::remove(P("stderr.txt"));
-    return r;
-  }
-  Result Zmfrc(const std::string& args) { return Shell(std::string("'") + ZMFRC_PATH + "' " + args); }
-  bool HaveFfmpeg() { return Shell("ffmpeg -version >/dev/null").status == 0; }
-
-};
+class CommandLine : public CommandRunnerTest {};
 
 TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
   { std::ofstream(P("bad.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C444\n"; }
@@ -220,11 +197,7 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
     std::string line;
     std::getline(probe, line);
     // Stats: the sources in order.
-    const std::string stats = ReadText(P("stats.json"));
-    std::vector<int> sources;
-    for (size_t at = stats.find("\"frame\": "); at != std::string::npos; at = stats.find("\"frame\": ", at + 1)) {
-      sources.push_back(std::atoi(stats.c_str() + at + 9));
-    }
+    const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
     EXPECT_EQ(line, "32,16," + std::string(c.pixFmt) + ",2397/100," + std::to_string(sources.size()));
     ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.in + " -f rawvideo -pix_fmt " + c.pixFmt + " src.raw").status, 0);
     ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.out + " -f rawvideo -pix_fmt " + c.pixFmt + " dst.raw").status, 0);

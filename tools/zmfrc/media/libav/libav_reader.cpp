@@ -129,6 +129,7 @@ void LibavReader::Open(const std::string& formatName) {
   }
   if (stream->nb_frames > 0) {
     declaredFrames_ = stream->nb_frames;
+    declaredExactly_ = true;
   } else {
     const int64_t duration = stream->duration > 0 ? av_rescale_q(stream->duration, stream->time_base, kUnits)
                              : demuxer_->duration > 0 ? av_rescale_q(demuxer_->duration, AVRational{1, AV_TIME_BASE}, kUnits)
@@ -241,16 +242,11 @@ bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
     }
   }
   if (!pending_ && !DecodeNext()) {
-    if (lost_ > 0) {
-      warning_ = std::to_string(lost_) + " video frame" + (lost_ == 1 ? "" : "s") +
-                 " could not be decoded; the others were converted";
-    }
-    if (!readError_.empty()) {
-      warning_ += (warning_.empty() ? "" : "; ") + std::string("reading stopped early: ") + readError_;
-    }
+    SetWarning();
     return false;
   }
   pending_ = false;
+  ++given_;
   importer_->Import(*picture_, frame);
   // A frame's time never goes back: one stamped no later than the frame before follows it.
   const int64_t ts = picture_->best_effort_timestamp;
@@ -262,6 +258,21 @@ bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
   lastStop_ = start + duration;
   av_frame_unref(picture_);
   return true;
+}
+
+void LibavReader::SetWarning() {
+  std::vector<std::string> parts;
+  if (lost_ > 0) {
+    parts.push_back(std::to_string(lost_) + " video frame" + (lost_ == 1 ? "" : "s") +
+                    " could not be decoded; the others were converted");
+  }
+  if (!readError_.empty()) parts.push_back("reading stopped early: " + readError_);
+  // A length told from the duration may be one frame off.
+  if (declaredFrames_ > 0 && given_ + (declaredExactly_ ? 0 : 1) < declaredFrames_) {
+    parts.push_back("only " + std::to_string(given_) + " of its " + std::to_string(declaredFrames_) +
+                    " frames could be read");
+  }
+  for (const std::string& part : parts) warning_ += (warning_.empty() ? "" : "; ") + part;
 }
 
 bool LibavReader::FrameTimes(int64_t& start, int64_t& stop) const {

@@ -60,7 +60,8 @@ class LibavReader : public FrameReader {
  private:
   void Open(const std::string& formatName);
   void Release();
-  bool DecodeNext();  // the next decoded picture into picture_; false at the end
+  bool DecodeNext();
+  void SetWarning();  // at the end: frames lost, reading stopped, the stream cut short  // the next decoded picture into picture_; false at the end
   void HandOn(AVPacket* packet);   // to the sink, or held until there is one
   void Deliver(AVPacket* packet);  // to the sink, its times moved to the first frame's
   int64_t Units(int64_t ts) const;  // video time base → 100 ns
@@ -80,6 +81,8 @@ class LibavReader : public FrameReader {
   int64_t originTs_ = 0;     // the first frame's presentation time, in the video's time base
   int64_t lastStart_ = -1;   // the times of the frame last given out
   int64_t lastStop_ = 0;
+  int64_t given_ = 0;        // frames given out
+  bool declaredExactly_ = false;  // declaredFrames_ is the container's count, not a duration's
   int64_t lost_ = 0;         // packets or pictures the decoder rejected
   std::string readError_;    // why the demuxer stopped before the end
   PacketSink* sink_ = nullptr;

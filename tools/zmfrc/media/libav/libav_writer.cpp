@@ -158,6 +158,8 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
     topFieldFirst_ = TopFieldFirst(format_.interlaceFlags, format_.rate);
     encoder_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     encoder_->field_order = topFieldFirst_ ? AV_FIELD_TT : AV_FIELD_BB;
+  } else {
+    encoder_->field_order = AV_FIELD_PROGRESSIVE;
   }
   if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder_->thread_count = 0;  // as many as the machine has, as FFmpeg's command does

@@ -1,0 +1,220 @@
+// zmfrc on compressed files through FFmpeg's libraries, against FFmpeg's own commands: clips
+// made by ffmpeg, outputs read back by ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "tests/zmfrc/cli/command_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibavCommand : public CommandRunnerTest {
+ protected:
+  void SetUp() override {
+    CommandRunnerTest::SetUp();
+    if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  }
+  void Make(const std::string& ffmpegArgs, const std::string& file) {
+    ASSERT_EQ(Shell("ffmpeg -nostdin -loglevel error " + ffmpegArgs + " " + file).status, 0) << file;
+  }
+  // ffprobe's csv line of the first video stream's entries (frames counted).
+  std::string Probe(const std::string& file, const std::string& entries) {
+    std::string text = Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
+                              " -of csv=p=0 " + file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
+    return text.substr(text.rfind('\n') + 1);  // an MPEG-TS program lists its streams first
+  }
+  // The first audio stream's span (end of its last packet minus start of its first) and its
+  // longest packet, in seconds.
+  struct AudioSpan {
+    double seconds = 0;
+    double frame = 0;
+  };
+  AudioSpan Audio(const std::string& file) {
+    std::istringstream in(Output("ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time "
+                                 "-of csv=p=0 " + file));
+    double first = NAN, end = 0;
+    AudioSpan span;
+    for (std::string line; std::getline(in, line);) {
+      double pts = 0, duration = 0;
+      if (std::sscanf(line.c_str(), "%lf,%lf", &pts, &duration) != 2) continue;
+      if (std::isnan(first)) first = pts;
+      end = std::max(end, pts + duration);
+      span.frame = std::max(span.frame, duration);
+    }
+    span.seconds = std::isnan(first) ? 0 : end - first;
+    return span;
+  }
+  // The MD5 of each decoded picture, in order.
+  std::vector<std::string> PictureDigests(const std::string& file) {
+    std::istringstream in(Output("ffmpeg -nostdin -loglevel error -i " + file + " -map 0:v:0 -f framemd5 -"));
+    std::vector<std::string> digests;
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      digests.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return digests;
+  }
+  static int64_t FramesOut(const std::string& summary) {
+    const size_t at = summary.find(" frames in, ");
+    return at == std::string::npos ? -1 : std::atoll(summary.c_str() + at + 12);
+  }
+};
+
+constexpr const char* kH264Aac =
+    "-f lavfi -i testsrc2=s=96x64:r=30000/1001:d=2 -f lavfi -i sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac";
+
+// Each output: the codec the container or --codec chose, the exact rate asked for, as many
+// frames as the converter made, the field order of interlaced output, and the audio as long
+// as the input's within one audio frame.
+TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
+  struct Case {
+    const char* make;
+    const char* in;
+    const char* args;
+    const char* out;
+    const char* expected;  // codec_name,field_order,avg_frame_rate
+  };
+  const Case cases[] = {
+      {kH264Aac, "h264.mp4", "--fps 24000/1001", "film.mkv", "h264,progressive,24000/1001"},
+      {kH264Aac, "h264.mp4", "--fps 60000/1001", "ntsc.mp4", "h264,progressive,60000/1001"},
+      {"-f lavfi -i testsrc2=s=96x64:r=60000/1001:d=1 -f lavfi -i sine=d=1 -vf tinterlace=merge,setfield=tff "
+       "-c:v mpeg2video -flags +ilme+ildct -c:a mp2",
+       "interlaced.ts", "--fps 60000/1001 --mode field", "fields.ts", "mpeg2video,tt,60000/1001"},
+      {"-f lavfi -i testsrc2=s=96x64:r=50:d=1 -vf tinterlace=merge,setfield=bff -c:v mpeg2video -flags +ilme+ildct",
+       "pal.ts", "--fps 50 --mode field", "pal-fields.mkv", "h264,bb,50/1"},
+      {"-f lavfi -i testsrc2=s=96x64:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr -c:v libx264",
+       "phone.mp4", "--fps 25", "phone.mkv", "h264,progressive,25/1"},
+      {kH264Aac, "h264.mp4", "--fps 25 --codec mpeg4 --codec-opt g=5 --codec-opt bf=0", "mpeg4.mkv",
+       "mpeg4,progressive,25/1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    if (!fs::exists(P(c.in))) Make(c.make, c.in);
+    const Result r = Zmfrc(std::string(c.in) + " " + c.out + " " + c.args + " --timecodes tc.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int64_t made = FramesOut(r.err);
+    ASSERT_GT(made, 0) << r.err;
+    EXPECT_EQ(Probe(c.out, "codec_name,field_order,avg_frame_rate,nb_read_frames"),
+              std::string(c.expected) + "," + std::to_string(made));
+    std::istringstream tc(ReadText(P("tc.txt")));
+    int64_t lines = -1;  // the header line
+    for (std::string line; std::getline(tc, line);) ++lines;
+    EXPECT_EQ(lines, made);
+    const AudioSpan in = Audio(c.in), out = Audio(c.out);
+    EXPECT_NEAR(out.seconds, in.seconds, std::max(in.frame, 1e-3));
+  }
+  EXPECT_EQ(Probe("ntsc.mp4", "time_base"), "1/60000");
+}
+
+// FFV1 in and out: every output picture is the input picture the stats name, bit for bit.
+TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"yuv422p", "--fps 30"},
+      {"yuv422p10le", "--fps 50"},
+      {"bgr0", "--fps 20"},
+  };
+  for (const auto& [pixFmt, args] : cases) {
+    SCOPED_TRACE(pixFmt);
+    Make(std::string("-y -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v ffv1 -pix_fmt ") + pixFmt, "in.mkv");
+    const Result r = Zmfrc(std::string("in.mkv out.mkv --codec ffv1 --stats stats.json ") + args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;  // no lossy conversion on the way
+    EXPECT_EQ(Probe("out.mkv", "pix_fmt"), pixFmt);
+    const std::vector<std::string> in = PictureDigests("in.mkv"), out = PictureDigests("out.mkv");
+    const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
+    ASSERT_EQ(out.size(), sources.size());
+    ASSERT_EQ(in.size(), 25u);
+    for (size_t k = 0; k < out.size(); ++k) {
+      ASSERT_LT(static_cast<size_t>(sources[k]), in.size());
+      EXPECT_EQ(out[k], in[sources[k]]) << "output frame " << k;
+    }
+  }
+}
+
+// Standard streams where the container allows a pipe; MP4 to a pipe goes through a temporary
+// file. The audio survives both ways, or is dropped when asked.
+TEST_F(LibavCommand, PipesAndAudioChoices) {
+  Make(kH264Aac, "h264.mp4");
+  Make("-i h264.mp4 -c copy -f mpegts", "h264.ts");
+  const Result piped = Zmfrc("- - --input-format mpegts --output-format matroska --fps 25 < h264.ts > piped.mkv");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  // A pipe's last command gives the status: zmfrc's standard error tells instead.
+  Zmfrc("h264.ts - --output-format mp4 --fps 25 2>mp4.txt | cat > piped.mp4");
+  const std::string mp4 = ReadText(P("mp4.txt"));
+  ASSERT_EQ(FramesOut(mp4), FramesOut(piped.err)) << mp4;
+  const Result silent = Zmfrc("h264.mp4 silent.webm --fps 25 --no-audio --codec-opt deadline=realtime -q");
+  ASSERT_EQ(silent.status, 0) << silent.err;
+  for (const char* f : {"piped.mkv", "piped.mp4"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(Probe(f, "codec_name,avg_frame_rate,nb_read_frames"), "h264,25/1," + std::to_string(FramesOut(mp4)));
+    EXPECT_NEAR(Audio(f).seconds, Audio("h264.mp4").seconds, Audio("h264.mp4").frame);
+  }
+  EXPECT_EQ(Probe("silent.webm", "codec_name,avg_frame_rate"), "vp9,25/1");
+  EXPECT_EQ(Audio("silent.webm").seconds, 0);
+  // An uncompressed output holds the video only, and says so.
+  const Result avi = Zmfrc("h264.mp4 out.avi --fps 25 -q");
+  ASSERT_EQ(avi.status, 0) << avi.err;
+  EXPECT_NE(avi.err.find("zmfrc: note: h264.mp4: audio stream 1 (aac) is left out"), std::string::npos) << avi.err;
+}
+
+// Inputs and settings that cannot be used: one line naming the file, exit status 2, and
+// nothing written, not even a temporary file.
+TEST_F(LibavCommand, UnusableInputsAndSettings) {
+  Make("-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libx264", "good.mp4");
+  Make("-f lavfi -i sine=d=1", "sound.m4a");
+  {
+    const std::string good = ReadText(P("good.mp4"));
+    std::ofstream(P("cut.mp4"), std::ios::binary) << good.substr(0, good.size() / 2);
+    std::string junk(4096, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 7919 % 251);
+    std::ofstream(P("junk.mkv"), std::ios::binary) << junk;
+  }
+  const std::pair<std::string, std::string> cases[] = {
+      {"cut.mp4 out.mkv", "zmfrc: cut.mp4: cannot be read as a video file: "},
+      {"junk.mkv out.mkv", "zmfrc: junk.mkv: cannot be read as a video file: Invalid data found when processing input\n"},
+      {"sound.m4a out.mkv", "zmfrc: sound.m4a: has no video stream\n"},
+      {"- out.mkv --input-format nosuch < good.mp4", "zmfrc: standard input: FFmpeg's libraries read no container named 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec nosuch", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec aac", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'aac'\n"},
+      {"good.mp4 out.mkv --codec-opt nosuch=1", "zmfrc: out.mkv: the libx264 encoder has no option 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec-opt crf=soft", "zmfrc: out.mkv: --codec-opt crf=soft: Invalid argument\n"},
+      {"good.mp4 out.mkv --codec-opt preset=nosuch", "zmfrc: out.mkv: the libx264 encoder does not start: Invalid argument\n"},
+      {"good.mp4 out.mp4 --codec ffv1", "zmfrc: out.mp4: the mp4 container does not take ffv1 video\n"},
+      {"good.mp4 out.nosuch", "zmfrc: out.nosuch: cannot tell the container from the name; use --output-format\n"},
+      {"good.mp4 - --output-format nosuch", "zmfrc: standard output: FFmpeg's libraries write no container named 'nosuch'\n"},
+  };
+  const size_t before = Entries();
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Zmfrc(args + " > stdout.bin");
+    EXPECT_EQ(r.status, 2);
+    // libx264 prints its own line for a preset it does not know; ours is the last.
+    const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+    EXPECT_EQ(last.rfind(message, 0), 0u) << r.err;
+    EXPECT_EQ(ReadText(P("stdout.bin")), "");
+    fs::remove(P("stdout.bin"));
+    EXPECT_EQ(Entries(), before);
+  }
+}
+
+// A stream damaged in the middle: the frames that decode are converted, the loss is counted.
+TEST_F(LibavCommand, DamageInMidStreamLosesOnlyTheDamagedFrames) {
+  Make("-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v ffv1 -slicecrc 1 -pix_fmt yuv422p", "clean.mkv");
+  std::string data = ReadText(P("clean.mkv"));
+  for (size_t i = data.size() / 2; i < data.size() / 2 + 3000; i += 7) data[i] = static_cast<char>(data[i] ^ 0x55);
+  std::ofstream(P("damaged.mkv"), std::ios::binary) << data;
+  const Result r = Zmfrc("damaged.mkv out.mkv --fps 25 --codec ffv1");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("zmfrc: warning: damaged.mkv: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("of its 50 frames could be read"), std::string::npos) << r.err;
+  const int64_t made = FramesOut(r.err);
+  EXPECT_GT(made, 20);
+  EXPECT_LT(made, 50);
+}
+
+}  // namespace
