@@ -87,7 +87,7 @@ TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
 TEST(CommandLine, ContainersThroughFFmpegsLibraries) {
   if (!LibavAvailable()) GTEST_SKIP() << "built without FFmpeg's libraries";
   const CommandOptions o = ParseCommandLine(
-      Split("in.MP4 out.webm --codec libvpx-vp9 --codec-opt crf=30 --codec-opt b=0 --codec-opt crf=31 --no-audio"));
+      Split("in.MP4 out.webm --fps 25 --codec libvpx-vp9 --codec-opt crf=30 --codec-opt=b=0 --codec-opt crf=31 --no-audio"));
   EXPECT_EQ(o.inputContainer, Container::kLibav);
   EXPECT_EQ(o.outputContainer, Container::kLibav);
   EXPECT_EQ(o.inputLibavFormat, "");
@@ -96,12 +96,12 @@ TEST(CommandLine, ContainersThroughFFmpegsLibraries) {
   EXPECT_EQ(o.libavOutput.codecOptions, given);  // in order: the last of a key wins
   EXPECT_FALSE(o.libavOutput.audio);
 
-  const CommandOptions p = ParseCommandLine(Split("- - --input-format mpegts --output-format matroska"));
+  const CommandOptions p = ParseCommandLine(Split("- - --fps 25 --input-format mpegts --output-format matroska"));
   EXPECT_EQ(p.inputLibavFormat, "mpegts");
   EXPECT_EQ(p.libavOutput.formatName, "matroska");
   EXPECT_TRUE(p.libavOutput.audio);
   // The command's own containers keep their own readers and writers.
-  const CommandOptions n = ParseCommandLine(Split("- - --input-format avi --output-format y4m"));
+  const CommandOptions n = ParseCommandLine(Split("- - --fps 25 --input-format avi --output-format y4m"));
   EXPECT_EQ(n.inputContainer, Container::kAvi);
   EXPECT_EQ(n.outputContainer, Container::kY4m);
 }
@@ -147,6 +147,7 @@ TEST(CommandLine, BadAndContradictingOptions) {
   // Other containers go to FFmpeg's libraries where the build has them.
   const std::pair<const char*, const char*> libavCases[] = {
       {"a.avi b.mkv --codec-opt crf", "--codec-opt must be KEY=VALUE, not 'crf'"},
+      {"a.avi b.mkv --no-audio=yes", "--no-audio takes no value"},
       {"a.avi b.mkv --codec-opt =23", "--codec-opt must be KEY=VALUE"},
       {"a.avi b.mkv --codec-opt", "--codec-opt needs a value"},
       {"a.avi b.avi --codec ffv1", "not of the uncompressed avi"},

@@ -191,7 +191,7 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
   const size_t before = Entries();
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);
-    const Result r = Zmfrc(args + " > stdout.bin");
+    const Result r = Zmfrc(args + " --fps 25 > stdout.bin");
     EXPECT_EQ(r.status, 2);
     // libx264 prints its own line for a preset it does not know; ours is the last.
     const std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);

@@ -152,7 +152,7 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     // "--name=value" is "--name value" in one word.
     const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
     const std::string a = args[i].substr(0, equals);
-    if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q") {
+    if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q" || a == "--no-audio") {
       if (equals != std::string::npos) throw MediaError(a + " takes no value");
     }
     if (a == "-h" || a == "--help") {
@@ -170,8 +170,13 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
       if (!o.libavOutput.audio) throw MediaError("--no-audio is given twice");
       o.libavOutput.audio = false;
     } else if (a == "--codec-opt") {
-      if (i + 1 >= args.size()) throw MediaError(a + " needs a value");
-      AddCodecOption(o, args[++i]);
+      if (equals != std::string::npos) {
+        AddCodecOption(o, args[i].substr(equals + 1));
+      } else if (i + 1 < args.size()) {
+        AddCodecOption(o, args[++i]);
+      } else {
+        throw MediaError(a + " needs a value");
+      }
     } else if (FindValueOption(a)) {
       std::string value;
       if (equals != std::string::npos) {
