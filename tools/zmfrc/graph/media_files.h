@@ -10,7 +10,7 @@
 
 #include "tools/zmfrc/media/frame_reader.h"
 #include "tools/zmfrc/media/frame_writer.h"
-#include "tools/zmfrc/media/libav/libav_output_settings.h"
+#include "tools/zmfrc/media/libav_output_settings.h"
 #include "tools/zmfrc/media/safe_output.h"
 
 // The command's own containers, and any other through FFmpeg's libraries (in builds that have

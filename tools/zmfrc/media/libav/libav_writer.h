@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tools/zmfrc/media/frame_writer.h"
-#include "tools/zmfrc/media/libav/libav_output_settings.h"
+#include "tools/zmfrc/media/libav_output_settings.h"
 #include "tools/zmfrc/media/libav/libav_reader.h"
 #include "tools/zmfrc/media/libav/picture_layouts.h"
 
