@@ -2,7 +2,8 @@
 # Builds the benchmarks in build/bench and prints one line per target with its ratio and
 # whether it holds: picture copies against memcpy, the graph's samples per second, zmfrc
 # against FFmpeg, GStreamer and the I/O floor (on tmpfs, on all cores and on two, and on the
-# disk into a new and an existing file), and zmfrc's peak memory on every path. About ten
+# disk into a new and an existing file), zmfrc on compressed files against FFmpeg's fps filter
+# with the same encoder, and zmfrc's peak memory on every path. About ten
 # minutes in all; extra arguments go to bench/compare_peers.py (--runs N, --markdown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ repeat=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 status=0
 python3 bench/report.py "$build/picture_copy.json" "$build/graph.json" || status=1
 python3 bench/compare_peers.py "$build/tools/zmfrc/zmfrc" "$build/e2e" --runs 5 "$@" || status=1
+python3 bench/compare_compressed.py "$build/tools/zmfrc/zmfrc" "$build/compressed" || status=1
 python3 bench/memory_check.py "$build/tools/zmfrc/zmfrc" "$build/e2e" || status=1
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
 exit $status
