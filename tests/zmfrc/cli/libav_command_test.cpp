@@ -91,6 +91,9 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
        "phone.mp4", "--fps 25", "phone.mkv", "h264,progressive,25/1"},
       {kH264Aac, "h264.mp4", "--fps 25 --codec mpeg4 --codec-opt g=5 --codec-opt bf=0", "mpeg4.mkv",
        "mpeg4,progressive,25/1"},
+      // MP4 does not take PCM audio: it is re-encoded to AAC.
+      {"-f lavfi -i testsrc2=s=96x64:r=25:d=2 -f lavfi -i sine=d=2 -c:v mpeg4 -c:a pcm_s16le", "pcm.mov", "--fps 30",
+       "pcm.mp4", "h264,progressive,30/1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -109,6 +112,7 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
     EXPECT_NEAR(out.seconds, in.seconds, std::max(in.frame, 1e-3));
   }
   EXPECT_EQ(Probe("ntsc.mp4", "time_base"), "1/60000");
+  EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 pcm.mp4"), "aac\n");
 }
 
 // FFV1 in and out: every output picture is the input picture the stats name, bit for bit.

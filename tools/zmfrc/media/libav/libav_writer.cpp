@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "tools/zmfrc/media/libav/audio_transcoder.h"
 #include "tools/zmfrc/media/libav/field_order.h"
 #include "tools/zmfrc/media/libav/libav_error.h"
 #include "tools/zmfrc/media/libav/libav_io.h"
@@ -122,6 +123,7 @@ LibavWriter::LibavWriter(std::ostream& out, const std::string& target, const Lib
 LibavWriter::~LibavWriter() { Release(); }
 
 void LibavWriter::Release() {
+  side_.clear();
   av_packet_free(&packet_);
   av_frame_free(&picture_);
   avcodec_free_context(&encoder_);
@@ -201,7 +203,18 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
     const std::string what = SideStreamName(demuxer, static_cast<int>(i));
     // 1: taken; a negative answer means the muxer does not say, and the header tells.
     if (avformat_query_codec(muxer_->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
-      notes_.push_back(what + " is left out: the " + container + " container does not take it");
+      if (!audio) {
+        notes_.push_back(what + " is left out: the " + container + " container does not take it");
+        continue;
+      }
+      try {
+        auto transcoder = std::make_unique<AudioTranscoder>(*in, *muxer_);
+        notes_.push_back(what + " is re-encoded to " + transcoder->EncoderName() + ": the " + container +
+                         " container does not take it");
+        side_[static_cast<int>(i)] = SideStream{-1, in->time_base, std::move(transcoder)};
+      } catch (const UnusableError& e) {
+        notes_.push_back(what + " is left out: " + e.what());
+      }
       continue;
     }
     AVStream* out = avformat_new_stream(muxer_, nullptr);
@@ -210,7 +223,7 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
     out->time_base = in->time_base;
     out->disposition = in->disposition;
     av_dict_copy(&out->metadata, in->metadata, 0);
-    side_[static_cast<int>(i)] = SideStream{out->index, in->time_base};
+    side_[static_cast<int>(i)] = SideStream{out->index, in->time_base, nullptr};
   }
 }
 
@@ -253,11 +266,15 @@ void LibavWriter::WriteSidePacket(AVPacket* packet) {
     av_packet_unref(packet);
     return;
   }
-  AVStream* out = muxer_->streams[it->second.output];
-  av_packet_rescale_ts(packet, it->second.inputTimeBase, out->time_base);
-  packet->stream_index = out->index;
-  packet->pos = -1;
   try {
+    if (it->second.transcoder) {
+      it->second.transcoder->Write(packet, [this](AVPacket* p) { Mux(p); });
+      return;
+    }
+    AVStream* out = muxer_->streams[it->second.output];
+    av_packet_rescale_ts(packet, it->second.inputTimeBase, out->time_base);
+    packet->stream_index = out->index;
+    packet->pos = -1;
     Mux(packet);
   } catch (const MediaError& e) {
     std::lock_guard<std::mutex> lock(muxLock_);
@@ -273,6 +290,9 @@ void LibavWriter::ThrowPending() {
 void LibavWriter::Finish() {
   ThrowPending();
   Encode(nullptr);
+  for (auto& [index, side] : side_) {
+    if (side.transcoder) side.transcoder->Finish([this](AVPacket* p) { Mux(p); });
+  }
   std::lock_guard<std::mutex> lock(muxLock_);
   int r = av_write_trailer(muxer_);
   if (r < 0) throw MediaError("cannot be written: " + AvErrorText(r));

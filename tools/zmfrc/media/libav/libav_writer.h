@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tools/zmfrc/media/libav/libav_reader.h"
 #include "tools/zmfrc/media/libav/picture_layouts.h"
 
+class AudioTranscoder;
 struct AVCodec;
 struct AVOutputFormat;
 
@@ -61,8 +63,9 @@ class LibavWriter : public FrameWriter, public PacketSink {
   void ThrowPending();
 
   struct SideStream {
-    int output;
+    int output;  // the copy's stream; -1 when re-encoded
     AVRational inputTimeBase;
+    std::unique_ptr<AudioTranscoder> transcoder;  // audio the container does not take as it is
   };
 
   std::ostream& out_;
