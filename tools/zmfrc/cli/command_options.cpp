@@ -251,7 +251,7 @@ CommandOptions ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return R"(usage: zmfrc INPUT OUTPUT [options]
+  return std::string(R"(usage: zmfrc INPUT OUTPUT [options]
        zmfrc demo [DIR]
 
 Converts the frame rate of uncompressed video with the Zelmar Frame Rate Converter.
@@ -282,5 +282,15 @@ means exactly its digits (29.97 is 2997/100); write 30000/1001 for NTSC.
 The output is written beside its target and renamed when complete; the input is never
 written. AVI read from standard input or written to standard output goes through a
 temporary file (the format needs to seek).
-)";
+)") + (LibavAvailable() ? R"(
+Any other file goes through FFmpeg's libraries (mkv, mp4, mov, webm, ts, mxf, ...): the
+best video stream is decoded and stamped from its presentation times, the output encoded
+at the exact --fps, and every audio and subtitle stream copied where the container takes
+its codec (else audio is re-encoded to the container's own, said on one line).
+--input-format and --output-format take FFmpeg's names too (matroska, mp4, mpegts).
+  --codec NAME             video encoder (default: the container's, libx264 for mp4)
+  --codec-opt KEY=VALUE    an encoder option (crf=20, preset=slow, g=48); repeatable
+  --no-audio               leave the audio out
+MP4 and MOV written to standard output go through a temporary file as AVI does.
+)" : "");
 }
