@@ -1,7 +1,5 @@
 #include "engine/selection_driver.h"
 
-#include "engine/slot_selection.h"
-#include "engine/time_arithmetic.h"
 #include "engine/wide_time.h"
 
 namespace {
@@ -11,37 +9,20 @@ class SegmentRun {
  public:
   explicit SegmentRun(uint64_t slotLimit) : slotLimit_(slotLimit) {}
 
-  // Delivers `count` slots of the same source at nextOutput, advancing by d (progressive
-  // slots carry no fields).
-  void DeliverSlots(int32_t frame, const FieldPair& f, uint64_t count, int64_t d) {
-    for (uint64_t k = 0; k < count && run_.slots.size() < slotLimit_; ++k) {
-      run_.slots.push_back(DrivenSlot{SaturateTime(WideTime{run_.nextOutput} + WideTime{k} * d),
-                                      frame, f.opening, f.closing});
+  // One conversion call with `prev` as the pair's previous frame; runs of slots of one source
+  // are taken in one step.
+  SelectionStatus Call(ZMCombineMode mode, float outputFps, float inputFps, int32_t prev,
+                       const PairTimes& t) {
+    ConversionSlots slots(mode, outputFps, inputFps, run_.nextOutput, t);
+    for (SlotRun r; slots.NextRun(UINT64_MAX, &r);) {
+      for (uint64_t k = 0; k < r.count && run_.slots.size() < slotLimit_; ++k) {
+        run_.slots.push_back(DrivenSlot{SaturateTime(WideTime{r.start} + WideTime{k} * r.duration),
+                                        prev, r.opening, r.closing});
+      }
+      run_.slotCount += r.count;
     }
-    run_.slotCount += count;
-    run_.nextOutput = SaturateTime(WideTime{run_.nextOutput} + WideTime{count} * d);
-  }
-
-  // One ConvertProgressive call.
-  SelectionStatus Progressive(float outputFps, float inputFps, int32_t prev, const PairTimes& t) {
-    const ProgressiveSelection sel = SelectProgressive(outputFps, inputFps, run_.nextOutput, t);
-    if (sel.status == SelectionStatus::kOk) {
-      DeliverSlots(prev, FieldPair{}, sel.count, sel.frameDuration);
-    }
-    return sel.status;
-  }
-
-  // One ConvertFields call.
-  SelectionStatus Fields(float outputFps, float inputFps, int32_t prev, const PairTimes& t) {
-    const FieldCall call = BeginFieldCall(outputFps, inputFps, run_.nextOutput, t);
-    if (!call.hasSlots) return call.status;
-    while (run_.nextOutput < t.curStart) {
-      const FieldPair f = SelectFields(run_.nextOutput, call.frameDuration, t, call.fieldDuration);
-      if (f.opening == kNoField || f.closing == kNoField) return SelectionStatus::kFail;
-      const uint64_t count = FieldSlotRun(run_.nextOutput, call.frameDuration, t, call.fieldDuration);
-      DeliverSlots(prev, f, count, call.frameDuration);
-    }
-    return SelectionStatus::kOk;
+    run_.nextOutput = slots.nextOutput();
+    return slots.status();
   }
 
   DriverRun& run() { return run_; }
@@ -65,13 +46,11 @@ DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
       const PairTimes t{frames[prev].start, frames[prev].stop, frame.start};
       DrivenCall call;
       call.frame = current;
-      call.status = mode == ZMCOMBINE_Progressive
-                        ? segment.Progressive(outputFps, inputFps, prev, t)
-                        : segment.Fields(outputFps, inputFps, prev, t);
-      call.kept = frame.stop > segment.run().nextOutput;
+      call.status = segment.Call(mode, outputFps, inputFps, prev, t);
+      call.kept = KeptForNextCall(frame.stop, segment.run().nextOutput);
       segment.run().calls.push_back(call);
     }
-    havePrev = frame.stop > segment.run().nextOutput;
+    havePrev = KeptForNextCall(frame.stop, segment.run().nextOutput);
     prev = current;
   }
   return segment.run();

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/conversion_slots.h"
 #include "engine/selection_status.h"
-#include "include/ZMFramerateConverterModes.h"
 
 struct InputFrameTimes {
   int64_t start = 0;

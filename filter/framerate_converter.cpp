@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "formats/frame_time_rule.h"
+#include "formats/video_subtypes.h"
 #include "formats/video_type_check.h"
 
 CUnknown* WINAPI CFramerateConverter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
@@ -14,34 +16,37 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter(nullptr, pUnk, this, CLSID_ZMFramerateConverter),
       CCritSec(),
       CPersistStream(pUnk, phr),
-      m_InputPin(this, this, phr),
-      m_OutputPin(this, this, phr),
+      m_InputPin(this, this, static_cast<CCritSec*>(this), phr),
+      m_OutputPin(this, this, static_cast<CCritSec*>(this), phr),
       m_csReceive(),
+      m_fOutputFps(15.0f),
+      m_nCombineMode(ZMCOMBINE_Progressive),
+      m_nFillFlags(0),
+      m_rtFillTime(-1),
+      m_fInputFpsOverride(0.0f),
+      m_bAcceptP010(0),
+      m_bAcceptY210(0),
+      m_nClientValue(0),
+      m_bClientValueSet(0),
       m_rtInputFrameTime(0),
       m_fInputFps(0.0f),
-      m_fOutputFps(15.0f),
-      m_rtNextOutput(0),
-      m_nCombineMode(ZMCOMBINE_Progressive),
       m_bDefaultFieldOrder(1),
-      m_nFillFlags(0),
+      m_rtNextOutput(0),
       m_pHeldSample(nullptr),
+      m_llHeldInput(-1),
       m_rtSegmentStart(0),
       m_rtSegmentStop(MAX_TIME),
       m_rtLastOutput(-1),
-      m_rtFillTime(-1),
-      m_fInputFpsOverride(0.0f),
       m_bRateDecided(0),
-      m_bPassThrough(0),
-      m_nClientValue(0),
-      m_bClientValueSet(0),
-      m_bAcceptP010(0),
-      m_bAcceptY210(0) {
+      m_bPassThrough(0) {
   if (phr != nullptr) *phr = S_OK;
 }
 
 // A graph stops a filter before releasing it; a filter released otherwise still lets
 // go of its held sample here (the pins release what they hold themselves).
-CFramerateConverter::~CFramerateConverter() { ReleaseHeldSample(); }
+CFramerateConverter::~CFramerateConverter() {
+  if (m_pHeldSample != nullptr) m_pHeldSample->Release();
+}
 
 STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
@@ -58,6 +63,9 @@ STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void*
   }
   if (riid == IID_IZMFillFrame) {
     return GetInterface(static_cast<IZMFillFrame*>(this), ppv);
+  }
+  if (riid == IID_IZMFramerateStatistics) {
+    return GetInterface(static_cast<IZMFramerateStatistics*>(this), ppv);
   }
   if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist) {
     return GetInterface(static_cast<IBaseFilter*>(this), ppv);
@@ -98,17 +106,28 @@ STDMETHODIMP CFramerateConverter::Stop() {
   return S_OK;
 }
 
+// A run of the graph starts its statistics afresh.
+STDMETHODIMP CFramerateConverter::Pause() {
+  CAutoLock filterLock(this);
+  if (m_State == State_Stopped) {
+    CAutoLock receiveLock(&m_csReceive);
+    m_Statistics.Reset();
+  }
+  return CBaseFilter::Pause();
+}
+
 HRESULT CFramerateConverter::ResetStreamState() {
+  AssertLockHeld(&m_csReceive);
   m_rtNextOutput = 0;
   m_rtLastOutput = -1;
   m_bRateDecided = 0;
   m_bPassThrough = 0;
-  m_InputPin.ReleasePrevSample();
+  LetGoOfPrevSample();
   return S_OK;
 }
 
 HRESULT CFramerateConverter::ReleaseHeldSample() {
-  CAutoLock lock(&m_csReceive);
+  AssertLockHeld(&m_csReceive);
   if (m_pHeldSample != nullptr) {
     m_pHeldSample->Release();
     m_pHeldSample = nullptr;
@@ -120,4 +139,31 @@ HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
   if (pmt == nullptr) return E_POINTER;
   return IsAcceptedVideoType(*pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0) ? S_OK
                                                                            : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+bool CFramerateConverter::SubtypeSwitchedOn(const GUID& subtype) {
+  return (subtype == MEDIASUBTYPE_P010 && m_bAcceptP010 != 0) ||
+         (subtype == MEDIASUBTYPE_Y210 && m_bAcceptY210 != 0);
+}
+
+void CFramerateConverter::TakeInputTiming(const AM_MEDIA_TYPE* pmt) {
+  InputFrameTiming timing;
+  timing.frameTime = m_rtInputFrameTime;
+  timing.fps = m_fInputFps;
+  timing.defaultFieldOrder = m_bDefaultFieldOrder;
+  timing = ApplyFrameTimeRule(pmt, timing);
+  m_rtInputFrameTime = timing.frameTime;
+  m_fInputFps = timing.fps;
+  m_bDefaultFieldOrder = timing.defaultFieldOrder;
+}
+
+STDMETHODIMP CFramerateConverter::GetFrameCounts(ZMFrameCounts* pCounts) {
+  if (pCounts == nullptr) return E_POINTER;
+  *pCounts = m_Statistics.Counts();
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetFrameSource(LONGLONG llOutputFrame, ZMFrameSource* pSource) {
+  if (pSource == nullptr) return E_POINTER;
+  return m_Statistics.Source(llOutputFrame, pSource) ? S_OK : S_FALSE;
 }

@@ -1,12 +1,18 @@
 // CFramerateConverter: the filter object. It embeds both pins, owns the filter lock
-// (its CCritSec base) and the streaming lock, and keeps the settings and the timing
-// state that the pins and the conversion routines share.
+// (its CCritSec base) and the streaming lock, and keeps the settings, what the connection
+// decided, the stream state and the statistics, each group under the lock its comment
+// names. The pins reach the filter through PinSite only.
 #pragma once
 
+#include <atomic>
+
 #include "baseclasses/streams.h"
-#include "include/ZMFramerateConverter.h"
+#include "engine/conversion_slots.h"
+#include "filter/frame_statistics.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
+#include "filter/pin_site.h"
+#include "include/ZMFramerateConverter.h"
 
 // The largest stream time: the open end of a segment.
 inline constexpr REFERENCE_TIME MAX_TIME = 0x7FFFFFFFFFFFFFFF;
@@ -16,10 +22,9 @@ class CFramerateConverter : public CBaseFilter,
                             public IZMFramerateConverter5,
                             public ISpecifyPropertyPages,
                             public CPersistStream,
-                            public IZMFillFrame {
-  friend class CFramerateConverterInputPin;
-  friend class CFramerateConverterOutputPin;
-
+                            public IZMFillFrame,
+                            public IZMFramerateStatistics,
+                            private PinSite {
  public:
   static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
   CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr);
@@ -33,20 +38,22 @@ class CFramerateConverter : public CBaseFilter,
   CBasePin* GetPin(int n) override;
   STDMETHODIMP GetClassID(CLSID* pClsid) override;
   STDMETHODIMP Stop() override;
+  STDMETHODIMP Pause() override;
 
   // Stream state: back to the start of a stream (caller holds m_csReceive).
   HRESULT ResetStreamState();
-  // Lets go of m_pHeldSample, if any.
+  // Lets go of m_pHeldSample, if any (caller holds m_csReceive).
   HRESULT ReleaseHeldSample();
   // The one acceptance test of both pins, with the P010/Y210 switches.
-  HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt);
+  HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt) override;
 
-  // Conversion routines, on the streaming thread under m_csReceive.
+  // Conversion routines, on the streaming thread; the caller holds m_csReceive.
   HRESULT ConvertProgressive(IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
                              AM_MEDIA_TYPE* pNewType);
   HRESULT ConvertFields(IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
                         AM_MEDIA_TYPE* pNewType);
-  // Fill frames of the pass-through road; *pbSkip = 1: the sample's slot is taken.
+  // Fill frames of the pass-through road; *pbSkip = 1: the sample's slot is taken. The caller
+  // holds m_csReceive.
   HRESULT PassThroughFill(IMediaSample* pSample, int* pbSkip);
   HRESULT FillAtEndOfStream();
   // The pass-through decision, taken once per stream (caller holds m_csReceive).
@@ -72,6 +79,10 @@ class CFramerateConverter : public CBaseFilter,
   // IZMFillFrame
   STDMETHODIMP SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) override;
 
+  // IZMFramerateStatistics
+  STDMETHODIMP GetFrameCounts(ZMFrameCounts* pCounts) override;
+  STDMETHODIMP GetFrameSource(LONGLONG llOutputFrame, ZMFrameSource* pSource) override;
+
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pPages) override;
 
@@ -86,27 +97,65 @@ class CFramerateConverter : public CBaseFilter,
   // Streaming lock: Receive, EndOfStream and NewSegment end to end. Order: filter lock first.
   CCritSec m_csReceive;
 
-  // Set from the input format.
+  // Settings: written by applications (the settings interfaces, Load), read by any thread.
+  // No lock: each is atomic and written whole.
+  std::atomic<float> m_fOutputFps;    // output frame rate
+  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
+  std::atomic<int> m_nFillFlags;      // ZMFillFlags
+  std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
+  std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
+  std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
+  std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
+  int m_nClientValue;                 // kept for the caller only
+  int m_bClientValueSet;
+
+  // What the connection decided: written by the input pin's SetMediaType under the filter
+  // lock, read by the streaming thread. No lock: each is atomic.
   std::atomic<REFERENCE_TIME> m_rtInputFrameTime;  // input frame duration (100 ns)
   std::atomic<float> m_fInputFps;     // 10,000,000 / m_rtInputFrameTime; 0 until known
-  // Settings and run-time state, read without a lock (each written whole).
-  std::atomic<float> m_fOutputFps;    // output frame rate
-  REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
-  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
   std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
-  std::atomic<int> m_nFillFlags;      // ZMFillFlags
+
+  // Stream state: guarded by m_csReceive (the streaming thread, and Stop).
+  REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
   IMediaSample* m_pHeldSample;        // last pass-through sample; one reference held
+  LONGLONG m_llHeldInput;             // its input frame number (statistics)
   // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after
   // NewSegment(0, MAX_TIME, 1.0).
   REFERENCE_TIME m_rtSegmentStart;
   REFERENCE_TIME m_rtSegmentStop;
   REFERENCE_TIME m_rtLastOutput;      // start of the last pass-through frame; -1 none
-  std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
-  std::atomic<float> m_fInputFpsOverride;  // forced input rate; <= 0 none
   int m_bRateDecided;                 // pass-through decision taken for this stream
   int m_bPassThrough;                 // that decision
-  int m_nClientValue;                 // kept for the caller only
-  int m_bClientValueSet;
-  std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
-  std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
+
+  // Statistics: written on the streaming thread, read by clients; their own lock inside.
+  FrameStatistics m_Statistics;
+
+ private:
+  // PinSite
+  CCritSec* StreamingLock() override { return &m_csReceive; }
+  bool SubtypeSwitchedOn(const GUID& subtype) override;
+  void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
+  float OutputFramerate() override { return m_fOutputFps; }
+  HRESULT ReceiveSample(IMediaSample* pSample) override;
+  HRESULT EndOfInputStream() override;
+  HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+  CFramerateConverterInputPin& InputPin() override { return m_InputPin; }
+  CFramerateConverterOutputPin& OutputPin() override { return m_OutputPin; }
+
+  // The two roads of a sample (caller holds m_csReceive).
+  HRESULT ReceivePassThrough(IMediaSample* pSample, LONGLONG llInput);
+  HRESULT ReceiveConversion(IMediaSample* pSample, LONGLONG llInput);
+  // Lets go of the input pin's previous sample, counted as dropped when nothing showed it.
+  void LetGoOfPrevSample();
+  // The slots of one conversion call, each made into a frame and delivered.
+  HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
+                  int bTypeChanged, AM_MEDIA_TYPE* pNewType);
+  // A fill frame: pSource (input frame llInput) in the slot [rtStart, rtStart + d).
+  HRESULT DeliverRepeat(IMediaSample* pSource, LONGLONG llInput, REFERENCE_TIME rtStart,
+                        int64_t d, int bFirstFrame, bool* pbMade);
+  // Makes one frame from one snapshot of the input geometry and counts it when delivered.
+  HRESULT DeliverFrame(const OutputFrame& frame, LONGLONG llInput, HRESULT* phrDelivery);
+  // Counts a delivered frame of input llInput.
+  void CountDelivered(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, LONGLONG llInput,
+                      int opening, int closing);
 };

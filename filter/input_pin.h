@@ -1,18 +1,18 @@
 // CFramerateConverterInputPin: the filter's "Input" pin. Negotiation and the growing
-// allocator in input_pin_negotiation.cpp; the sample flow in input_pin_streaming.cpp.
+// allocator in input_pin_negotiation.cpp; the sample flow in input_pin_streaming.cpp, which
+// hands each sample to the filter through its PinSite.
 #pragma once
 
 #include "baseclasses/streams.h"
-#include "formats/frame_geometry.h"
-
-class CFramerateConverter;
+#include "filter/geometry_record.h"
+#include "filter/pin_site.h"
 
 class CFramerateConverterInputPin : public CBaseInputPin {
   friend class CFramerateConverter;
-  friend class CFramerateConverterOutputPin;
 
  public:
-  CFramerateConverterInputPin(CFramerateConverter* pFilter, CCritSec* pLock, HRESULT* phr);
+  CFramerateConverterInputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock,
+                              HRESULT* phr);
   ~CFramerateConverterInputPin() override;
 
   // Negotiation
@@ -29,11 +29,11 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
   STDMETHODIMP BeginFlush() override;
   STDMETHODIMP EndFlush() override;
-  // Lets go of m_pPrevSample, if any.
+  // Lets go of m_pPrevSample, if any (caller holds the streaming lock).
   HRESULT ReleasePrevSample();
 
   // One consistent copy of the input frame geometry; copies use one snapshot per frame.
-  FrameGeometry Geometry() const;
+  FrameGeometry Geometry() const { return m_Geometry.Load(); }
 
  private:
   // The reconnection of a connected pin with a new type.
@@ -42,21 +42,14 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   HRESULT ResizeBuffers(LONG cbBuffer);
 
  public:
-  CFramerateConverter* const m_pFilter;  // owning filter
-  IMediaSample* m_pPrevSample;           // previous input sample; one reference held
-  // Input frame geometry; written under m_csGeometry, read through Geometry().
-  int m_nWidth;
-  int m_nHeight;
-  int m_nStride;
-  int m_bBottomUp;
-  int m_bTypeChanged;        // a media-type change waits for the next conversion call
-  AM_MEDIA_TYPE* m_pNewType;  // own copy of that type (CreateMediaType / DeleteMediaType)
+  PinSite* const m_pFilter;  // the owning filter, as its pins see it
+
+  // Conversion state, guarded by the streaming lock.
+  IMediaSample* m_pPrevSample;  // previous input sample; one reference held
+  LONGLONG m_llPrevInput;       // its input frame number (statistics)
+  int m_bTypeChanged;           // a media-type change waits for the next conversion call
+  AM_MEDIA_TYPE* m_pNewType;    // own copy of that type (CreateMediaType / DeleteMediaType)
 
  private:
-  // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
-  void StoreGeometry(const FrameGeometry& geometry);
-
- public:
-  mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
-  PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
+  GeometryRecord m_Geometry;  // input frame geometry, one locked record
 };

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "allocator/dynamic_allocator.h"
-#include "filter/framerate_converter.h"
+#include "filter/input_pin.h"
+#include "filter/output_pin.h"
 #include "filter/pin_setup.h"
 #include "formats/bitmap_header.h"
-#include "formats/frame_time_rule.h"
 #include "formats/geometry_rule.h"
 #include "formats/video_subtypes.h"
 
@@ -26,10 +26,10 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
       pSubtype = sudPinTypes[iPosition].clsMinorType;
       break;
     case 2:
-      if (m_pFilter->m_bAcceptP010 != 0) pSubtype = &MEDIASUBTYPE_P010;
+      if (m_pFilter->SubtypeSwitchedOn(MEDIASUBTYPE_P010)) pSubtype = &MEDIASUBTYPE_P010;
       break;
     case 3:
-      if (m_pFilter->m_bAcceptY210 != 0) pSubtype = &MEDIASUBTYPE_Y210;
+      if (m_pFilter->SubtypeSwitchedOn(MEDIASUBTYPE_Y210)) pSubtype = &MEDIASUBTYPE_Y210;
       break;
     default:
       break;
@@ -49,16 +49,8 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
 
 // Frame time and geometry take effect even when the type cannot be stored.
 HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
-  CFramerateConverter& filter = *m_pFilter;
-  InputFrameTiming timing;
-  timing.frameTime = filter.m_rtInputFrameTime;
-  timing.fps = filter.m_fInputFps;
-  timing.defaultFieldOrder = filter.m_bDefaultFieldOrder;
-  timing = ApplyFrameTimeRule(pmt, timing);
-  filter.m_rtInputFrameTime = timing.frameTime;
-  filter.m_fInputFps = timing.fps;
-  filter.m_bDefaultFieldOrder = timing.defaultFieldOrder;
-  StoreGeometry(ApplyGeometryRule(pmt, Geometry()));
+  m_pFilter->TakeInputTiming(pmt);
+  m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
   return CBasePin::SetMediaType(pmt);
 }
 
@@ -80,10 +72,9 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   if (FAILED(hr)) return hr;
   if (pmt->majortype != current.majortype) return VFW_E_TYPE_NOT_ACCEPTED;
 
-  IPin* pDownstream = m_pFilter->m_OutputPin.GetConnected();
-  const bool bSwitchedOn =
-      (pmt->subtype == MEDIASUBTYPE_P010 && m_pFilter->m_bAcceptP010 != 0) ||
-      (pmt->subtype == MEDIASUBTYPE_Y210 && m_pFilter->m_bAcceptY210 != 0);
+  CFramerateConverterOutputPin& output = m_pFilter->OutputPin();
+  IPin* pDownstream = output.GetConnected();
+  const bool bSwitchedOn = m_pFilter->SubtypeSwitchedOn(pmt->subtype);
   bool bDeclined = false;
   if (bSwitchedOn) {
     if (pDownstream != nullptr) {
@@ -114,11 +105,11 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   const CMediaType newType(*pmt, &hr);
   if (FAILED(hr)) return hr;
   if (pDownstream != nullptr) {
-    hr = pDownstream->ReceiveConnection(&m_pFilter->m_OutputPin, pmt);
+    hr = pDownstream->ReceiveConnection(&output, pmt);
     if (FAILED(hr)) return hr;
   }
   SetMediaType(&newType);
-  return m_pFilter->m_OutputPin.SetMediaType(&newType);
+  return output.SetMediaType(&newType);
 }
 
 // Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends

@@ -1,20 +1,20 @@
 // CFramerateConverterOutputPin: the filter's "Output" pin. Negotiation and buffer
 // sizing in output_pin_negotiation.cpp; the output queue, delivery and the seeking
-// pass-through in output_pin_delivery.cpp; DeliverCopy in fill_frames.cpp.
+// pass-through in output_pin_delivery.cpp; the one frame maker in frame_maker.cpp.
 #pragma once
 
 #include "baseclasses/streams.h"
 #include "engine/picture_copy.h"
-#include "formats/frame_geometry.h"
-
-class CFramerateConverter;
+#include "filter/frame_maker.h"
+#include "filter/geometry_record.h"
+#include "filter/pin_site.h"
 
 class CFramerateConverterOutputPin : public CBaseOutputPin {
   friend class CFramerateConverter;
-  friend class CFramerateConverterInputPin;
 
  public:
-  CFramerateConverterOutputPin(CFramerateConverter* pFilter, CCritSec* pLock, HRESULT* phr);
+  CFramerateConverterOutputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock,
+                               HRESULT* phr);
   ~CFramerateConverterOutputPin() override;
 
   // Delivery through the output queue
@@ -35,7 +35,13 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
 
-  // Copies pSource into a new output frame [rtStart, rtStop) and delivers it.
+  // The one frame maker: a new output frame made as `frame` says from the input geometry
+  // snapshot `input` and one snapshot of the output geometry, then delivered. A frame that
+  // cannot be made (no source, no buffer) gives that failure and nothing is delivered;
+  // otherwise S_OK, with the delivery's result in *phrDelivery.
+  HRESULT MakeFrame(const OutputFrame& frame, const FrameGeometry& input, HRESULT* phrDelivery);
+  // Copies pSource into a new output frame [rtStart, rtStop) and delivers it, the input
+  // geometry taken with the given lines, stride and row order.
   HRESULT DeliverCopy(IMediaSample* pSource, int bInputBottomUp, int nInputLines,
                       int nInputStride, REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
                       int bFirstFrame);
@@ -46,22 +52,12 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   static SourcePicture PictureOf(IMediaSample* pSample);
 
   // One consistent copy of the output frame geometry; copies use one snapshot per frame.
-  FrameGeometry Geometry() const;
+  FrameGeometry Geometry() const { return m_Geometry.Load(); }
 
-  CFramerateConverter* const m_pFilter;  // owning filter
-  IUnknown* m_pPosition;                 // inner unknown of the seeking pass-through
-  COutputQueue* m_pOutputQueue;          // exists from Active to Inactive
-  // Output frame geometry; written under m_csGeometry, read through Geometry().
-  int m_nStride;
-  int m_bBottomUp;
-  int m_nWidth;
-  int m_nHeight;
+  PinSite* const m_pFilter;      // the owning filter, as its pins see it
+  IUnknown* m_pPosition;         // inner unknown of the seeking pass-through
+  COutputQueue* m_pOutputQueue;  // exists from Active to Inactive
 
  private:
-  // Writes the geometry (and its pixel layout) as one record under m_csGeometry.
-  void StoreGeometry(const FrameGeometry& geometry);
-
- public:
-  mutable CCritSec m_csGeometry;  // guards the geometry members and m_Layout as one record
-  PixelLayout m_Layout;           // pixel layout of the frames (P010 is planar)
+  GeometryRecord m_Geometry;  // output frame geometry, one locked record
 };

@@ -3,7 +3,7 @@
 // and quality messages passed upstream.
 #include <new>
 
-#include "filter/framerate_converter.h"
+#include "filter/input_pin.h"
 #include "filter/output_pin.h"
 
 HRESULT CFramerateConverterOutputPin::Active() {
@@ -31,8 +31,9 @@ HRESULT CFramerateConverterOutputPin::Inactive() {
   return CBaseOutputPin::Inactive();
 }
 
-// Caller holds m_csReceive. The queue takes over the reference added here.
+// Caller holds the streaming lock. The queue takes over the reference added here.
 HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
+  AssertLockHeld(m_pFilter->StreamingLock());
   if (pSample == nullptr) return E_POINTER;
   if (m_pOutputQueue == nullptr) return S_OK;
   pSample->AddRef();
@@ -40,14 +41,14 @@ HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
 }
 
 HRESULT CFramerateConverterOutputPin::DeliverEndOfStream() {
-  CAutoLock lock(&m_pFilter->m_csReceive);
+  AssertLockHeld(m_pFilter->StreamingLock());
   if (m_pOutputQueue != nullptr) m_pOutputQueue->EOS();
   return S_OK;
 }
 
 HRESULT CFramerateConverterOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                                         double dRate) {
-  CAutoLock lock(&m_pFilter->m_csReceive);
+  AssertLockHeld(m_pFilter->StreamingLock());
   if (m_pOutputQueue != nullptr) m_pOutputQueue->NewSegment(tStart, tStop, dRate);
   return S_OK;
 }
@@ -69,7 +70,7 @@ STDMETHODIMP CFramerateConverterOutputPin::NonDelegatingQueryInterface(REFIID ri
   *ppv = nullptr;
   if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
     if (m_pPosition == nullptr) {
-      HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, &m_pFilter->m_InputPin, &m_pPosition);
+      HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, &m_pFilter->InputPin(), &m_pPosition);
       if (FAILED(hr)) {
         m_pPosition = nullptr;
         return hr;
@@ -83,7 +84,7 @@ STDMETHODIMP CFramerateConverterOutputPin::NonDelegatingQueryInterface(REFIID ri
 STDMETHODIMP CFramerateConverterOutputPin::Notify(IBaseFilter* pSender, Quality q) {
   (void)pSender;
   Quality copy = q;
-  return m_pFilter->m_InputPin.PassNotify(copy);
+  return m_pFilter->InputPin().PassNotify(copy);
 }
 
 HRESULT CFramerateConverterOutputPin::GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample,

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "engine/frame_duration.h"
-#include "filter/framerate_converter.h"
+#include "filter/input_pin.h"
+#include "filter/output_pin.h"
 #include "formats/bitmap_header.h"
 #include "formats/geometry_rule.h"
 
@@ -27,13 +28,13 @@ HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pm
   if (pmt == nullptr) return E_POINTER;
   if (iPosition < 0) return E_INVALIDARG;
   if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-  CFramerateConverterInputPin& input = m_pFilter->m_InputPin;
+  CFramerateConverterInputPin& input = m_pFilter->InputPin();
   if (!input.IsConnected()) return VFW_S_NO_MORE_ITEMS;
   CMediaType inputType;
   if (FAILED(input.ConnectionMediaType(&inputType))) return VFW_S_NO_MORE_ITEMS;
   if (FAILED(pmt->Set(inputType))) return E_OUTOFMEMORY;
 
-  const float fOutputFps = m_pFilter->m_fOutputFps;
+  const float fOutputFps = m_pFilter->OutputFramerate();
   const bool bVideoBlock =
       pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
   if (fOutputFps != 0.0f && bVideoBlock && pmt->pbFormat != nullptr &&
@@ -46,8 +47,8 @@ HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pm
 
 // Only while the input is connected; the geometry takes effect even when storing fails.
 HRESULT CFramerateConverterOutputPin::SetMediaType(const CMediaType* pmt) {
-  if (!m_pFilter->m_InputPin.IsConnected()) return VFW_E_NOT_CONNECTED;
-  StoreGeometry(ApplyGeometryRule(pmt, Geometry()));
+  if (!m_pFilter->InputPin().IsConnected()) return VFW_E_NOT_CONNECTED;
+  m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
   return CBasePin::SetMediaType(pmt);
 }
 
@@ -57,7 +58,7 @@ STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt)
   HRESULT hr = m_pFilter->CheckVideoType(pmt);
   if (FAILED(hr)) return hr;
   hr = CBasePin::QueryAccept(pmt);
-  if (hr == S_OK) StoreGeometry(ApplyStrideRule(pmt, Geometry()));
+  if (hr == S_OK) m_Geometry.Store(ApplyStrideRule(pmt, Geometry()));
   return hr;
 }
 

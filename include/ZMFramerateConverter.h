@@ -1,7 +1,7 @@
 // Public interfaces of the Zelmar Frame Rate Converter: the settings interfaces
 // IZMFramerateConverter to IZMFramerateConverter5 (one chain, each version adds its
 // methods at the end of the table), the fill-frame interface, their IIDs and the
-// class identifiers of the filter and of its property page.
+// class identifiers of the filter and of its property page, and the statistics interface.
 //
 // Include after <windows.h> and <strmif.h> (our own code: after platform/win32.h).
 // The identifiers are C++17 inline variables: no INITGUID, no library to link.
@@ -72,4 +72,48 @@ struct IZMFramerateConverter5 : public IZMFramerateConverter4 {
 // extends the stream at its end up to rtFillTime (-1: the segment's stop time).
 struct IZMFillFrame : public IUnknown {
   STDMETHOD(SetFillFrame)(int nFlags, REFERENCE_TIME rtFillTime) PURE;
+};
+
+// {0DBD1637-5C9B-49B3-837A-DB6DDE091C07}
+inline constexpr GUID IID_IZMFramerateStatistics = {
+    0x0dbd1637, 0x5c9b, 0x49b3, {0x83, 0x7a, 0xdb, 0x6d, 0xde, 0x09, 0x1c, 0x07}};
+
+// What the filter has done since the graph last left the stopped state.
+struct ZMFrameCounts {
+  LONGLONG llFramesIn;        // input samples taken by Receive
+  LONGLONG llFramesOut;       // output frames handed to the downstream pin
+  LONGLONG llFramesRepeated;  // output frames showing the same source as the frame before
+  LONGLONG llFramesDropped;   // input frames let go without any output frame showing them
+};
+
+// Field numbers of ZMFrameSource: none (a whole frame), then the first and second field of
+// the input frame and of the input frame after it.
+enum ZMSourceField {
+  ZM_SOURCE_WHOLE_FRAME = -1,
+  ZM_SOURCE_FIRST_FIELD = 0,
+  ZM_SOURCE_SECOND_FIELD = 1,
+  ZM_SOURCE_NEXT_FIRST_FIELD = 2,
+  ZM_SOURCE_NEXT_SECOND_FIELD = 3
+};
+
+// What one delivered frame was made from. Input and output frames are numbered from 0 in
+// arrival and delivery order since the graph last left the stopped state.
+struct ZMFrameSource {
+  LONGLONG llOutputFrame;
+  REFERENCE_TIME rtStart;  // the output frame's times
+  REFERENCE_TIME rtStop;
+  LONGLONG llInputFrame;   // the input frame shown (a weave: the first frame of the pair)
+  int nOpeningField;       // ZMSourceField: the field of the even output lines of a weave
+  int nClosingField;       // ZMSourceField: the field of the odd output lines of a weave
+};
+
+// The filter's counts and the sources of its recent output frames; reached by QueryInterface
+// on the filter, apart from the settings interfaces. The last ZM_FRAME_SOURCE_HISTORY
+// sources are kept. Both methods answer at once, also while a Receive waits downstream.
+inline constexpr LONG ZM_FRAME_SOURCE_HISTORY = 4096;
+struct IZMFramerateStatistics : public IUnknown {
+  STDMETHOD(GetFrameCounts)(ZMFrameCounts* pCounts) PURE;
+  // S_OK with the source of output frame llOutputFrame; S_FALSE (and *pSource untouched)
+  // when that frame has not been delivered or is no longer kept.
+  STDMETHOD(GetFrameSource)(LONGLONG llOutputFrame, ZMFrameSource* pSource) PURE;
 };

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <tuple>
+
+#include "tests/golden/golden_slots.h"
 
 namespace {
 
@@ -17,23 +16,9 @@ std::vector<Slot> Slots(const DriverRun& run) {
   return slots;
 }
 
-// A golden list: one slot per line, "start frame" (progressive) or "start frame opening
-// closing" (field); lines starting with '#' are comments.
-std::vector<Slot> ReadGolden(const std::string& name) {
-  const std::string path = std::string(ZM_GOLDEN_DIR) + "/" + name;
-  std::ifstream file(path);
-  EXPECT_TRUE(file.is_open()) << path;
+std::vector<Slot> Slots(const std::vector<GoldenSlot>& golden) {
   std::vector<Slot> slots;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int64_t start = 0;
-    int32_t frame = 0, opening = -1, closing = -1;
-    fields >> start >> frame;
-    if (!(fields >> opening >> closing)) opening = closing = -1;
-    slots.emplace_back(start, frame, opening, closing);
-  }
+  for (const GoldenSlot& s : golden) slots.emplace_back(s.start, s.frame, s.opening, s.closing);
   return slots;
 }
 
@@ -44,27 +29,11 @@ std::vector<InputFrameTimes> Frames(int count, int64_t t) {
   return frames;
 }
 
-struct GoldenCase {
-  const char* file;
-  ZMCombineMode mode;
-  float inputFps, outputFps;
-  int64_t t;
-  int frames;
-};
-
 TEST(SelectionDriver, WorkedValuesMatchTheGoldenLists) {
-  const GoldenCase cases[] = {
-      {"progressive_29.97_to_23.97.txt", ZMCOMBINE_Progressive, 29.97f, 23.97f, 333667, 10},
-      {"progressive_23.97_to_29.97.txt", ZMCOMBINE_Progressive, 23.97f, 29.97f, 417188, 7},
-      {"progressive_25_to_50.txt", ZMCOMBINE_Progressive, 25.0f, 50.0f, 400000, 5},
-      {"field_29.97_to_59.94.txt", ZMCOMBINE_Field, 29.97f, 59.94f, 333667, 6},
-      {"field_29.97_to_23.97.txt", ZMCOMBINE_Field, 29.97f, 23.97f, 333667, 8},
-      {"field_59.94_to_29.97.txt", ZMCOMBINE_Field, 59.94f, 29.97f, 166833, 5},
-      {"field_25_to_50.txt", ZMCOMBINE_Field, 25.0f, 50.0f, 400000, 4},
-  };
-  for (const GoldenCase& c : cases) {
-    const DriverRun run = RunSelection(c.mode, c.outputFps, c.inputFps, Frames(c.frames, c.t));
-    EXPECT_EQ(Slots(run), ReadGolden(c.file)) << c.file;
+  for (const GoldenCase& c : kGoldenCases) {
+    const ZMCombineMode mode = c.field ? ZMCOMBINE_Field : ZMCOMBINE_Progressive;
+    const DriverRun run = RunSelection(mode, c.outputFps, c.inputFps, Frames(c.frames, c.t));
+    EXPECT_EQ(Slots(run), Slots(ReadGolden(c.file))) << c.file;
     EXPECT_EQ(run.slotCount, run.slots.size()) << c.file;
   }
 }

@@ -1,101 +1,50 @@
-// The conversion road through the real filter: the worked cadences of both combination
+// The conversion road through the real filter: the golden cadences of both combination
 // modes, type changes, samples without times, flags, and rates that give no frame duration.
+#include <cctype>
+#include <string>
+
+#include "engine/frame_duration.h"
+#include "tests/golden/golden_slots.h"
 #include "tests/streaming/streaming_fixture.h"
 
 namespace {
 
-// A woven slot: the input frames of output lines 0 and 1.
-OutputSlot FieldSlot(REFERENCE_TIME tStart, REFERENCE_TIME d, int nFirst, int nSecond) {
-  return OutputSlot{tStart, tStart + d, nFirst, nSecond};
+// A golden slot as the harness sees it: the input frames of output lines 0 and 1 (first
+// fields on the even lines), at the output frame duration.
+OutputSlot SlotOf(const GoldenSlot& g, REFERENCE_TIME d) {
+  if (g.opening < 0) return FrameSlot(g.start, d, g.frame);
+  return OutputSlot{g.start, g.start + d, g.frame + (g.opening >= 2 ? 1 : 0),
+                    g.frame + (g.closing >= 2 ? 1 : 0)};
 }
 
-struct CadenceCase {
-  const char* name;
-  ZMCombineMode nMode;
-  REFERENCE_TIME rtInput;
-  float fOutput;
-  int nFrames;  // input frames n × T .. (n + 1) × T pushed
+class GoldenCadenceTest : public StreamingTest,
+                          public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(GoldenCadenceTest, DeliversTheGoldenSlots) {
+  const GoldenCase& c = GetParam();
   std::vector<OutputSlot> expected;
-};
-
-void PrintTo(const CadenceCase& c, std::ostream* os) { *os << c.name; }
-
-class CadenceTest : public StreamingTest, public ::testing::WithParamInterface<CadenceCase> {};
-
-TEST_P(CadenceTest, DeliversTheWorkedSlots) {
-  const CadenceCase& c = GetParam();
-  ASSERT_EQ(settings_->SetOutputFramerate(c.fOutput), S_OK);
-  ASSERT_EQ(settings_->SetCombineMode(c.nMode, 0), S_OK);
-  Start(c.rtInput);
+  for (const GoldenSlot& g : ReadGolden(c.file)) {
+    expected.push_back(SlotOf(g, FrameDuration(c.outputFps)));
+  }
+  ASSERT_EQ(settings_->SetOutputFramerate(c.outputFps), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(c.field ? 0 : 1, 0), S_OK);
+  Start(c.t);
   harness_->PushNewSegment(0, MAX_TIME);
-  PushFrames(c.nFrames, c.rtInput);
-  Drain(c.expected.size());
-  EXPECT_EQ(Slots(), c.expected);
+  PushFrames(c.frames, c.t);
+  Drain(expected.size());
+  EXPECT_EQ(Slots(), expected);
   // Dropped frames and failed field slots do not reach the upstream filter.
   for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);
 }
 
-const CadenceCase kCadenceCases[] = {
-    {"Progressive2997To2397",
-     ZMCOMBINE_Progressive,
-     kFrame2997,
-     23.97f,
-     10,
-     {FrameSlot(0, kFrame2397, 0), FrameSlot(417188, kFrame2397, 1),
-      FrameSlot(834376, kFrame2397, 3), FrameSlot(1251564, kFrame2397, 4),
-      FrameSlot(1668752, kFrame2397, 5), FrameSlot(2085940, kFrame2397, 6),
-      FrameSlot(2503128, kFrame2397, 8)}},
-    {"Progressive2397To2997",
-     ZMCOMBINE_Progressive,
-     kFrame2397,
-     29.97f,
-     7,
-     {FrameSlot(0, kFrame2997, 0), FrameSlot(333667, kFrame2997, 1),
-      FrameSlot(667334, kFrame2997, 1), FrameSlot(1001001, kFrame2997, 2),
-      FrameSlot(1334668, kFrame2997, 3), FrameSlot(1668335, kFrame2997, 4),
-      FrameSlot(2002002, kFrame2997, 5), FrameSlot(2335669, kFrame2997, 5)}},
-    {"Progressive25To50",
-     ZMCOMBINE_Progressive,
-     kFrame25,
-     50.0f,
-     4,
-     {FrameSlot(0, kFrame50, 0), FrameSlot(200000, kFrame50, 0), FrameSlot(400000, kFrame50, 1),
-      FrameSlot(600000, kFrame50, 1), FrameSlot(800000, kFrame50, 2),
-      FrameSlot(1000000, kFrame50, 2)}},
-    {"Field2997To5994",
-     ZMCOMBINE_Field,
-     kFrame2997,
-     59.94f,
-     3,
-     {FieldSlot(0, kFrame5994, 0, 0), FieldSlot(166833, kFrame5994, 0, 1),
-      FieldSlot(333666, kFrame5994, 1, 1), FieldSlot(500499, kFrame5994, 1, 2),
-      FieldSlot(667332, kFrame5994, 2, 2)}},
-    {"Field2997To2397",
-     ZMCOMBINE_Field,
-     kFrame2997,
-     23.97f,
-     8,
-     {FieldSlot(0, kFrame2397, 0, 1), FieldSlot(417188, kFrame2397, 1, 2),
-      FieldSlot(834376, kFrame2397, 3, 3), FieldSlot(1251564, kFrame2397, 4, 5),
-      FieldSlot(1668752, kFrame2397, 5, 6), FieldSlot(2085940, kFrame2397, 6, 7)}},
-    {"Field5994To2997",
-     ZMCOMBINE_Field,
-     kFrame5994,
-     29.97f,
-     5,
-     {FieldSlot(0, kFrame2997, 1, 2), FieldSlot(333667, kFrame2997, 3, 4)}},
-    {"Field25To50",
-     ZMCOMBINE_Field,
-     kFrame25,
-     50.0f,
-     3,
-     {FieldSlot(0, kFrame50, 0, 0), FieldSlot(200000, kFrame50, 0, 1),
-      FieldSlot(400000, kFrame50, 1, 1), FieldSlot(600000, kFrame50, 1, 2)}},
-};
-
-INSTANTIATE_TEST_SUITE_P(WorkedValues, CadenceTest, ::testing::ValuesIn(kCadenceCases),
-                         [](const ::testing::TestParamInfo<CadenceCase>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(WorkedValues, GoldenCadenceTest, ::testing::ValuesIn(kGoldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find(".txt"));
+                           for (char& ch : name) {
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
                          });
 
 using ConversionTest = StreamingTest;
@@ -103,7 +52,7 @@ using ConversionTest = StreamingTest;
 // A jump in the input times: the previous frame fills every slot up to the current frame
 // (progressive), or the current frame's fields fill them (field).
 TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
-  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
+  for (int nMode : {1, 0}) {
     SCOPED_TRACE(nMode);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(29.97f), S_OK);
@@ -115,7 +64,7 @@ TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
     ASSERT_EQ(slots.size(), 12u);
     for (size_t k = 0; k < slots.size(); ++k) {
       SCOPED_TRACE(k);
-      const int nSource = nMode == ZMCOMBINE_Progressive || k == 0 ? 0 : 1;
+      const int nSource = nMode == 1 || k == 0 ? 0 : 1;
       EXPECT_EQ(slots[k],
                 FrameSlot(static_cast<REFERENCE_TIME>(k) * kFrame2997, kFrame2997, nSource));
     }
@@ -208,7 +157,7 @@ TEST_F(ConversionTest, SampleWithoutTimesIsNotKept) {
 // A rate above 10,000,000 gives a frame duration of 0: the routines refuse at once, in both
 // modes, and each sample is still kept for a later pair, so upstream sees S_OK.
 TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
-  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
+  for (int nMode : {1, 0}) {
     SCOPED_TRACE(nMode);
     Renew();
     filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the routines' own guard is shown
@@ -225,7 +174,7 @@ TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
 TEST_F(ConversionTest, P010FieldsAreWovenByPlanes) {
   ASSERT_EQ(settings_->SetAcceptP010(TRUE), S_OK);
   ASSERT_EQ(settings_->SetOutputFramerate(59.94f), S_OK);
-  ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(0, 0), S_OK);
   TestMediaType type(MEDIASUBTYPE_P010, FORMAT_VideoInfo,
                      TestMediaType::FullSize(FORMAT_VideoInfo));
   type.Picture(kWidth, kHeight, 24).FrameTime(kFrame2997);

@@ -1,0 +1,53 @@
+#include "engine/conversion_slots.h"
+
+#include <algorithm>
+
+#include "engine/wide_time.h"
+
+ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inputFps,
+                                 int64_t nextOutput, const PairTimes& times)
+    : mode_(mode), times_(times), nextOutput_(nextOutput) {
+  if (mode == ZMCOMBINE_Progressive) {
+    const ProgressiveSelection selection = SelectProgressive(outputFps, inputFps, nextOutput, times);
+    status_ = selection.status;
+    frameDuration_ = selection.frameDuration;
+    remaining_ = selection.status == SelectionStatus::kOk ? selection.count : 0;
+    hasSlots_ = remaining_ > 0;
+  } else {
+    const FieldCall call = BeginFieldCall(outputFps, inputFps, nextOutput, times);
+    status_ = call.status;
+    frameDuration_ = call.frameDuration;
+    fieldDuration_ = call.fieldDuration;
+    hasSlots_ = call.hasSlots;
+  }
+}
+
+bool ConversionSlots::NextRun(uint64_t limit, SlotRun* run) {
+  if (!hasSlots_) return false;
+  uint64_t count = 0;
+  FieldPair fields;
+  if (mode_ == ZMCOMBINE_Progressive) {
+    count = std::min(limit, remaining_);
+    remaining_ -= count;
+  } else {
+    if (nextOutput_ >= times_.curStart) {
+      hasSlots_ = false;
+      return false;
+    }
+    fields = SelectFields(nextOutput_, frameDuration_, times_, fieldDuration_);
+    if (fields.opening == kNoField || fields.closing == kNoField) {
+      status_ = SelectionStatus::kFail;
+      hasSlots_ = false;
+      return false;
+    }
+    count = std::min(limit, FieldSlotRun(nextOutput_, frameDuration_, times_, fieldDuration_));
+  }
+  run->start = nextOutput_;
+  run->duration = frameDuration_;
+  run->count = count;
+  run->opening = fields.opening;
+  run->closing = fields.closing;
+  nextOutput_ = SaturateTime(WideTime{nextOutput_} + WideTime{count} * frameDuration_);
+  if (mode_ == ZMCOMBINE_Progressive && remaining_ == 0) hasSlots_ = false;
+  return true;
+}

@@ -1,0 +1,100 @@
+// The one frame maker: every output frame that the filter makes (conversion slots, gap and
+// end-of-stream repeats, DeliverCopy) comes from a buffer of the output allocator here, from
+// one snapshot of each pin's geometry.
+#include "filter/input_pin.h"
+#include "filter/output_pin.h"
+
+namespace {
+
+// The marks of a frame of the conversion grid follow the previous frame of the pair.
+void MarkConversionFrame(IMediaSample* pOut, IMediaSample* pSource, BOOL bSync) {
+  pOut->SetSyncPoint(bSync);
+  pOut->SetPreroll(pSource->IsPreroll() == S_OK);
+  pOut->SetDiscontinuity(pSource->IsDiscontinuity() == S_OK);
+}
+
+// A fill frame is a sync point; the first of a stream carries the source's type along.
+void MarkRepeatFrame(IMediaSample* pOut, IMediaSample* pSource, int bFirstFrame) {
+  pOut->SetSyncPoint(TRUE);
+  pOut->SetPreroll(FALSE);
+  if (bFirstFrame) {
+    AM_MEDIA_TYPE* pType = nullptr;
+    if (SUCCEEDED(pSource->GetMediaType(&pType)) && pType != nullptr) {
+      pOut->SetMediaType(pType);
+      pSource->SetMediaType(nullptr);
+      DeleteMediaType(pType);
+    }
+  }
+  pOut->SetDiscontinuity(bFirstFrame ? TRUE : FALSE);
+}
+
+// The repeat's copy. The block copy's room is the buffer's valid length; the line copy may
+// use the whole buffer.
+void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& output,
+                       IMediaSample* pSource, const FrameGeometry& input) {
+  const bool bBlock = output.stride == input.stride && output.bottomUp == input.bottomUp;
+  const LONG cbSize = pOut->GetSize();
+  const LONG cbActual = pOut->GetActualDataLength();
+  const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
+  if (CopyDeliverPicture(target, output, CFramerateConverterOutputPin::PictureOf(pSource),
+                         input)) {
+    pOut->SetActualDataLength(static_cast<LONG>(static_cast<uint32_t>(output.stride) *
+                                                static_cast<uint32_t>(output.height)));
+  }
+}
+
+}  // namespace
+
+HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
+                                                const FrameGeometry& input,
+                                                HRESULT* phrDelivery) {
+  IMediaSample* pSource = frame.pSource;
+  if (pSource == nullptr) return E_POINTER;
+  const bool bConversion = frame.copy == FrameCopy::kConversion;
+  const BOOL bSync = !bConversion || pSource->IsSyncPoint() == S_OK;
+  IMediaSample* pOut = nullptr;
+  BYTE* pOutData = nullptr;
+  const HRESULT hr = GetFrameBuffer(bSync ? 0 : AM_GBF_NOTASYNCPOINT, &pOut, &pOutData);
+  if (FAILED(hr)) return hr;
+
+  REFERENCE_TIME rtStart = frame.rtStart;
+  REFERENCE_TIME rtStop = frame.rtStop;
+  pOut->SetTime(&rtStart, &rtStop);
+  const FrameGeometry output = Geometry();
+  if (bConversion) {
+    MarkConversionFrame(pOut, pSource, bSync);
+    const TargetPicture dst{pOutData, pOut->GetSize()};
+    if (frame.opening == kNoField) {
+      CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+    } else {
+      WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
+                        frame.opening, frame.closing, frame.defaultFieldOrder);
+    }
+    if (frame.bTypeChanged) pOut->SetMediaType(frame.pNewType);
+  } else {
+    MarkRepeatFrame(pOut, pSource, frame.bFirstFrame);
+    CopyRepeatPicture(pOut, pOutData, output, pSource, input);
+  }
+
+  *phrDelivery = Deliver(pOut);
+  pOut->Release();
+  return S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::DeliverCopy(IMediaSample* pSource, int bInputBottomUp,
+                                                  int nInputLines, int nInputStride,
+                                                  REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
+                                                  int bFirstFrame) {
+  FrameGeometry input = m_pFilter->InputPin().Geometry();
+  input.height = nInputLines;
+  input.stride = nInputStride;
+  input.bottomUp = bInputBottomUp;
+  OutputFrame frame;
+  frame.copy = FrameCopy::kRepeat;
+  frame.rtStart = rtStart;
+  frame.rtStop = rtStop;
+  frame.pSource = pSource;
+  frame.bFirstFrame = bFirstFrame;
+  HRESULT hrDelivery = S_OK;  // not used: a failed delivery is not the copy's failure
+  return MakeFrame(frame, input, &hrDelivery);
+}

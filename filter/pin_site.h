@@ -1,0 +1,33 @@
+// PinSite: what the filter offers its two pins. The pins see their filter only through this
+// interface (its settings, connection and stream state stay the filter's own); the filter
+// sees the pins whole.
+#pragma once
+
+#include "baseclasses/streams.h"
+
+class CFramerateConverterInputPin;
+class CFramerateConverterOutputPin;
+
+class PinSite {
+ public:
+  // The streaming lock: Receive, EndOfStream and NewSegment hold it end to end.
+  virtual CCritSec* StreamingLock() = 0;
+  // The acceptance test of both pins.
+  virtual HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt) = 0;
+  // P010 or Y210 input switched on by the settings (false for other subtypes).
+  virtual bool SubtypeSwitchedOn(const GUID& subtype) = 0;
+  // The input type's frame time and field order take effect.
+  virtual void TakeInputTiming(const AM_MEDIA_TYPE* pmt) = 0;
+  virtual float OutputFramerate() = 0;
+
+  // The input pin's sample flow, after its own checks; the caller holds StreamingLock().
+  virtual HRESULT ReceiveSample(IMediaSample* pSample) = 0;
+  virtual HRESULT EndOfInputStream() = 0;
+  virtual HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
+
+  virtual CFramerateConverterInputPin& InputPin() = 0;
+  virtual CFramerateConverterOutputPin& OutputPin() = 0;
+
+ protected:
+  ~PinSite() = default;
+};

@@ -1,0 +1,116 @@
+// The filter's side of the sample flow: each sample on the pass-through or the conversion
+// road, end of stream and new segments. The input pin takes m_csReceive once at each entry;
+// everything here runs under it.
+#include "engine/frame_duration.h"
+#include "engine/passthrough_grid.h"
+#include "filter/framerate_converter.h"
+
+HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample) {
+  AssertLockHeld(&m_csReceive);
+  const LONGLONG llInput = m_Statistics.InputArrived();
+  DecidePassThrough();
+  if (m_bPassThrough) return ReceivePassThrough(pSample, llInput);
+  return ReceiveConversion(pSample, llInput);
+}
+
+void CFramerateConverter::DecidePassThrough() {
+  AssertLockHeld(&m_csReceive);
+  if (m_bRateDecided) return;
+  const float fInput = EffectiveInputFramerate(m_fInputFpsOverride, m_fInputFps);
+  m_bPassThrough = RatesWithinPassThrough(fInput, m_fOutputFps) ? 1 : 0;
+  m_bRateDecided = 1;
+}
+
+// The pass-through road: fill frames first, then the sample itself re-timed onto the grid.
+HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG llInput) {
+  int bSkip = 0;
+  const HRESULT hrFill = PassThroughFill(pSample, &bSkip);
+  if (SUCCEEDED(hrFill) && bSkip == 1) {
+    m_Statistics.InputLetGo(llInput);
+    return S_OK;
+  }
+  const RetimedSample slot = RetimePassThrough(PassThroughStart(pSample), m_rtSegmentStart,
+                                               FrameDuration(m_fOutputFps));
+  if (slot.status != SelectionStatus::kOk) {  // no usable frame duration
+    m_Statistics.InputLetGo(llInput);
+    return E_INVALIDARG;
+  }
+  ReleaseHeldSample();
+  REFERENCE_TIME start = slot.start;
+  REFERENCE_TIME stop = slot.stop;
+  m_rtLastOutput = start;
+  pSample->SetTime(&start, &stop);
+  pSample->AddRef();
+  m_pHeldSample = pSample;
+  m_llHeldInput = llInput;
+  const HRESULT hr = m_OutputPin.Deliver(pSample);
+  if (SUCCEEDED(hr)) CountDelivered(start, stop, llInput, kNoField, kNoField);
+  return hr;
+}
+
+// The conversion road: the pair (previous, current) goes to the routine of the combination
+// mode; the current sample is kept while it can still reach a slot. A type change waits until
+// a call has made a frame to carry it: a call that makes none (a dropped frame, no buffer)
+// leaves it pending.
+HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG llInput) {
+  CFramerateConverterInputPin& pin = m_InputPin;
+  REFERENCE_TIME tStart = 0;
+  REFERENCE_TIME tStop = 0;
+  pSample->GetTime(&tStart, &tStop);
+  AM_MEDIA_TYPE* pType = nullptr;
+  if (pSample->GetMediaType(&pType) == S_OK && pType != nullptr) {
+    if (pin.m_pNewType != nullptr) DeleteMediaType(pin.m_pNewType);
+    pin.m_pNewType = pType;  // the sample's copy is ours to keep
+    pin.m_bTypeChanged = 1;
+  }
+
+  HRESULT hr = S_OK;
+  const int nMode = m_nCombineMode;
+  if (pin.m_pPrevSample != nullptr && (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
+    const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
+    hr = nMode == 1
+             ? ConvertProgressive(pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType)
+             : ConvertFields(pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType);
+    if (m_rtNextOutput != rtGridBefore) {
+      pin.m_bTypeChanged = 0;
+      if (pin.m_pNewType != nullptr) {
+        DeleteMediaType(pin.m_pNewType);
+        pin.m_pNewType = nullptr;
+      }
+    }
+  }
+
+  LetGoOfPrevSample();
+  if (KeptForNextCall(tStop, m_rtNextOutput)) {
+    pSample->AddRef();
+    pin.m_pPrevSample = pSample;
+    pin.m_llPrevInput = llInput;
+    hr = S_OK;
+  } else {
+    m_Statistics.InputLetGo(llInput);
+  }
+  return hr;
+}
+
+void CFramerateConverter::LetGoOfPrevSample() {
+  AssertLockHeld(&m_csReceive);
+  if (m_InputPin.m_pPrevSample != nullptr) m_Statistics.InputLetGo(m_InputPin.m_llPrevInput);
+  m_InputPin.ReleasePrevSample();
+}
+
+HRESULT CFramerateConverter::EndOfInputStream() {
+  AssertLockHeld(&m_csReceive);
+  FillAtEndOfStream();
+  ReleaseHeldSample();
+  ResetStreamState();
+  return m_OutputPin.DeliverEndOfStream();
+}
+
+HRESULT CFramerateConverter::NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+                                             double dRate) {
+  AssertLockHeld(&m_csReceive);
+  ResetStreamState();
+  m_rtSegmentStart = tStart;
+  m_rtSegmentStop = tStop;
+  return m_OutputPin.DeliverNewSegment(tStart, tStop, dRate);
+}
