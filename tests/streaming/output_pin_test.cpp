@@ -14,14 +14,15 @@ TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
   ASSERT_NE(samples.Get(0), nullptr);
   const ULONG before = samples.References(0);
   {
+    // Delivery and the forwarding of stream events run under the streaming lock.
     CAutoLock lock(&filter_->m_csReceive);
     EXPECT_EQ(pin.Deliver(samples.Get(0)), S_OK);
     EXPECT_EQ(pin.Deliver(nullptr), E_POINTER);
+    // The forwarding operations do nothing without a queue.
+    EXPECT_EQ(pin.DeliverNewSegment(0, 1000, 1.0), S_OK);
+    EXPECT_EQ(pin.DeliverEndOfStream(), S_OK);
   }
   EXPECT_EQ(samples.References(0), before);
-  // The forwarding operations do nothing without a queue.
-  EXPECT_EQ(pin.DeliverNewSegment(0, 1000, 1.0), S_OK);
-  EXPECT_EQ(pin.DeliverEndOfStream(), S_OK);
   EXPECT_EQ(pin.DeliverBeginFlush(), S_OK);
   EXPECT_EQ(pin.DeliverEndFlush(), S_OK);
 }
