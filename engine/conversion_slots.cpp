@@ -22,6 +22,16 @@ ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inpu
   }
 }
 
+ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
+                                           int64_t nextOutput, int64_t start, int64_t stop) {
+  ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput,
+                        PairTimes{start, stop, stop});
+  // A next frame that claims the first slot: the last frame claims none, and none is dropped.
+  if (slots.status_ == SelectionStatus::kFail) slots.status_ = SelectionStatus::kOk;
+  slots.lastFrame_ = mode == ZMCOMBINE_Field;
+  return slots;
+}
+
 bool ConversionSlots::NextRun(uint64_t limit, SlotRun* run) {
   if (!hasSlots_) return false;
   uint64_t count = 0;
@@ -29,6 +39,7 @@ bool ConversionSlots::NextRun(uint64_t limit, SlotRun* run) {
   if (mode_ == ZMCOMBINE_Progressive) {
     count = std::min(limit, remaining_);
     remaining_ -= count;
+    if (lastFrame_) fields = FieldPair{0, 1};
   } else {
     if (nextOutput_ >= times_.curStart) {
       hasSlots_ = false;

@@ -29,6 +29,12 @@ class ConversionSlots {
   ConversionSlots(ZMCombineMode mode, float outputFps, float inputFps, int64_t nextOutput,
                   const PairTimes& times);
 
+  // The last call of a stream: the slots from nextOutput on that the last frame [start, stop)
+  // claims by the half-slot rule, its stop standing in for the missing next frame's start. In
+  // field mode they are woven from the frame's own two fields.
+  static ConversionSlots LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
+                                   int64_t nextOutput, int64_t start, int64_t stop);
+
   // The next run, at most `limit` slots long (limit >= 1); false when the call has no more.
   bool NextRun(uint64_t limit, SlotRun* run);
 
@@ -44,8 +50,9 @@ class ConversionSlots {
   int64_t nextOutput_;
   int64_t frameDuration_ = 0;
   int64_t fieldDuration_ = 0;
-  uint64_t remaining_ = 0;  // progressive: slots left of the count
+  uint64_t remaining_ = 0;  // progressive and last-frame calls: slots left of the count
   bool hasSlots_ = false;
+  bool lastFrame_ = false;  // a field call's last frame: counted as progressive
 };
 
 // The pin keeps a frame for the next call while its stop lies after the grid position.

@@ -14,6 +14,11 @@ class SegmentRun {
   SelectionStatus Call(ZMCombineMode mode, float outputFps, float inputFps, int32_t prev,
                        const PairTimes& t) {
     ConversionSlots slots(mode, outputFps, inputFps, run_.nextOutput, t);
+    return Take(slots, prev);
+  }
+
+ private:
+  SelectionStatus Take(ConversionSlots& slots, int32_t prev) {
     for (SlotRun r; slots.NextRun(UINT64_MAX, &r);) {
       for (uint64_t k = 0; k < r.count && run_.slots.size() < slotLimit_; ++k) {
         run_.slots.push_back(DrivenSlot{SaturateTime(WideTime{r.start} + WideTime{k} * r.duration),
@@ -23,6 +28,15 @@ class SegmentRun {
     }
     run_.nextOutput = slots.nextOutput();
     return slots.status();
+  }
+
+ public:
+  // The end of the stream: the last kept frame makes the slots it still claims.
+  void End(ZMCombineMode mode, float outputFps, float inputFps, int32_t last,
+           const InputFrameTimes& frame) {
+    ConversionSlots slots = ConversionSlots::LastFrame(mode, outputFps, inputFps, run_.nextOutput,
+                                                       frame.start, frame.stop);
+    Take(slots, last);
   }
 
   DriverRun& run() { return run_; }
@@ -53,5 +67,6 @@ DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
     havePrev = KeptForNextCall(frame.stop, segment.run().nextOutput);
     prev = current;
   }
+  if (havePrev) segment.End(mode, outputFps, inputFps, prev, frames[prev]);
   return segment.run();
 }

@@ -30,43 +30,56 @@ PairTimes ReadPairTimes(IMediaSample* pPrev, IMediaSample* pCurrent) {
 
 }  // namespace
 
+// A delivery that did not go through comes first; then the call's own result.
 HRESULT CFramerateConverter::ConvertProgressive(IMediaSample* pPrev, IMediaSample* pCurrent,
                                                 int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
-  return Convert(ZMCOMBINE_Progressive, pPrev, pCurrent, bTypeChanged, pNewType);
+  ConversionResult result;
+  const HRESULT hr =
+      Convert(ZMCOMBINE_Progressive, pPrev, pCurrent, bTypeChanged, pNewType, &result);
+  return result.hrDelivery != S_OK ? result.hrDelivery : hr;
 }
 
 HRESULT CFramerateConverter::ConvertFields(IMediaSample* pPrev, IMediaSample* pCurrent,
                                            int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
-  return Convert(ZMCOMBINE_Field, pPrev, pCurrent, bTypeChanged, pNewType);
+  ConversionResult result;
+  const HRESULT hr =
+      Convert(ZMCOMBINE_Field, pPrev, pCurrent, bTypeChanged, pNewType, &result);
+  return result.hrDelivery != S_OK ? result.hrDelivery : hr;
 }
 
-// A frame that cannot be made (no buffer, or no address) ends the call with that failure, the
-// grid staying at the failing slot. Otherwise the call gives the last delivery's result, or
-// the selection's failure (a dropped frame, a field slot without its fields).
 HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
-                                     int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
+                                     int bTypeChanged, AM_MEDIA_TYPE* pNewType,
+                                     ConversionResult* pResult) {
   AssertLockHeld(&m_csReceive);
   if (pPrev == nullptr) return S_OK;
   if (pCurrent == nullptr) return E_POINTER;
   ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_rtNextOutput,
                         ReadPairTimes(pPrev, pCurrent));
+  return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult);
+}
+
+HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev,
+                                          IMediaSample* pCurrent, int bTypeChanged,
+                                          AM_MEDIA_TYPE* pNewType, ConversionResult* pResult) {
   OutputFrame frame;
   frame.pSource = pPrev;
   frame.pNext = pCurrent;
   frame.defaultFieldOrder = m_bDefaultFieldOrder;
   frame.bTypeChanged = bTypeChanged;
   frame.pNewType = pNewType;
-  HRESULT hr = S_OK;
   for (SlotRun run; slots.NextRun(1, &run);) {
     frame.rtStart = run.start;
     frame.rtStop = AddTime(run.start, run.duration);
     frame.opening = run.opening;
     frame.closing = run.closing;
-    const HRESULT hrFrame = DeliverFrame(frame, m_InputPin.m_llPrevInput, &hr);
+    HRESULT hrDelivery = S_OK;
+    const HRESULT hrFrame = DeliverFrame(frame, m_InputPin.m_llPrevInput, &hrDelivery);
     if (FAILED(hrFrame)) return hrFrame;
+    if (pResult->hrDelivery == S_OK) pResult->hrDelivery = hrDelivery;
     m_rtNextOutput = frame.rtStop;
   }
-  return slots.status() == SelectionStatus::kOk ? hr : SelectionResult(slots.status());
+  pResult->bSelectionFailed = slots.status() != SelectionStatus::kOk;
+  return SelectionResult(slots.status());
 }
 
 HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llInput,

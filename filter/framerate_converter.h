@@ -100,8 +100,8 @@ class CFramerateConverter : public CBaseFilter,
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
   // No lock: each is atomic and written whole.
   std::atomic<float> m_fOutputFps;    // output frame rate
-  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
-  std::atomic<int> m_nFillFlags;      // ZMFillFlags
+  std::atomic<int> m_nCombineMode;    // 0 "Field", 1 "Progressive"
+  std::atomic<int> m_nFillFlags;      // bit 0 gap filling, bit 1 end-of-stream fill
   std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
   std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
   std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
@@ -147,9 +147,22 @@ class CFramerateConverter : public CBaseFilter,
   HRESULT ReceiveConversion(IMediaSample* pSample, LONGLONG llInput);
   // Lets go of the input pin's previous sample, counted as dropped when nothing showed it.
   void LetGoOfPrevSample();
-  // The slots of one conversion call, each made into a frame and delivered.
+  // The slots of one conversion call, each made into a frame and delivered. A frame that
+  // cannot be made (no buffer, or no address) ends the call with that failure, the grid
+  // staying at the failing slot. Otherwise the call gives the selection's result (E_FAIL for a
+  // dropped frame or a field slot without its fields).
+  struct ConversionResult {
+    HRESULT hrDelivery = S_OK;      // the first delivery result that was not S_OK
+    bool bSelectionFailed = false;  // the call's result is the selection's failure
+  };
   HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
-                  int bTypeChanged, AM_MEDIA_TYPE* pNewType);
+                  int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+  HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
+                       int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+  // The slots that the previous sample still claims at the end of the stream.
+  void ConvertLastFrame();
+  // The pending type went out with a frame.
+  void TypeChangeDelivered();
   // A fill frame: pSource (input frame llInput) in the slot [rtStart, rtStart + d).
   HRESULT DeliverRepeat(IMediaSample* pSource, LONGLONG llInput, REFERENCE_TIME rtStart,
                         int64_t d, int bFirstFrame, bool* pbMade);

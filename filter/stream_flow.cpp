@@ -65,31 +65,39 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   }
 
   HRESULT hr = S_OK;
+  ConversionResult result;
   const int nMode = m_nCombineMode;
   if (pin.m_pPrevSample != nullptr && (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
     const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
-    hr = nMode == 1
-             ? ConvertProgressive(pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType)
-             : ConvertFields(pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType);
-    if (m_rtNextOutput != rtGridBefore) {
-      pin.m_bTypeChanged = 0;
-      if (pin.m_pNewType != nullptr) {
-        DeleteMediaType(pin.m_pNewType);
-        pin.m_pNewType = nullptr;
-      }
-    }
+    hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, pin.m_pPrevSample,
+                 pSample, pin.m_bTypeChanged, pin.m_pNewType, &result);
+    if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
   }
 
   LetGoOfPrevSample();
-  if (KeptForNextCall(tStop, m_rtNextOutput)) {
+  const bool bKept = KeptForNextCall(tStop, m_rtNextOutput);
+  if (bKept) {
     pSample->AddRef();
     pin.m_pPrevSample = pSample;
     pin.m_llPrevInput = llInput;
-    hr = S_OK;
   } else {
     m_Statistics.InputLetGo(llInput);
   }
-  return hr;
+  // A delivery that did not go through tells the upstream filter, as on the pass-through road.
+  // A frame that the rules drop is no failure; a frame that could not be made is absorbed
+  // while the sample is kept (its slots come with the next call).
+  if (result.hrDelivery != S_OK) return result.hrDelivery;
+  return bKept || result.bSelectionFailed ? S_OK : hr;
+}
+
+// The pending type went out with a frame.
+void CFramerateConverter::TypeChangeDelivered() {
+  CFramerateConverterInputPin& pin = m_InputPin;
+  pin.m_bTypeChanged = 0;
+  if (pin.m_pNewType != nullptr) {
+    DeleteMediaType(pin.m_pNewType);
+    pin.m_pNewType = nullptr;
+  }
 }
 
 void CFramerateConverter::LetGoOfPrevSample() {
@@ -98,8 +106,28 @@ void CFramerateConverter::LetGoOfPrevSample() {
   m_InputPin.ReleasePrevSample();
 }
 
+// The last frame of the conversion road still claims the slots up to its own end: they are
+// made before the end of stream goes on (there is no next frame to make them).
+void CFramerateConverter::ConvertLastFrame() {
+  CFramerateConverterInputPin& pin = m_InputPin;
+  const int nMode = m_nCombineMode;
+  if (pin.m_pPrevSample == nullptr || (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field)) return;
+  REFERENCE_TIME tStart = 0;
+  REFERENCE_TIME tStop = 0;
+  pin.m_pPrevSample->GetTime(&tStart, &tStop);
+  ConversionSlots slots = ConversionSlots::LastFrame(
+      nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, m_fOutputFps, m_fInputFps,
+      m_rtNextOutput, tStart, tStop);
+  const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
+  ConversionResult result;
+  DeliverSlots(slots, pin.m_pPrevSample, pin.m_pPrevSample, pin.m_bTypeChanged, pin.m_pNewType,
+               &result);
+  if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
+}
+
 HRESULT CFramerateConverter::EndOfInputStream() {
   AssertLockHeld(&m_csReceive);
+  ConvertLastFrame();
   FillAtEndOfStream();
   ReleaseHeldSample();
   ResetStreamState();

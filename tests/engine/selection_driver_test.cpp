@@ -64,8 +64,9 @@ TEST(SelectionDriver, JumpInInputTimesFillsEverySlotBeforeTheCurrentFrame) {
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {4000000, 4400000}};
   const DriverRun progressive = RunSelection(ZMCOMBINE_Progressive, 29.97f, 25.0f, frames);
   const DriverRun field = RunSelection(ZMCOMBINE_Field, 29.97f, 25.0f, frames);
-  ASSERT_EQ(progressive.slots.size(), 12u);
-  ASSERT_EQ(field.slots.size(), 12u);
+  // Then the end of the stream: the last frame's own slot.
+  ASSERT_EQ(progressive.slots.size(), 13u);
+  ASSERT_EQ(field.slots.size(), 13u);
   for (int k = 0; k < 12; ++k) {
     EXPECT_EQ(progressive.slots[k].start, k * 333667);
     EXPECT_EQ(progressive.slots[k].frame, 0);
@@ -73,7 +74,12 @@ TEST(SelectionDriver, JumpInInputTimesFillsEverySlotBeforeTheCurrentFrame) {
     EXPECT_EQ(field.slots[k].opening, k == 0 ? 0 : 2);
     EXPECT_EQ(field.slots[k].closing, k == 0 ? 1 : 3);
   }
-  EXPECT_EQ(progressive.slots.back().start, 3670337);
+  EXPECT_EQ(progressive.slots[11].start, 3670337);
+  EXPECT_EQ(progressive.slots.back().start, 12 * 333667);
+  EXPECT_EQ(progressive.slots.back().frame, 1);
+  EXPECT_EQ(field.slots.back().frame, 1);
+  EXPECT_EQ(field.slots.back().opening, 0);
+  EXPECT_EQ(field.slots.back().closing, 1);
 }
 
 TEST(SelectionDriver, FrameEndingBeforeTheGridIsNotKept) {
@@ -93,7 +99,9 @@ TEST(SelectionDriver, FrameEndingBeforeTheGridIsNotKept) {
                                            {400000, 3, -1, -1},
                                            {600000, 3, -1, -1},
                                            {800000, 3, -1, -1},
-                                           {1000000, 3, -1, -1}}));
+                                           {1000000, 3, -1, -1},
+                                           {1200000, 4, -1, -1},
+                                           {1400000, 4, -1, -1}}));
 }
 
 TEST(SelectionDriver, FirstCallDeliversTheFirstSlotAtZero) {
@@ -107,17 +115,19 @@ TEST(SelectionDriver, HugeCountsAreCountedBeyondTheListLimit) {
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {int64_t{400000} * 1000000, int64_t{400000} * 1000001}};
   const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames, 100);
   EXPECT_EQ(run.slots.size(), 100u);
-  EXPECT_EQ(run.slotCount, 2000000u);
-  EXPECT_EQ(run.nextOutput, 400000 * int64_t{1000000});
+  // Two more at the end of the stream, from the last frame.
+  EXPECT_EQ(run.slotCount, 2000002u);
+  EXPECT_EQ(run.nextOutput, 400000 * int64_t{1000001});
 }
 
 TEST(SelectionDriver, HugeJumpInTheFieldPathIsCountedInRuns) {
   const int64_t d = 333667, slots = 12000000000000;
   const std::vector<InputFrameTimes> frames = {{0, 400000}, {slots * d, slots * d + 400000}};
   const DriverRun run = RunSelection(ZMCOMBINE_Field, 29.97f, 25.0f, frames, 3);
-  EXPECT_EQ(run.slotCount, static_cast<uint64_t>(slots));
+  // One more at the end of the stream, from the last frame.
+  EXPECT_EQ(run.slotCount, static_cast<uint64_t>(slots) + 1);
   EXPECT_EQ(Slots(run), (std::vector<Slot>{{0, 0, 0, 1}, {d, 0, 2, 3}, {2 * d, 0, 2, 3}}));
-  EXPECT_EQ(run.nextOutput, slots * d);
+  EXPECT_EQ(run.nextOutput, (slots + 1) * d);
 }
 
 TEST(SelectionDriver, BadRatesFailEveryCall) {

@@ -31,7 +31,7 @@ TEST_P(GoldenCadenceTest, DeliversTheGoldenSlots) {
   Start(c.t);
   harness_->PushNewSegment(0, MAX_TIME);
   PushFrames(c.frames, c.t);
-  Drain(expected.size());
+  DrainToEndOfStream();
   EXPECT_EQ(Slots(), expected);
   // Dropped frames and failed field slots do not reach the upstream filter.
   for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);

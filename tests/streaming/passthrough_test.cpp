@@ -78,7 +78,7 @@ TEST_F(PassThroughTest, RoadIsDecidedByTheRatesOnce) {
     Start(c.rtInputFrame);
     // One sample: the pass-through road delivers it at once, the conversion road keeps it.
     harness_->PushSample(HarnessInput::Timed(0, 400000));
-    DrainToEndOfStream();
+    Drain(c.bPassThrough ? 1 : 0);
     EXPECT_EQ(harness_->Samples().size(), c.bPassThrough ? 1u : 0u);
   }
 }
@@ -93,11 +93,15 @@ TEST_F(PassThroughTest, DecisionStandsUntilTheNextSegment) {
   harness_->PushSample(Frame(1, kFrame25));
   Drain(2);
   EXPECT_EQ(Slots().back(), FrameSlot(kFrame25, kFrame50, 1));
-  // After a new segment the conversion road takes the next samples (kept, none delivered).
+  // After a new segment the conversion road takes the next samples: the one sample is kept,
+  // and at the end of the stream it fills the two slots at 50 that it covers.
   harness_->PushNewSegment(0, MAX_TIME);
   harness_->PushSample(Frame(0, kFrame25));
   DrainToEndOfStream();
-  EXPECT_EQ(harness_->Samples().size(), 2u);
+  const std::vector<OutputSlot> slots = Slots();
+  ASSERT_EQ(slots.size(), 4u);
+  EXPECT_EQ(slots[2], FrameSlot(0, kFrame50, 2));
+  EXPECT_EQ(slots[3], FrameSlot(kFrame50, kFrame50, 2));
 }
 
 struct GapCase {

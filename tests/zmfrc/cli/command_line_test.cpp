@@ -149,7 +149,7 @@ TEST_F(CommandLine, StandardInputAndOutput) {
   EXPECT_EQ(file.status, 0) << file.err;
   EXPECT_EQ(file.err, "");
   EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("file.y4m")));
-  EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 5 out, 0 repeated, 5 dropped in "), std::string::npos) << piped.err;
+  EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 6 out, 0 repeated, 4 dropped in "), std::string::npos) << piped.err;
 
   // Statistics to standard output: the same as to a file, and nothing when the run fails.
   ASSERT_EQ(Zmfrc("in.y4m out.y4m --fps 15 --stats file.json --quiet").status, 0);
