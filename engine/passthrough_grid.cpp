@@ -1,7 +1,5 @@
 #include "engine/passthrough_grid.h"
 
-#include <cmath>
-
 #include "engine/wide_time.h"
 #include "formats/wrapping_int.h"
 
@@ -43,7 +41,11 @@ RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d) {
   return r;
 }
 
-EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int64_t segmentStart,
+bool GapBeyondFillLimit(int64_t last, int64_t current, int64_t d) {
+  return (WideTime{current} - last - 1) * d > kGapFillLimit;
+}
+
+EndOfStreamFill PlanEndOfStreamFill(int64_t d, int64_t heldStart, int64_t segmentStart,
                                     int64_t segmentStop, int64_t fillTime) {
   EndOfStreamFill plan;
   if (d <= 0) {
@@ -52,9 +54,10 @@ EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int
   }
   const WideTime q = (WideTime{heldStart} + d / 2 + segmentStart) / d;
   const int32_t next = Low32(q + 1);
-  plan.firstStart = TruncateToTime(std::floor(10000000.0 / static_cast<double>(fps) * next + 0.5));
+  plan.firstStart = SaturateTime(WideTime{next} * d);
   plan.limit = SaturateTime(WideTime{fillTime != -1 ? fillTime : segmentStop} - d / 2);
-  if (plan.firstStart < plan.limit) {
+  const bool bBounded = WideTime{plan.limit} - plan.firstStart <= kEndOfStreamFillLimit;
+  if (plan.firstStart < plan.limit && bBounded) {
     plan.count = SaturateCount((WideTime{plan.limit} - plan.firstStart + d - 1) / d);
   }
   return plan;

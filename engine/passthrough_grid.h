@@ -27,6 +27,17 @@ struct RetimedSample {
 // The pass-through re-timing of a sample starting at t.
 RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d);
 
+// The bounds of the fills, in 100 ns units. A gap of more than kGapFillLimit between the last
+// frame and the next is not filled: the next frame starts the grid afresh, as a discontinuity.
+// An end-of-stream fill whose end (fill time or segment stop) lies more than
+// kEndOfStreamFillLimit after the held frame counts as open-ended and makes no repeats.
+inline constexpr int64_t kGapFillLimit = int64_t{60} * 10000000;           // one minute
+inline constexpr int64_t kEndOfStreamFillLimit = int64_t{3600} * 10000000;  // one hour
+
+// A gap from the slot after `last` to the slot `current` (both slot numbers) longer than
+// kGapFillLimit at frame duration d.
+bool GapBeyondFillLimit(int64_t last, int64_t current, int64_t d);
+
 struct EndOfStreamFill {
   SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
   int64_t firstStart = 0;  // first repeat's start on the upstream time line
@@ -35,11 +46,11 @@ struct EndOfStreamFill {
 };
 
 // For the held frame starting at heldStart (stream time): q = (heldStart + d / 2 +
-// segmentStart) / d; firstStart = floor(10,000,000 / (double)fps × (int32)(q + 1) + 0.5);
+// segmentStart) / d; firstStart = (int32)(q + 1) × d, the start of the next slot of the grid;
 // limit = (fillTime != -1 ? fillTime : segmentStop) - d / 2. Repeat k starts at
-// firstStart + k × d - segmentStart (stream time), for k < count. The count is exact and can
-// be huge for an open-ended segment: the caller bounds its loop.
-EndOfStreamFill PlanEndOfStreamFill(float fps, int64_t d, int64_t heldStart, int64_t segmentStart,
+// firstStart + k × d - segmentStart (stream time), for k < count. An end more than
+// kEndOfStreamFillLimit after the held frame's slot gives no repeats.
+EndOfStreamFill PlanEndOfStreamFill(int64_t d, int64_t heldStart, int64_t segmentStart,
                                     int64_t segmentStop, int64_t fillTime);
 
 // Stream-time start of repeat k of a plan: firstStart + k × d - segmentStart (saturating).

@@ -30,7 +30,7 @@ REFERENCE_TIME CFramerateConverter::PassThroughStart(IMediaSample* pSample) {
   REFERENCE_TIME rtStart = 0;
   REFERENCE_TIME rtStop = 0;
   if (pSample->GetTime(&rtStart, &rtStop) != VFW_E_SAMPLE_TIME_NOT_SET) return rtStart;
-  if (m_rtLastOutput < 0) return 0;
+  if (!m_bOutputStarted) return 0;
   return AddTime(m_rtLastOutput, FrameDuration(m_fOutputFps));
 }
 
@@ -47,12 +47,19 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
 
   // Repeats for the slots first .. current - 1. When one fails the fill ends with
   // m_rtLastOutput on the slot before the current one, where going on would have left it.
-  const bool bFirst = m_rtLastOutput < 0;
+  // Nothing delivered yet is a state of its own: a first frame may sit before time 0.
+  const bool bFirst = !m_bOutputStarted;
   const int64_t first =
       bFirst ? PassThroughSlot(0, m_rtSegmentStart, d).slot
              : int64_t{PassThroughSlot(m_rtLastOutput, m_rtSegmentStart, d).slot} + 1;
   if (!bFirst && first > current.slot) {
     *pbSkip = 1;
+    return S_OK;
+  }
+  // A gap too long to fill (a jump in the times, a stream starting far from 0) is no gap of
+  // the stream: the sample starts the grid afresh, marked as a discontinuity.
+  if (GapBeyondFillLimit(first - 1, current.slot, d)) {
+    pSample->SetDiscontinuity(TRUE);
     return S_OK;
   }
   // Before the first frame the sample itself fills: the input frame counted last.
@@ -93,8 +100,8 @@ HRESULT CFramerateConverter::FillAtEndOfStream() {
   REFERENCE_TIME rtHeldStart = 0;
   REFERENCE_TIME rtHeldStop = 0;
   m_pHeldSample->GetTime(&rtHeldStart, &rtHeldStop);
-  const EndOfStreamFill plan = PlanEndOfStreamFill(m_fOutputFps, d, rtHeldStart, m_rtSegmentStart,
-                                                   m_rtSegmentStop, rtFillTime);
+  const EndOfStreamFill plan =
+      PlanEndOfStreamFill(d, rtHeldStart, m_rtSegmentStart, m_rtSegmentStop, rtFillTime);
   if (plan.status != SelectionStatus::kOk) return S_OK;
 
   // Ends early when a repeat fails: once the graph stops no buffer can be had (the output

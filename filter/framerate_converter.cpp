@@ -37,8 +37,10 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_rtSegmentStart(0),
       m_rtSegmentStop(MAX_TIME),
       m_rtLastOutput(-1),
+      m_bOutputStarted(0),
       m_bRateDecided(0),
-      m_bPassThrough(0) {
+      m_bPassThrough(0),
+      m_bFlushed(0) {
   if (phr != nullptr) *phr = S_OK;
 }
 
@@ -120,6 +122,7 @@ HRESULT CFramerateConverter::ResetStreamState() {
   AssertLockHeld(&m_csReceive);
   m_rtNextOutput = 0;
   m_rtLastOutput = -1;
+  m_bOutputStarted = 0;
   m_bRateDecided = 0;
   m_bPassThrough = 0;
   LetGoOfPrevSample();

@@ -124,8 +124,11 @@ class CFramerateConverter : public CBaseFilter,
   REFERENCE_TIME m_rtSegmentStart;
   REFERENCE_TIME m_rtSegmentStop;
   REFERENCE_TIME m_rtLastOutput;      // start of the last pass-through frame; -1 none
+  int m_bOutputStarted;               // a pass-through frame went out in this stream
   int m_bRateDecided;                 // pass-through decision taken for this stream
   int m_bPassThrough;                 // that decision
+  // Set by BeginFlush (filter lock only), taken under m_csReceive by the next stream event.
+  std::atomic<int> m_bFlushed;
 
   // Statistics: written on the streaming thread, read by clients; their own lock inside.
   FrameStatistics m_Statistics;
@@ -139,6 +142,7 @@ class CFramerateConverter : public CBaseFilter,
   HRESULT ReceiveSample(IMediaSample* pSample) override;
   HRESULT EndOfInputStream() override;
   HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+  void BeginInputFlush() override;
   CFramerateConverterInputPin& InputPin() override { return m_InputPin; }
   CFramerateConverterOutputPin& OutputPin() override { return m_OutputPin; }
 
@@ -163,6 +167,8 @@ class CFramerateConverter : public CBaseFilter,
   void ConvertLastFrame();
   // The pending type went out with a frame.
   void TypeChangeDelivered();
+  // After a flush: lets go of the held and the previous sample.
+  void ForgetFlushedSamples();
   // A fill frame: pSource (input frame llInput) in the slot [rtStart, rtStart + d).
   HRESULT DeliverRepeat(IMediaSample* pSource, LONGLONG llInput, REFERENCE_TIME rtStart,
                         int64_t d, int bFirstFrame, bool* pbMade);

@@ -7,8 +7,9 @@ STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
   if (m_pFilter == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pFilter->StreamingLock());
   if (pSample == nullptr) return E_INVALIDARG;
+  // S_FALSE while flushing (or after an error): the sample goes no further.
   const HRESULT hrBase = CBaseInputPin::Receive(pSample);
-  if (FAILED(hrBase)) return hrBase;
+  if (hrBase != S_OK) return hrBase;
   return m_pFilter->ReceiveSample(pSample);
 }
 
@@ -41,7 +42,10 @@ STDMETHODIMP CFramerateConverterInputPin::BeginFlush() {
   if (m_pFilter == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pLock);
   HRESULT hr = CBaseInputPin::BeginFlush();
-  if (SUCCEEDED(hr)) hr = m_pFilter->OutputPin().DeliverBeginFlush();
+  if (SUCCEEDED(hr)) {
+    m_pFilter->BeginInputFlush();
+    hr = m_pFilter->OutputPin().DeliverBeginFlush();
+  }
   return hr;
 }
 

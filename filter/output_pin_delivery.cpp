@@ -19,7 +19,14 @@ HRESULT CFramerateConverterOutputPin::Active() {
       return hr;
     }
   }
-  return CBaseOutputPin::Active();
+  // A queue is bound to the pin connected now: one left by a failed activation (the allocator
+  // not committed) would outlive a reconnection to another pin.
+  const HRESULT hr = CBaseOutputPin::Active();
+  if (FAILED(hr)) {
+    delete m_pOutputQueue;
+    m_pOutputQueue = nullptr;
+  }
+  return hr;
 }
 
 // Stop calls this holding the filter lock and m_csReceive, so no delivery runs meanwhile.

@@ -24,6 +24,8 @@ class PinSite {
   virtual HRESULT ReceiveSample(IMediaSample* pSample) = 0;
   virtual HRESULT EndOfInputStream() = 0;
   virtual HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
+  // A flush began (the caller holds the filter lock only).
+  virtual void BeginInputFlush() = 0;
 
   virtual CFramerateConverterInputPin& InputPin() = 0;
   virtual CFramerateConverterOutputPin& OutputPin() = 0;

@@ -7,6 +7,7 @@
 
 HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample) {
   AssertLockHeld(&m_csReceive);
+  ForgetFlushedSamples();
   const LONGLONG llInput = m_Statistics.InputArrived();
   DecidePassThrough();
   if (m_bPassThrough) return ReceivePassThrough(pSample, llInput);
@@ -39,6 +40,7 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
   REFERENCE_TIME start = slot.start;
   REFERENCE_TIME stop = slot.stop;
   m_rtLastOutput = start;
+  m_bOutputStarted = 1;
   pSample->SetTime(&start, &stop);
   pSample->AddRef();
   m_pHeldSample = pSample;
@@ -125,8 +127,19 @@ void CFramerateConverter::ConvertLastFrame() {
   if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
 }
 
+// Nothing from before a flush is shown after it: the held and the previous sample go with
+// the next stream event (the flush itself must not wait for the streaming lock).
+void CFramerateConverter::ForgetFlushedSamples() {
+  if (!m_bFlushed.exchange(0)) return;
+  ReleaseHeldSample();
+  LetGoOfPrevSample();
+}
+
+void CFramerateConverter::BeginInputFlush() { m_bFlushed = 1; }
+
 HRESULT CFramerateConverter::EndOfInputStream() {
   AssertLockHeld(&m_csReceive);
+  ForgetFlushedSamples();
   ConvertLastFrame();
   FillAtEndOfStream();
   ReleaseHeldSample();
@@ -137,6 +150,9 @@ HRESULT CFramerateConverter::EndOfInputStream() {
 HRESULT CFramerateConverter::NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                              double dRate) {
   AssertLockHeld(&m_csReceive);
+  ForgetFlushedSamples();
+  // A frame of the old segment is not repeated in the new one.
+  ReleaseHeldSample();
   ResetStreamState();
   m_rtSegmentStart = tStart;
   m_rtSegmentStop = tStop;

@@ -1,5 +1,7 @@
 #include "engine/passthrough_grid.h"
 
+#include "engine/frame_duration.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,7 +45,7 @@ TEST(PassThroughGrid, NoFrameDurationIsRefused) {
   for (int64_t d : {int64_t{0}, int64_t{-400000}}) {
     EXPECT_EQ(PassThroughSlot(1000, 0, d).status, SelectionStatus::kNoFrameDuration);
     EXPECT_EQ(RetimePassThrough(1000, 0, d).status, SelectionStatus::kNoFrameDuration);
-    EXPECT_EQ(PlanEndOfStreamFill(25.0f, d, 0, 0, 2000000, -1).status,
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, -1).status,
               SelectionStatus::kNoFrameDuration);
   }
 }
@@ -62,8 +64,7 @@ TEST(EndOfStreamFill, LimitIsSegmentStopOrFillTimeLessHalfAFrame) {
       {9000000, 1700000, 1500000, 0},
   };
   for (const Case& c : cases) {
-    const EndOfStreamFill plan = PlanEndOfStreamFill(25.0f, 400000, 1200000, 0, c.segmentStop,
-                                                     c.fillTime);
+    const EndOfStreamFill plan = PlanEndOfStreamFill(400000, 1200000, 0, c.segmentStop, c.fillTime);
     EXPECT_EQ(plan.firstStart, 1600000);
     EXPECT_EQ(plan.limit, c.limit);
     EXPECT_EQ(plan.count, c.count) << c.segmentStop << " " << c.fillTime;
@@ -73,34 +74,53 @@ TEST(EndOfStreamFill, LimitIsSegmentStopOrFillTimeLessHalfAFrame) {
   }
 }
 
-TEST(EndOfStreamFill, FirstRepeatIsTheExactSlotStartRounded) {
+// Repeats lie on the integer grid of the slots, however far into the stream: a first repeat
+// computed from the rate in floating point drifts off it (after an hour at 60 fps by most of a
+// frame).
+TEST(EndOfStreamFill, FirstRepeatStartsTheNextSlot) {
   struct Case {
     float fps;
-    int64_t d, firstStart;
+    int64_t heldSlot;
   };
-  const Case cases[] = {
-      {59.94f, 166833, 166833504},
-      {29.97f, 333667, 333667008},
-      {25.0f, 400000, 400000000},
-  };
+  const Case cases[] = {{59.94f, 999}, {29.97f, 999}, {25.0f, 999},   {60.0f, 216000},
+                        {60.0f, 432000}, {24.0f, 216000}, {24.0f, 432000}, {15.0f, 216000},
+                        {15.0f, 432000}};
   for (const Case& c : cases) {
-    const int64_t held = 999 * c.d;  // slot 999
-    const EndOfStreamFill plan = PlanEndOfStreamFill(c.fps, c.d, held, 0, INT64_MAX, -1);
-    EXPECT_EQ(plan.firstStart, c.firstStart) << c.fps;
-    EXPECT_EQ(EndOfStreamRepeatStart(plan, 2, c.d, 0), c.firstStart + 2 * c.d);
+    SCOPED_TRACE(c.fps);
+    SCOPED_TRACE(c.heldSlot);
+    const int64_t d = FrameDuration(c.fps);
+    const EndOfStreamFill plan =
+        PlanEndOfStreamFill(d, c.heldSlot * d, 0, (c.heldSlot + 10) * d, -1);
+    EXPECT_EQ(plan.firstStart, (c.heldSlot + 1) * d);
+    EXPECT_EQ(plan.count, 9u);
+    EXPECT_EQ(EndOfStreamRepeatStart(plan, 2, d, 0), (c.heldSlot + 3) * d);
   }
 }
 
-TEST(EndOfStreamFill, OpenEndedSegmentGivesAnExactHugeCount) {
-  const EndOfStreamFill plan = PlanEndOfStreamFill(25.0f, 400000, 0, 0, INT64_MAX, -1);
-  EXPECT_EQ(plan.limit, INT64_MAX - 200000);
-  EXPECT_EQ(plan.count, static_cast<uint64_t>((INT64_MAX - 200000 - 400000 + 399999) / 400000));
-  EXPECT_EQ(EndOfStreamRepeatStart(plan, UINT64_MAX, 400000, 0), INT64_MAX);
+// An end further than the bound after the held frame (an open-ended segment, a far stop) makes
+// no repeats; up to the bound the fill is made.
+TEST(EndOfStreamFill, AnEndBeyondTheBoundCountsAsOpenEnded) {
+  const int64_t d = 400000;
+  for (int64_t stop : {INT64_MAX, INT64_MAX - 1, d + kEndOfStreamFillLimit + d / 2 + 1}) {
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, stop, -1).count, 0u) << stop;
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, stop).count, 0u) << stop;
+  }
+  EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, d + kEndOfStreamFillLimit + d / 2, -1).count,
+            static_cast<uint64_t>(kEndOfStreamFillLimit / d));
+}
+
+TEST(GapFill, GapsBeyondTheBoundAreNotFilled) {
+  const int64_t d = 400000;
+  const int64_t slots = kGapFillLimit / d;  // empty slots the bound allows
+  EXPECT_FALSE(GapBeyondFillLimit(0, 1, d));
+  EXPECT_FALSE(GapBeyondFillLimit(0, slots + 1, d));
+  EXPECT_TRUE(GapBeyondFillLimit(0, slots + 2, d));
+  EXPECT_TRUE(GapBeyondFillLimit(INT32_MIN, INT32_MAX, d));
 }
 
 TEST(EndOfStreamFill, SegmentStartShiftsTheRepeatsToStreamTime) {
   // Held frame at stream time 1100000 with segment start 100000 sits in slot 3 of the grid.
-  const EndOfStreamFill plan = PlanEndOfStreamFill(25.0f, 400000, 1100000, 100000, 2400000, -1);
+  const EndOfStreamFill plan = PlanEndOfStreamFill(400000, 1100000, 100000, 2400000, -1);
   EXPECT_EQ(plan.firstStart, 1600000);
   EXPECT_EQ(plan.count, 2u);
   EXPECT_EQ(EndOfStreamRepeatStart(plan, 0, 400000, 100000), 1500000);

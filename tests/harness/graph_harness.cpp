@@ -254,6 +254,12 @@ void GraphHarness::RefuseSink(HRESULT hr) {
   m_pRecorder->hrRefuse = hr;
 }
 
+bool GraphHarness::WaitSinkRefused(size_t nCount, DWORD dwMs) {
+  std::unique_lock<std::mutex> lock(m_pRecorder->mutex);
+  return m_pRecorder->changed.wait_for(lock, std::chrono::milliseconds(dwMs),
+                                       [&] { return m_pRecorder->nRefused >= nCount; });
+}
+
 std::vector<HarnessEvent> GraphHarness::Events() {
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
   return m_pRecorder->events;

@@ -140,6 +140,8 @@ class GraphHarness {
   bool WaitSinkBlocked(DWORD dwMs = kWaitMs);
   // The sink's Receive gives hr (S_OK: records again) without recording the sample.
   void RefuseSink(HRESULT hr);
+  // The sink has refused at least nCount samples so far.
+  bool WaitSinkRefused(size_t nCount, DWORD dwMs = kWaitMs);
 
   // What came out, in arrival order.
   std::vector<HarnessEvent> Events();

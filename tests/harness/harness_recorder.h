@@ -21,6 +21,7 @@ struct HarnessRecorder {
   std::function<HRESULT(const AM_MEDIA_TYPE&)> fnAccept;
   std::vector<CMediaType> proposedTypes;
   HRESULT hrRefuse = S_OK;
+  size_t nRefused = 0;     // samples the sink answered with hrRefuse
   bool bBlock = false;     // samples wait in the sink
   bool bReleased = false;  // a flush or Stop lets waiting samples go
   int nBlocked = 0;        // samples waiting in the sink

@@ -50,7 +50,11 @@ STDMETHODIMP CHarnessSinkPin::Receive(IMediaSample* pSample) {
   if (hr != S_OK) return hr;
   {
     std::unique_lock<std::mutex> lock(m_pRecorder->mutex);
-    if (m_pRecorder->hrRefuse != S_OK) return m_pRecorder->hrRefuse;
+    if (m_pRecorder->hrRefuse != S_OK) {
+      m_pRecorder->nRefused++;
+      m_pRecorder->changed.notify_all();
+      return m_pRecorder->hrRefuse;
+    }
     if (m_pRecorder->bBlock) {
       m_pRecorder->nBlocked++;
       m_pRecorder->changed.notify_all();

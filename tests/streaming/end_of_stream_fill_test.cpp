@@ -1,6 +1,6 @@
 // The end-of-stream fill of the pass-through road through the real filter: repeats of the
-// last frame up to the fill time or the segment's stop, the double-precision first repeat,
-// and the bounds of an open-ended segment.
+// last frame up to the fill time or the segment's stop, on the slots of the grid, and the
+// bounds of an open-ended or far end.
 #include "tests/streaming/streaming_fixture.h"
 
 namespace {
@@ -50,7 +50,7 @@ const EndFillCase kEndFillCases[] = {
     {"FillTimeBeforeTheStop", 25.0f, kFrame25, 1200000, 2300000, 2000000, {1600000}},
     // The next slot plus half a frame: no repeat.
     {"FillTimeAtTheNextSlot", 25.0f, kFrame25, 1200000, 2300000, 1800000, {}},
-    // Slot 999: the first repeat is the exact slot start rounded, then steps of D.
+    // Slot 999: the repeats take the next slots of the integer grid.
     {"Slot999At25", 25.0f, kFrame25, 999 * kFrame25, MAX_TIME, 400600001, {400000000, 400400000}},
     {"Slot999At2997",
      29.97f,
@@ -58,16 +58,30 @@ const EndFillCase kEndFillCases[] = {
      999 * kFrame2997,
      MAX_TIME,
      334167509,
-     {333667008, 334000675}},
+     {333667000, 334000667}},
     {"Slot999At5994",
      59.94f,
      kFrame5994,
      999 * kFrame5994,
      MAX_TIME,
      167250587,
-     {166833504, 167000337, 167167170}},
+     {166833000, 166999833, 167166666}},
     // No fill time and a segment without an end: nothing to fill up to.
     {"OpenEndedSegment", 25.0f, kFrame25, 1200000, MAX_TIME, -1, {}},
+    // An end more than an hour after the last frame counts as open-ended: the end of stream
+    // follows at once instead of repeats until the graph stops.
+    {"StopJustBeforeTheOpenEnd", 25.0f, kFrame25, 1200000, MAX_TIME - 1, -1, {}},
+    {"FillTimeTwoHoursAhead", 25.0f, kFrame25, 1200000, MAX_TIME, 72000000000, {}},
+    // Held frame at slot 216,000 (one hour at 60 fps) and 432,000: the first repeat starts at
+    // the next slot.
+    {"Slot216000At60", 60.0f, 166666, 216000 * int64_t{166666}, 216002 * int64_t{166666}, -1,
+     {216001 * int64_t{166666}}},
+    {"Slot432000At60", 60.0f, 166666, 432000 * int64_t{166666}, 432002 * int64_t{166666}, -1,
+     {432001 * int64_t{166666}}},
+    {"Slot216000At24", 24.0f, 416666, 216000 * int64_t{416666}, 216002 * int64_t{416666}, -1,
+     {216001 * int64_t{416666}}},
+    {"Slot432000At15", 15.0f, 666666, 432000 * int64_t{666666}, 432002 * int64_t{666666}, -1,
+     {432001 * int64_t{666666}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndOfStreamFillTest, ::testing::ValuesIn(kEndFillCases),

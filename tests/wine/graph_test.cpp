@@ -42,7 +42,9 @@ std::vector<GraphCase> Cases() {
   return {
       {"progressive 29.97 to 23.97, RGB32", L"rgb32_2997.avi", 23.97f, 1, 0, 417188,
        {Rgb(0, 0), Rgb(417188, 1), Rgb(834376, 3), Rgb(1251564, 4), Rgb(1668752, 5), Rgb(2085940, 6),
-        Rgb(2503128, 8), Rgb(2920316, 9), Rgb(3337504, 10)}},
+        Rgb(2503128, 8), Rgb(2920316, 9), Rgb(3337504, 10),
+        // the end of the stream: the slot that the last frame still claims
+        Rgb(3754692, 11)}},
       {"field 29.97 to 59.94, YUY2", L"yuy2_2997.avi", 59.94f, 0, 0, 166833,
        {Weave(0, 0, 0, 0, 1),         Weave(166833, 0, 1, 1, 0),  Weave(333666, 1, 0, 1, 1),
         Weave(500499, 1, 1, 2, 0),    Weave(667332, 2, 0, 2, 1),  Weave(834165, 2, 1, 3, 0),
@@ -51,11 +53,14 @@ std::vector<GraphCase> Cases() {
         Weave(2001996, 6, 0, 6, 1),   Weave(2168829, 6, 1, 7, 0), Weave(2335662, 7, 0, 7, 1),
         Weave(2502495, 7, 1, 8, 0),   Weave(2669328, 8, 0, 8, 1), Weave(2836161, 8, 1, 9, 0),
         Weave(3002994, 9, 0, 9, 1),   Weave(3169827, 9, 1, 10, 0), Weave(3336660, 10, 0, 10, 1),
-        Weave(3503493, 10, 1, 11, 0), Weave(3670326, 11, 0, 11, 1)}},
+        Weave(3503493, 10, 1, 11, 0), Weave(3670326, 11, 0, 11, 1),
+        // the end of the stream: the last frame's own fields
+        Weave(3837159, 11, 0, 11, 1)}},
       {"field 29.97 to 23.97, YUY2", L"yuy2_2997.avi", 23.97f, 0, 0, 417188,
        {Weave(0, 0, 0, 1, 0), Weave(417188, 1, 1, 2, 1), Weave(834376, 3, 0, 3, 1),
         Weave(1251564, 4, 0, 5, 0), Weave(1668752, 5, 1, 6, 0), Weave(2085940, 6, 1, 7, 1),
-        Weave(2503128, 8, 0, 8, 1), Weave(2920316, 9, 0, 10, 0), Weave(3337504, 10, 1, 11, 0)}},
+        Weave(2503128, 8, 0, 8, 1), Weave(2920316, 9, 0, 10, 0), Weave(3337504, 10, 1, 11, 0),
+        Weave(3754692, 11, 0, 11, 1)}},
       // 29.97 passes through at 30; frames 4 and 5 are missing from the clip, so their
       // slots are filled with repeats of frame 3.
       {"pass-through 29.97 at 30 with gap filling, YUY2", L"yuy2_2997_gap.avi", 30.0f, 1, 1, 333333,
@@ -159,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
     Wine, GraphSeeking,
     ::testing::Values(
         SeekCase{"OneSecond", 10000000, {30, 31, 33, 34, 35, 36, 38, 39, 40, 41, 43, 44,
-                                         45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58}},
+                                         45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58, 59}},
         SeekCase{"HalfASecond", 5000000, {15, 16, 18, 19, 20, 21, 23, 24, 25, 26, 28, 29,
                                           30, 31, 33, 34, 35, 36, 38, 39, 40, 41, 43, 44,
-                                          45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58}}),
+                                          45, 46, 48, 49, 50, 51, 53, 54, 55, 56, 58, 59}}),
     [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
