@@ -254,6 +254,10 @@ void GraphHarness::RefuseSink(HRESULT hr) {
   m_pRecorder->hrRefuse = hr;
 }
 
+std::vector<std::pair<IBaseFilter*, Quality>> GraphHarness::UpstreamQuality() {
+  return m_pSource->m_Pin.QualityMessages();
+}
+
 bool GraphHarness::WaitSinkRefused(size_t nCount, DWORD dwMs) {
   std::unique_lock<std::mutex> lock(m_pRecorder->mutex);
   return m_pRecorder->changed.wait_for(lock, std::chrono::milliseconds(dwMs),

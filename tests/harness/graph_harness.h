@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "baseclasses/streams.h"
@@ -149,6 +150,9 @@ class GraphHarness {
   // At least nCount events of kind eKind have arrived.
   bool WaitForEvent(HarnessEvent::Kind eKind, size_t nCount = 1, DWORD dwMs = kWaitMs);
   void ClearEvents();
+
+  // Quality messages the source's pin received from the filter, with their sender.
+  std::vector<std::pair<IBaseFilter*, Quality>> UpstreamQuality();
 
   // Samples of the input connection's allocator in use (0 when nothing is held); -1
   // without an allocator. The same for the output connection's.

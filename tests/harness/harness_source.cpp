@@ -31,7 +31,16 @@ HRESULT CHarnessSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PRO
   return actual.cbBuffer < cbBuffer ? E_FAIL : S_OK;
 }
 
-STDMETHODIMP CHarnessSourcePin::Notify(IBaseFilter* /*pSender*/, Quality /*q*/) { return S_OK; }
+STDMETHODIMP CHarnessSourcePin::Notify(IBaseFilter* pSender, Quality q) {
+  std::lock_guard<std::mutex> lock(m_QualityMutex);
+  m_Quality.emplace_back(pSender, q);
+  return S_OK;
+}
+
+std::vector<std::pair<IBaseFilter*, Quality>> CHarnessSourcePin::QualityMessages() {
+  std::lock_guard<std::mutex> lock(m_QualityMutex);
+  return m_Quality;
+}
 
 CHarnessSource::CHarnessSource()
     : CBaseFilter(nullptr, nullptr, &m_csFilter, GUID_NULL), m_Pin(this, &m_csFilter, nullptr) {}

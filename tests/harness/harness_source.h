@@ -2,6 +2,10 @@
 // buffers of the allocator it agrees with the filter under test.
 #pragma once
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "baseclasses/streams.h"
 
 class CHarnessSource;
@@ -15,14 +19,20 @@ class CHarnessSourcePin : public CBaseOutputPin {
   HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
   // m_cBuffers buffers (or more when asked) of the picture size; E_FAIL when granted less.
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
-  // Quality messages from the filter under test are taken and dropped.
+  // Quality messages from the filter under test are recorded (QualityMessages).
   STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
+  // What Notify received, and from which filter, in arrival order.
+  std::vector<std::pair<IBaseFilter*, Quality>> QualityMessages();
 
   IMemAllocator* Allocator() { return m_pAllocator; }
 
   CMediaType m_mtOffered;
   LONG m_cBuffers = 1;
   LONG m_cbBuffer = 0;  // 0: the picture size of the type, else its lSampleSize
+
+ private:
+  std::mutex m_QualityMutex;
+  std::vector<std::pair<IBaseFilter*, Quality>> m_Quality;
 };
 
 class CHarnessSource : public CBaseFilter {

@@ -1,6 +1,7 @@
 // The conversion road through the real filter: the golden cadences of both combination
 // modes, type changes, samples without times, flags, and rates that give no frame duration.
 #include <cctype>
+#include <cstdlib>
 #include <string>
 
 #include "engine/frame_duration.h"
@@ -69,6 +70,63 @@ TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
                 FrameSlot(static_cast<REFERENCE_TIME>(k) * kFrame2997, kFrame2997, nSource));
     }
   }
+}
+
+struct LastFrameCase {
+  const char* name;
+  ZMCombineMode nMode;
+  REFERENCE_TIME rtInput;
+  float fOutput;
+  int nFrames;
+  size_t nOutputs;  // FFmpeg's fps filter gives the same counts
+};
+
+// At the end of the stream the last frame fills the slots it still claims (covers at least
+// half of), so the output lasts as long as the input: its last stop is the stream's end on the
+// output grid. In field mode the last frame's own two fields make those slots.
+TEST_F(ConversionTest, EndOfStreamDeliversTheLastFramesSlots) {
+  const LastFrameCase cases[] = {
+      {"300 frames 29.97 to 23.976", ZMCOMBINE_Progressive, kFrame2997, 23.976f, 300, 240},
+      {"300 frames 29.97 to 59.94", ZMCOMBINE_Progressive, kFrame2997, 59.94f, 300, 600},
+      {"100 frames 25i to 50 woven", ZMCOMBINE_Field, kFrame25, 50.0f, 100, 200},
+      {"one frame 25 to 50", ZMCOMBINE_Progressive, kFrame25, 50.0f, 1, 2},
+      {"one frame 25 to 50 woven", ZMCOMBINE_Field, kFrame25, 50.0f, 1, 2},
+  };
+  for (const LastFrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutput), S_OK);
+    ASSERT_EQ(settings_->SetCombineMode(c.nMode, 0), S_OK);
+    Start(c.rtInput);
+    PushFrames(c.nFrames, c.rtInput);
+    DrainToEndOfStream();
+    const std::vector<OutputSlot> slots = Slots();
+    ASSERT_EQ(slots.size(), c.nOutputs);
+    const REFERENCE_TIME d = FrameDuration(c.fOutput);
+    const REFERENCE_TIME tEnd = c.nFrames * c.rtInput;
+    EXPECT_LE(std::llabs(slots.back().tStop - tEnd), d / 2) << slots.back().tStop;
+    // The last output shows the last frame, whole.
+    EXPECT_EQ(slots.back().nFirstLine, c.nFrames - 1);
+    EXPECT_EQ(slots.back().nSecondLine, c.nFrames - 1);
+    // The end of stream comes after them.
+    EXPECT_EQ(harness_->Events().back().eKind, HarnessEvent::kEndOfStream);
+  }
+}
+
+// A new output rate in mid-stream: the grid goes on from its next slot with the new frame
+// duration; the road stays as it was decided.
+TEST_F(ConversionTest, OutputRateChangedInMidStream) {
+  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+  Start(kFrame25);
+  PushFrames(2, kFrame25);
+  Drain(2);
+  ASSERT_EQ(settings_->SetOutputFramerate(100.0f), S_OK);
+  harness_->PushSample(Frame(2, kFrame25));
+  Drain(6);
+  const REFERENCE_TIME d = 100000;
+  EXPECT_EQ(Slots(), (std::vector<OutputSlot>{FrameSlot(0, kFrame50, 0), FrameSlot(200000, kFrame50, 0),
+                                              FrameSlot(400000, d, 1), FrameSlot(500000, d, 1),
+                                              FrameSlot(600000, d, 1), FrameSlot(700000, d, 1)}));
 }
 
 // Output frames take the previous sample's flags; a buffer is asked for as not a sync point

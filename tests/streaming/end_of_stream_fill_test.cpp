@@ -91,6 +91,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndOfStreamFillTest, ::testing::ValuesIn(kEndFil
 
 using EndOfStreamFillRulesTest = StreamingTest;
 
+// Nothing from before a flush or a new segment is repeated after it: an end of stream with
+// no sample since then ends the stream without repeats (the old frame would have been given
+// times of the new segment).
+TEST_F(EndOfStreamFillRulesTest, NoRepeatOfAFrameFromBeforeAFlushOrANewSegment) {
+  struct Case {
+    const char* name;
+    bool bFlush;
+    bool bNewSegment;
+  };
+  const Case cases[] = {{"flush, then a new segment", true, true},
+                        {"new segment", false, true},
+                        {"flush", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, -1), S_OK);
+    Start(kFrame25);
+    harness_->PushNewSegment(0, 80000000);
+    PushFrames(3, kFrame25);
+    Drain(3);
+    if (c.bFlush) {
+      ASSERT_EQ(harness_->BeginFlush(), S_OK);
+      ASSERT_EQ(harness_->EndFlush(), S_OK);
+    }
+    if (c.bNewSegment) harness_->PushNewSegment(50000000, 80000000);
+    DrainToEndOfStream();
+    EXPECT_EQ(harness_->Samples().size(), 3u);
+    EXPECT_EQ(harness_->InputBuffersInUse(), 0);
+  }
+}
+
+// A segment start that is not 0: the repeats lie on the grid anchored at upstream time 0,
+// given in stream time, up to the segment's stop.
+TEST_F(EndOfStreamFillRulesTest, RepeatsWithASegmentStart) {
+  ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, -1), S_OK);
+  Start(kFrame25);
+  harness_->PushNewSegment(100000, 2100000);
+  harness_->PushSample(Frame(0, kFrame25));
+  DrainToEndOfStream();
+  EXPECT_EQ(Slots(), (std::vector<OutputSlot>{
+                         FrameSlot(-100000, kFrame25, 0), FrameSlot(300000, kFrame25, 0),
+                         FrameSlot(700000, kFrame25, 0), FrameSlot(1100000, kFrame25, 0),
+                         FrameSlot(1500000, kFrame25, 0)}));
+}
+
 // Before any NewSegment the segment is open-ended: only a fill time gives repeats.
 TEST_F(EndOfStreamFillRulesTest, WithoutASegmentOnlyAFillTimeEndsTheFill) {
   for (REFERENCE_TIME tFillTime : {REFERENCE_TIME{-1}, REFERENCE_TIME{2000000}}) {

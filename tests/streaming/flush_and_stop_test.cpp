@@ -88,14 +88,14 @@ TEST_F(FlushAndStopTest, StopReleasesQueuedSamples) {
   EXPECT_EQ(Slots(), (std::vector<OutputSlot>{FrameSlot(3 * kFrame25, kFrame25, 3)}));
 }
 
-// An end-of-stream fill up to a far fill time (hours of repeats) ends when the graph stops
-// (the output allocator is decommitted) and when the input is flushed.
+// An end-of-stream fill up to a far fill time (50 minutes of repeats, within the fill's bound)
+// ends when the graph stops (the output allocator is decommitted) and when the input is flushed.
 TEST_F(FlushAndStopTest, LongEndOfStreamFillEndsOnStopAndFlush) {
   for (bool bFlush : {false, true}) {
     SCOPED_TRACE(bFlush ? "flush" : "stop");
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, REFERENCE_TIME{36000} * 10000000), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, REFERENCE_TIME{3000} * 10000000), S_OK);
     harness_->SetSinkBufferCount(2);
     Start(kFrame25);
     harness_->BlockSink();
@@ -111,6 +111,33 @@ TEST_F(FlushAndStopTest, LongEndOfStreamFillEndsOnStopAndFlush) {
       EXPECT_TRUE(harness_->WaitStreamingIdle());
     }
     EXPECT_LT(harness_->Samples().size(), 100u);
+  }
+}
+
+// A flush reaches the downstream pin once, BeginFlush before EndFlush, after the samples
+// delivered before it and before what follows it; with queued and with direct delivery.
+TEST_F(FlushAndStopTest, FlushReachesTheDownstreamPinInOrder) {
+  for (HRESULT hrCanBlock : {S_OK, S_FALSE}) {
+    SCOPED_TRACE(hrCanBlock == S_OK ? "queued" : "direct");
+    Renew();
+    harness_->SetSinkCanBlock(hrCanBlock);
+    ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+    Start(kFrame25);
+    PushFrames(2, kFrame25);
+    Drain(2);
+    ASSERT_EQ(harness_->BeginFlush(), S_OK);
+    ASSERT_EQ(harness_->EndFlush(), S_OK);
+    harness_->PushNewSegment(0, MAX_TIME);
+    harness_->PushSample(Frame(0, kFrame25));
+    Drain(3);
+    std::vector<HarnessEvent::Kind> kinds;
+    for (const HarnessEvent& e : harness_->Events()) {
+      if (e.eKind != HarnessEvent::kGraphEvent) kinds.push_back(e.eKind);
+    }
+    EXPECT_EQ(kinds, (std::vector<HarnessEvent::Kind>{
+                         HarnessEvent::kSample, HarnessEvent::kSample, HarnessEvent::kBeginFlush,
+                         HarnessEvent::kEndFlush, HarnessEvent::kNewSegment,
+                         HarnessEvent::kSample}));
   }
 }
 

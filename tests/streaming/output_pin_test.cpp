@@ -1,5 +1,8 @@
 // The output pin's own operations: the queue's lifetime, Deliver without a queue, the seeking
 // pass-through made once, and quality messages with nowhere to go.
+#include <utility>
+#include <vector>
+
 #include "tests/streaming/streaming_fixture.h"
 
 namespace {
@@ -70,6 +73,59 @@ TEST_F(OutputPinTest, SeekingPassThroughIsMadeOnce) {
 TEST_F(OutputPinTest, QualityWithNowhereToGoIsNotFound) {
   Quality q{Famine, 900, -10000, 400000};
   EXPECT_EQ(filter_->m_OutputPin.Notify(static_cast<IBaseFilter*>(filter_), q), VFW_E_NOT_FOUND);
+}
+
+// Records the quality messages it is given.
+class QualitySink : public IQualityControl {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override {
+    messages.emplace_back(pSender, q);
+    return S_OK;
+  }
+  STDMETHODIMP SetSink(IQualityControl*) override { return S_OK; }
+  std::vector<std::pair<IBaseFilter*, Quality>> messages;
+};
+
+// A quality message from downstream goes to the sink set on the input pin, else to the
+// upstream pin, each time with the filter as its sender and the message unchanged.
+TEST_F(OutputPinTest, QualityGoesToTheSetSinkElseUpstream) {
+  for (bool bSink : {false, true}) {
+    SCOPED_TRACE(bSink ? "sink set" : "no sink");
+    Renew();
+    Start(kFrame25);
+    QualitySink sink;
+    IQualityControl* pInput = nullptr;
+    ASSERT_EQ(harness_->FilterInputPin()->QueryInterface(IID_IQualityControl,
+                                                         reinterpret_cast<void**>(&pInput)),
+              S_OK);
+    if (bSink) {
+      ASSERT_EQ(pInput->SetSink(&sink), S_OK);
+    }
+    IQualityControl* pOutput = nullptr;
+    ASSERT_EQ(harness_->FilterOutputPin()->QueryInterface(IID_IQualityControl,
+                                                          reinterpret_cast<void**>(&pOutput)),
+              S_OK);
+    const Quality q{Famine, 900, -10000, 400000};
+    EXPECT_EQ(pOutput->Notify(nullptr, q), S_OK);
+    const auto upstream = harness_->UpstreamQuality();
+    const auto& got = bSink ? sink.messages : upstream;
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(bSink ? upstream.empty() : sink.messages.empty());
+    EXPECT_EQ(got[0].first, static_cast<IBaseFilter*>(filter_));
+    EXPECT_EQ(got[0].second.Type, Famine);
+    EXPECT_EQ(got[0].second.Proportion, 900);
+    EXPECT_EQ(got[0].second.Late, -10000);
+    EXPECT_EQ(got[0].second.TimeStamp, 400000);
+    if (bSink) pInput->SetSink(nullptr);
+    pOutput->Release();
+    pInput->Release();
+  }
 }
 
 }  // namespace

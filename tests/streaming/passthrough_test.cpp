@@ -171,6 +171,66 @@ TEST_F(PassThroughTest, FirstSampleInSlotZeroHasNoRepeats) {
             (std::vector<OutputSlot>{FrameSlot(0, kFrame25, 0), FrameSlot(kFrame25, kFrame25, 1)}));
 }
 
+// A segment start that puts the first slot before stream time 0: "nothing delivered yet" is
+// its own state, not a negative last output time, so the first slot is not filled again.
+// The gap at slot 2 is filled with a copy of frame 1; only the stream's first frame carries
+// the discontinuity.
+TEST_F(PassThroughTest, GapFillingWithASegmentStartingBeforeTheFirstSlot) {
+  for (REFERENCE_TIME tSegmentStart : {REFERENCE_TIME{100000}, REFERENCE_TIME{10500000}}) {
+    SCOPED_TRACE(tSegmentStart);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_Gaps, -1), S_OK);
+    Start(kFrame25);
+    harness_->PushNewSegment(tSegmentStart, MAX_TIME);
+    HarnessInput first = Frame(0, kFrame25);
+    first.bDiscontinuity = true;
+    harness_->PushSamples({first, Frame(1, kFrame25), Frame(3, kFrame25)});
+    Drain(4);
+    EXPECT_EQ(Slots(), (std::vector<OutputSlot>{
+                           FrameSlot(-100000, kFrame25, 0), FrameSlot(300000, kFrame25, 1),
+                           FrameSlot(700000, kFrame25, 1), FrameSlot(1100000, kFrame25, 2)}));
+    const std::vector<HarnessEvent> out = harness_->Samples();
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i].bDiscontinuity, i == 0) << i;
+  }
+}
+
+// Gap filling is bounded: a jump in the times of more than a minute is not filled, the sample
+// starts the grid afresh as a discontinuity; a shorter gap is filled slot by slot.
+TEST_F(PassThroughTest, GapFillingIsBounded) {
+  struct Case {
+    const char* name;
+    REFERENCE_TIME tJump;  // start of the sample after frame 1
+    size_t nRepeats;
+    bool bDiscontinuity;
+  };
+  const Case cases[] = {
+      {"two seconds", 2 * kFrame25 + 20000000, 50, false},
+      {"ten hours", 2 * kFrame25 + int64_t{360000} * 1000000, 0, true},
+      {"first frame ten hours in", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(ZMFILL_Gaps, -1), S_OK);
+    Start(kFrame25);
+    harness_->PushNewSegment(0, MAX_TIME);
+    std::vector<HarnessInput> inputs;
+    if (c.tJump != 0) inputs = {Frame(0, kFrame25), Frame(1, kFrame25)};
+    const REFERENCE_TIME tLast = c.tJump != 0 ? c.tJump : int64_t{360000} * 1000000;
+    inputs.push_back(HarnessInput::Timed(tLast, tLast + kFrame25));
+    harness_->PushSamples(inputs);
+    const size_t nExpected = inputs.size() + c.nRepeats;
+    Drain(nExpected);
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> out = harness_->Samples();
+    ASSERT_EQ(out.size(), nExpected);
+    EXPECT_EQ(out.back().tStart, tLast);
+    EXPECT_EQ(out.back().bDiscontinuity, c.bDiscontinuity);
+  }
+}
+
 // A sample without times takes the slot after the last pass-through frame (stream time 0
 // before the first), so it neither breaks the grid nor counts as a double.
 TEST_F(PassThroughTest, SampleWithoutTimesTakesTheNextSlot) {

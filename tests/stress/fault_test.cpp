@@ -183,4 +183,48 @@ TEST_F(AllocatorFaultTest, GetBufferFailureEndsTheCallAndTheStreamGoesOn) {
   }
 }
 
+// A buffer that cannot be had after some frames of a call went out: those frames stay
+// delivered, the grid stays at the failing slot, and the next call starts there.
+TEST_F(AllocatorFaultTest, GetBufferFailureInACallKeepsTheGridAtTheFailingSlot) {
+  ASSERT_EQ(filter_->SetOutputFramerate(50.0f), S_OK);
+  ASSERT_EQ(filter_->Pause(), S_OK);
+  ASSERT_EQ(input_->Commit(), S_OK);
+  ASSERT_EQ(Input().NewSegment(0, MAX_TIME, 1.0), S_OK);
+  allocator_->m_nBuffersBeforeFailure = 1;
+  EXPECT_EQ(ReceiveFrame(0), S_OK);
+  EXPECT_EQ(ReceiveFrame(1), S_OK);  // slot 0 goes out, slot 200000 gets no buffer
+  EXPECT_EQ(sink_->m_nReceived, 1);
+  EXPECT_EQ(filter_->m_rtNextOutput, 200000);
+  allocator_->m_nBuffersBeforeFailure = -1;
+  EXPECT_EQ(ReceiveFrame(2), S_OK);  // slots 200000, 400000 and 600000
+  EXPECT_EQ(sink_->m_nReceived, 4);
+  EXPECT_EQ(filter_->m_rtNextOutput, 800000);
+  EXPECT_EQ(filter_->Stop(), S_OK);
+}
+
+// A failed activation (the output allocator cannot commit) leaves no output queue behind:
+// after a reconnection to another downstream pin the frames reach that pin only.
+TEST_F(AllocatorFaultTest, FailedPauseLeavesNoQueueForTheNextConnection) {
+  allocator_->m_hrCommit = E_OUTOFMEMORY;
+  ASSERT_EQ(filter_->Pause(), E_OUTOFMEMORY);
+  HRESULT hr = S_OK;
+  CHeapAllocator* pOther = new CHeapAllocator(&hr);
+  ASSERT_EQ(hr, S_OK);
+  pOther->AddRef();
+  {
+    CAllocatingDownstreamPin next(pOther);
+    ASSERT_EQ(Output().Disconnect(), S_OK);
+    ASSERT_EQ(Output().Connect(&next, type_->get()), S_OK);
+    ASSERT_EQ(filter_->SetOutputFramerate(25.0f), S_OK);
+    ASSERT_EQ(filter_->Pause(), S_OK);
+    ASSERT_EQ(input_->Commit(), S_OK);
+    for (int64_t n = 0; n < 3; ++n) EXPECT_EQ(ReceiveFrame(n), S_OK);
+    EXPECT_EQ(next.m_nReceived, 3);
+    EXPECT_EQ(sink_->m_nReceived, 0) << "frames went to the pin of the failed activation";
+    EXPECT_EQ(filter_->Stop(), S_OK);
+    EXPECT_EQ(Output().Disconnect(), S_OK);
+  }
+  pOther->Release();
+}
+
 }  // namespace
