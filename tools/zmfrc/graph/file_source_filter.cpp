@@ -1,7 +1,5 @@
 #include "tools/zmfrc/graph/file_source_filter.h"
 
-#include <cstring>
-
 #include "tools/zmfrc/graph/video_media_type.h"
 
 namespace {
@@ -70,38 +68,43 @@ DWORD WINAPI CFileSourcePin::ThreadEntry(LPVOID pv) {
 void CFileSourcePin::Stream() {
   FrameReader& reader = m_pSource->m_Reader;
   const VideoFormat& format = reader.format();
-  std::vector<uint8_t> frame;
+  const auto frameBytes = static_cast<size_t>(FrameBytes(format));
   int64_t n = 0;
   try {
     DeliverNewSegment(0, m_pSource->m_rtSegmentStop, 1.0);
-    while (!m_bStop && reader.ReadFrame(frame)) {
-      // The container's own times where it stamps each frame, else the exact rate's.
-      REFERENCE_TIME start = 0, stop = 0;
-      if (!reader.FrameTimes(start, stop)) {
-        start = FrameStart(format.rate, n);
-        stop = FrameStart(format.rate, n + 1);
-      }
-      if (m_pSource->m_pTracker) m_pSource->m_pTracker->AddInput(DigestPicture(frame, format), start);
+    while (!m_bStop) {
+      REFERENCE_TIME start = FrameStart(format.rate, n);
+      REFERENCE_TIME stop = FrameStart(format.rate, n + 1);
       IMediaSample* sample = nullptr;
       HRESULT hr = GetDeliveryBuffer(&sample, &start, &stop, 0);
       if (FAILED(hr) || sample == nullptr) {
         if (!m_bStop) m_pSource->m_Error = "no buffer for frame " + std::to_string(n);
         break;
       }
+      // The picture is read straight into the sample's buffer.
+      struct Held {
+        IMediaSample* sample;
+        ~Held() { sample->Release(); }
+      } held{sample};
       BYTE* data = nullptr;
       sample->GetPointer(&data);
-      if (data == nullptr || sample->GetSize() < static_cast<long>(frame.size())) {
-        sample->Release();
+      if (data == nullptr) {
         m_pSource->m_Error = "the buffer for frame " + std::to_string(n) + " is too small";
         break;
       }
-      std::memcpy(data, frame.data(), frame.size());
-      sample->SetActualDataLength(static_cast<long>(frame.size()));
+      if (!reader.ReadFrameInto(data, static_cast<size_t>(sample->GetSize()))) break;
+      // The container's own times where it stamps each frame, else the exact rate's.
+      REFERENCE_TIME stampedStart = 0, stampedStop = 0;
+      if (reader.FrameTimes(stampedStart, stampedStop)) {
+        start = stampedStart;
+        stop = stampedStop;
+      }
+      if (m_pSource->m_pTracker) m_pSource->m_pTracker->AddInput(DigestPicture(data, frameBytes, format), start);
+      sample->SetActualDataLength(static_cast<long>(frameBytes));
       sample->SetTime(&start, &stop);
       sample->SetSyncPoint(TRUE);
       sample->SetDiscontinuity(n == 0);
       hr = Deliver(sample);
-      sample->Release();
       ++n;
       m_pSource->m_nSent = n;
       if (hr != S_OK) {

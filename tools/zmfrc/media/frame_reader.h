@@ -1,11 +1,13 @@
 // The interface of every container reader: a format, then frames in order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
 
+#include "tools/zmfrc/media/media_error.h"
 #include "tools/zmfrc/media/video_format.h"
 
 class FrameReader {
@@ -19,8 +21,15 @@ class FrameReader {
   // for data that cannot be read. A stream cut short ends early and leaves a warning.
   virtual bool ReadFrame(std::vector<uint8_t>& frame) = 0;
 
+  // ReadFrame into a buffer of the caller's, of capacity bytes: the picture's FrameBytes(format())
+  // bytes at data. Throws MediaError as ReadFrame does, and when the picture does not fit.
+  // Containers that can read a picture in place override it; this one reads through a buffer
+  // of its own and copies.
+  virtual bool ReadFrameInto(uint8_t* data, size_t capacity);
+
   // The start and stop, in 100 ns units from the first frame, of the frame the last ReadFrame
-  // gave, when the container stamps each frame; false when the frames follow the rate.
+  // or ReadFrameInto gave, when the container stamps each frame; false when the frames follow
+  // the rate.
   virtual bool FrameTimes(int64_t& start, int64_t& stop) const {
     (void)start;
     (void)stop;
@@ -42,11 +51,33 @@ class FrameReader {
   // The bytes from the current position to the end of a seekable stream, or -1.
   static int64_t RemainingBytes(std::istream& in);
 
+  // Throws MediaError unless a picture of this format (or of `bytes`) fits in capacity bytes.
+  void CheckFits(size_t capacity) const { CheckFits(capacity, static_cast<size_t>(FrameBytes(format_))); }
+  void CheckFits(size_t capacity, size_t bytes) const;
+
   VideoFormat format_;
   std::string warning_;
   std::string note_;
   int64_t declaredFrames_ = -1;
+
+ private:
+  std::vector<uint8_t> staging_;  // ReadFrameInto's buffer where the container has no in-place read
 };
+
+inline void FrameReader::CheckFits(size_t capacity, size_t bytes) const {
+  if (bytes > capacity) {
+    throw MediaError("a picture of " + std::to_string(bytes) + " bytes does not fit in a buffer of " +
+                     std::to_string(capacity));
+  }
+}
+
+inline bool FrameReader::ReadFrameInto(uint8_t* data, size_t capacity) {
+  CheckFits(capacity);
+  if (!ReadFrame(staging_)) return false;
+  CheckFits(capacity, staging_.size());
+  std::copy(staging_.begin(), staging_.end(), data);
+  return true;
+}
 
 inline int64_t FrameReader::RemainingBytes(std::istream& in) {
   const std::streampos here = in.tellg();

@@ -29,11 +29,21 @@ struct ReadResult {
   std::string warning;
 };
 
+// Reads every frame, and checks that reading in place (into buffers of the caller's, as the
+// file source does) gives the same frames and warning.
 ReadResult ReadAvi(const std::string& bytes) {
   std::istringstream in(bytes, std::ios::binary);
   AviReader reader(in);
   ReadResult r{reader.format(), ReadAll(reader), reader.DeclaredFrames(), ""};
   r.warning = reader.warning();
+
+  std::istringstream again(bytes, std::ios::binary);
+  AviReader inPlace(again);
+  Frames frames;
+  std::vector<uint8_t> buffer(static_cast<size_t>(FrameBytes(r.format)));
+  while (inPlace.ReadFrameInto(buffer.data(), buffer.size())) frames.push_back(buffer);
+  EXPECT_EQ(frames, r.frames);
+  EXPECT_EQ(inPlace.warning(), r.warning);
   return r;
 }
 
@@ -136,6 +146,18 @@ TEST(AviIndexes, LegacyIndexAndPlainMoviScanGiveTheSameFrames) {
 
 // The indexes are written and read a block of entries at a time: a stream longer than a block
 // comes back whole through either index.
+// Index entries without data repeat the frame before them; one at the start has none to
+// repeat and is skipped.
+TEST(AviIndexes, EntriesWithoutDataRepeatTheFrameBefore) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 8, 4);
+  const Frames frames = PatternFrames(f, 4);
+  std::string bytes = WriteAvi(f, frames);
+  bytes.replace(Find(bytes, "indx"), 4, "JUNK");  // read by idx1
+  const size_t entries = Find(bytes, "idx1") + 8;
+  for (size_t entry : {0, 2}) PutLE32(bytes, entries + entry * 16 + 12, 0);
+  EXPECT_EQ(ReadAvi(bytes).frames, (Frames{frames[1], frames[1], frames[3]}));
+}
+
 TEST(AviIndexes, IndexesLongerThanABlockReadWhole) {
   const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 2, 2);
   const Frames frames = PatternFrames(f, 1300);
@@ -259,6 +281,14 @@ TEST(AviBadInput, EachDamageGivesAClearError) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(AviReadInPlace, ABufferSmallerThanAPictureIsAnError) {
+  const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 8, 4);
+  std::istringstream in(WriteAvi(f, PatternFrames(f, 1)), std::ios::binary);
+  AviReader reader(in);
+  std::vector<uint8_t> buffer(static_cast<size_t>(FrameBytes(f)) - 1);
+  EXPECT_THROW(reader.ReadFrameInto(buffer.data(), buffer.size()), MediaError);
 }
 
 TEST(AviWriterChecks, RejectsWrongFrameSizeAndUnusableFormat) {

@@ -347,6 +347,14 @@ void AviReader::IndexFromMovi(uint64_t begin, uint64_t end) {
 }
 
 bool AviReader::ReadFrame(std::vector<uint8_t>& frame) {
+  frame.resize(frameBytes_);
+  if (ReadFrameInto(frame.data(), frame.size())) return true;
+  frame.clear();
+  return false;
+}
+
+bool AviReader::ReadFrameInto(uint8_t* data, size_t capacity) {
+  CheckFits(capacity);
   while (run_ < runs_.size()) {
     const Run& r = runs_[run_];
     const uint64_t offset = r.offset + r.stride * inRun_;
@@ -358,20 +366,19 @@ bool AviReader::ReadFrame(std::vector<uint8_t>& frame) {
     const uint64_t n = next_++;
     if (size == 0) {
       if (previous_.empty()) continue;  // nothing to repeat yet
-      frame = previous_;
+      std::copy(previous_.begin(), previous_.end(), data);
       return true;
     }
-    frame.resize(size);
-    if (!ReadAt(offset, frame.data(), size)) {
+    if (!ReadAt(offset, data, size)) {
       warning_ = "the stream ends at frame " + std::to_string(n);
       run_ = runs_.size();
       return false;
     }
     if (topDown_) {
       const auto line = static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width));
-      FlipRows(frame.data(), size / line, line);
+      FlipRows(data, size / line, line);
     }
-    if (repeats_) previous_ = frame;
+    if (repeats_) previous_.assign(data, data + size);
     return true;
   }
   return false;

@@ -15,6 +15,8 @@ class AviReader : public FrameReader {
   explicit AviReader(std::istream& in);
 
   bool ReadFrame(std::vector<uint8_t>& frame) override;
+  // Reads the frame's chunk straight into data.
+  bool ReadFrameInto(uint8_t* data, size_t capacity) override;
 
  private:
   // Frames whose data lies at offset + k * stride for k < count, all of one size: the index of
