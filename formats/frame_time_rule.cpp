@@ -8,9 +8,6 @@ constexpr ULONG kAvgTimePerFrameAt = 40;
 constexpr ULONG kInterlaceFlagsAt = 48;  // VIDEOINFOHEADER2 only
 constexpr DWORD kInterlacedField1First = 5;  // AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First
 
-// The interlaced frame times whose field-1-first flag switches the field order.
-bool IsSwitchingFrameTime(int64_t t) { return t == 166833 || t == 333667 || t == 417188; }
-
 // Copies sizeof(T) bytes at `at` into value when the block holds them.
 template <typename T>
 bool ReadBlock(const AM_MEDIA_TYPE& mt, ULONG at, T& value) {
@@ -20,6 +17,8 @@ bool ReadBlock(const AM_MEDIA_TYPE& mt, ULONG at, T& value) {
 }
 
 }  // namespace
+
+bool IsFieldOneBottomFrameTime(int64_t t) { return t == 166833 || t == 333667 || t == 417188; }
 
 InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTiming& current) {
   if (mt == nullptr) return current;
@@ -31,7 +30,7 @@ InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTim
     DWORD flags = 0;
     if (ReadBlock(*mt, kInterlaceFlagsAt, flags) &&
         (flags & kInterlacedField1First) == kInterlacedField1First &&
-        IsSwitchingFrameTime(timing.frameTime)) {
+        IsFieldOneBottomFrameTime(timing.frameTime)) {
       timing.defaultFieldOrder = 0;
     }
   }

@@ -12,6 +12,12 @@ struct InputFrameTiming {
   int32_t defaultFieldOrder = 1;  // 1: first fields on even lines; this rule only ever clears it
 };
 
+// The interlaced frame times (166833, 333667, 417188: 59.94, 29.97 and 23.97 frames a second,
+// the NTSC family) at which AMINTERLACE_Field1First names the bottom field, so that a field-1-
+// first input has its first fields on the odd lines. At every other frame time field 1 is the
+// top field, and first fields are on the even lines whatever the flag says.
+bool IsFieldOneBottomFrameTime(int64_t frameTime);
+
 // From `current` and mt: frameTime = AvgTimePerFrame of a FORMAT_VideoInfo or
 // FORMAT_VideoInfo2 block (other types, or a block too short to hold it, keep it);
 // defaultFieldOrder cleared for VideoInfo2 whose dwInterlaceFlags has bits 0 and 2 set and

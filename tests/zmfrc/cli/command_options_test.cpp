@@ -18,7 +18,7 @@ std::vector<std::string> Split(const std::string& line) {
 TEST(CommandLine, ConversionOptions) {
   const CommandOptions o = ParseCommandLine(Split(
       "in.raw out.y4m --size 64x48 --pix-fmt p010 --rate 30000/1001 --fps 23.97 --mode field "
-      "--input-fps 29.97 --timecodes t.txt --stats s.json --quiet"));
+      "--input-fps 29.97 --timecodes t.txt --stats s.json --quiet --field-order bff"));
   EXPECT_EQ(o.action, CommandOptions::Action::kConvert);
   EXPECT_EQ(o.inputContainer, Container::kRaw);
   EXPECT_EQ(o.outputContainer, Container::kY4m);
@@ -33,6 +33,7 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(o.timecodes, "t.txt");
   EXPECT_EQ(o.stats, "s.json");
   EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.fieldOrder, FieldOrder::kBottomFirst);
 
   const CommandOptions d =
       ParseCommandLine(Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5 --fps 24"));
@@ -134,6 +135,8 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.raw b.avi --size 64x48 --pix-fmt rgb32 --rate 0", "--rate: '0' is not a positive rate"},
       {"a.avi b.avi --size 64x48", "describe raw input only"},
       {"a.avi b.avi", "--fps is required"},
+      {"a.y4m b.avi --field-order tff --fps 24", "--field-order is for AVI and raw input"},
+      {"a.avi b.avi --field-order top --fps 24", "--field-order must be tff or bff, not 'top'"},
       {"a.avi b.avi --mode field", "--fps is required"},
       {"a.avi b.avi --fps=", "--fps: '' is not a rate"},
       {"a.avi b.avi --fps=24 --fps 24", "--fps is given twice"},

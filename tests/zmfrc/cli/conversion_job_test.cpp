@@ -121,7 +121,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
 TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   const Rate ntsc{30000, 1001};
   VideoFormat f = MakeFormat(PixelFormat::kYuy2, kPatternMinWidth, kPatternMinHeight, ntsc);
-  f.interlaceFlags = InterlaceFlagsFromY4m('t');
+  f.interlaceFlags = InterlaceFlagsFromY4m('t', f.rate);
   const int frames = 12;
   Frames in;
   for (int n = 0; n < frames; ++n) in.push_back(GrayToYuy2(PatternFrame(f.width, f.height, n)));
@@ -137,7 +137,7 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   ASSERT_EQ(records.size(), rules.slots.size());
   VideoFormat written;
   const Frames out = ReadFile(o.output, Container::kY4m, f, &written);
-  EXPECT_EQ(Y4mInterlaceTag(written.interlaceFlags), 't');
+  EXPECT_EQ(Y4mInterlaceTag(written.interlaceFlags, written.rate), 't');
   ASSERT_EQ(out.size(), rules.slots.size());
   for (size_t i = 0; i < rules.slots.size(); ++i) {
     SCOPED_TRACE(i);

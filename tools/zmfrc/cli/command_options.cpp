@@ -28,6 +28,7 @@ T ParseKeyword(const std::string& option, const std::string& word, const Keyword
 
 const Keyword<Container> kContainers[] = {{"avi", Container::kAvi}, {"y4m", Container::kY4m}, {"raw", Container::kRaw}};
 const Keyword<ZMCombineMode> kModes[] = {{"progressive", ZMCOMBINE_Progressive}, {"field", ZMCOMBINE_Field}};
+const Keyword<FieldOrder> kFieldOrders[] = {{"tff", FieldOrder::kTopFirst}, {"bff", FieldOrder::kBottomFirst}};
 const Keyword<int> kFills[] = {{"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
 
 std::string ContainerWord(Container c) {
@@ -119,6 +120,13 @@ const ValueOption kValueOptions[] = {
          o.fillUntil = SecondsToUnits(ParseRate(v));
        } catch (const MediaError&) {
          throw MediaError("--fill-until must be a positive number of seconds, not '" + v + "'");
+       }
+     }},
+    {"--field-order", false,
+     [](CommandOptions& o, const std::string& v) {
+       o.fieldOrder = ParseKeyword("--field-order", v, kFieldOrders);
+       if (o.inputContainer != Container::kAvi && o.inputContainer != Container::kRaw) {
+         throw MediaError("--field-order is for AVI and raw input; other inputs give their own");
        }
      }},
     {"--timecodes", false, [](CommandOptions& o, const std::string& v) { o.timecodes = v; }},
@@ -269,6 +277,7 @@ Options:
   --fps R                  output rate (required)
   --mode progressive|field whole frames, or fields woven into each output frame
   --input-fps R            take the input as this rate whatever the file says
+  --field-order tff|bff    AVI and raw input: interlaced, top or bottom field first
   --fill gaps|eos|all      repeat frames into empty slots, at the end, or both
                            (progressive mode, equal input and output rates)
   --fill-until SECONDS     end-of-stream filling goes on up to this time

@@ -37,6 +37,7 @@ struct CommandOptions {
   bool inputFpsGiven = false;  // --input-fps
   Rate inputFps{25, 1};
   int fillFlags = 0;           // --fill: ZMFillFlags
+  FieldOrder fieldOrder = FieldOrder::kProgressive;  // --field-order, for AVI and raw input
   int64_t fillUntil = -1;      // --fill-until in 100 ns units; -1: the end of the segment
   std::string timecodes;       // --timecodes FILE
   std::string stats;           // --stats FILE

@@ -74,7 +74,7 @@ void CheckFilesDoNotClash(const CommandOptions& o) {
   }
 }
 
-ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe) {
+ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe, const NoticeCallback& notify) {
   const auto started = std::chrono::steady_clock::now();
   CheckFilesDoNotClash(o);
   std::unique_ptr<InputMedia> input;
@@ -84,21 +84,32 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     Rethrow(e, Name(o.input));
   }
   FrameReader& reader = input->reader();
+  if (o.fieldOrder != FieldOrder::kProgressive) reader.SetFieldOrder(o.fieldOrder);
+  const VideoFormat& in = reader.format();
+  ConversionOutcome outcome;
+  const auto note = [&](const std::string& text) {
+    outcome.notes.push_back(text);
+    if (notify) notify(text);
+  };
+  if (o.mode == ZMCOMBINE_Field && FieldOrderOf(in.interlaceFlags, in.rate) == FieldOrder::kBottomFirst &&
+      !FieldOneIsBottom(in.rate)) {
+    note(Name(o.input) + ": bottom field first at " + FormatRate(in.rate) +
+         " frames/s: the converter weaves top fields first at this rate, so woven frames pair fields out of order");
+  }
   if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
     throw MediaError(OutName(o.output) + ": y4m holds yuy2, p010 or y210 video, not the input's rgb32");
   }
 
-  ConversionOutcome outcome;
   const bool libavOutput = o.outputContainer == Container::kLibav;
   bool seekable = o.outputContainer == Container::kAvi;
-  if (!reader.note().empty()) outcome.notes.push_back(Name(o.input) + ": " + reader.note());
+  if (!reader.note().empty()) note(Name(o.input) + ": " + reader.note());
   try {
     if (libavOutput) {
       CheckLibavOutput(o.output, o.libavOutput);
       seekable = LibavOutputNeedsSeek(o.output, o.libavOutput);
     } else {
       for (const std::string& stream : StreamsBesideVideo(reader)) {
-        outcome.notes.push_back(Name(o.input) + ": " + stream + " is left out: the output holds video only");
+        note(Name(o.input) + ": " + stream + " is left out: the output holds video only");
       }
     }
   } catch (const MediaError& e) {
@@ -133,7 +144,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     } else {
       writer = MakeWriter(o.outputContainer, *out, format);
     }
-    for (const std::string& note : notes) outcome.notes.push_back(OutName(o.output) + ": " + note);
+    for (const std::string& text : notes) note(OutName(o.output) + ": " + text);
     return *writer;
   };
 

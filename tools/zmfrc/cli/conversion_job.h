@@ -2,6 +2,7 @@
 // the reports only when all went well.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,4 +27,8 @@ void CheckFilesDoNotClash(const CommandOptions& options);
 // all, found before the run.
 // Nothing is left at the output, timecodes or stats paths when it throws. observe, when given,
 // is also passed every output frame's record, as the reports are.
-ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {});
+// notify, when given, is passed each of the outcome's notes as soon as it is known, most before
+// the conversion runs (a field order the converter cannot honour, streams left out).
+using NoticeCallback = std::function<void(const std::string&)>;
+ConversionOutcome ConvertFile(const CommandOptions& options, const OutputObserver& observe = {},
+                              const NoticeCallback& notify = {});

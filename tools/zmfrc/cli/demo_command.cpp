@@ -33,7 +33,7 @@ std::vector<GrayImage> WritePattern(const fs::path& path) {
   f.width = kWidth;
   f.height = kHeight;
   f.rate = Rate{30000, 1001};
-  f.interlaceFlags = InterlaceFlagsFromY4m('t');
+  f.interlaceFlags = InterlaceFlagsFromY4m('t', f.rate);
   f.aspectX = f.aspectY = 1;
   std::vector<GrayImage> frames;
   SafeOutput out(path.string(), false);

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
         RunDemo(options.output, std::cout);
         return 0;
       case CommandOptions::Action::kConvert: {
-        const ConversionOutcome outcome = ConvertFile(options);
-        for (const std::string& note : outcome.notes) std::cerr << "zmfrc: note: " << note << '\n';
+        const auto note = [](const std::string& text) { std::cerr << "zmfrc: note: " << text << '\n'; };
+        const ConversionOutcome outcome = ConvertFile(options, {}, note);
         if (!outcome.warning.empty()) std::cerr << "zmfrc: warning: " << outcome.warning << '\n';
         if (!options.quiet) std::cerr << "zmfrc: " << SummaryLine(outcome.report, outcome.wallSeconds) << '\n';
         return 0;

@@ -40,6 +40,9 @@ class FrameReader {
   // holds in frames of the header's size), or -1 when it is not known (a pipe).
   virtual int64_t DeclaredFrames() const { return declaredFrames_; }
 
+  // Sets the field order of a container that carries none (AVI, raw), from the command line.
+  void SetFieldOrder(FieldOrder order) { format_.interlaceFlags = InterlaceFlagsFor(order, format_.rate); }
+
   // Why the stream ended before the header said it would; empty when it did not.
   const std::string& warning() const { return warning_; }
 

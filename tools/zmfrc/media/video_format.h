@@ -17,12 +17,31 @@ inline constexpr uint32_t kFieldPatBothIrregular = 0x30;
 inline constexpr uint32_t kDisplayModeBobOrWeave = 0x80;
 }  // namespace interlace
 
+// Which field of an interlaced picture comes first in time, in a container's own terms.
+enum class FieldOrder { kProgressive, kTopFirst, kBottomFirst, kMixed };
+
+// DirectShow numbers the fields 1 and 2, and AMINTERLACE_Field1First means field 1 is first;
+// field 1 is the top field at PAL-like rates but the bottom field at NTSC rates. A rate is an
+// NTSC rate here when the converter takes it as one: when its frame time is one at which the
+// converter's weave puts field 1 on the odd lines.
+bool FieldOneIsBottom(const Rate& rate);
+
+// The dwInterlaceFlags of a picture whose fields come in order at rate (0 for progressive).
+uint32_t InterlaceFlagsFor(FieldOrder order, const Rate& rate);
+
+// The order of flags set for a stream at rate.
+FieldOrder FieldOrderOf(uint32_t flags, const Rate& rate);
+
+// flags, set for a stream at `from`, for the same pictures at `to`: the field-1-first bit
+// names the other field when one rate is an NTSC rate and the other is not.
+uint32_t InterlaceFlagsAtRate(uint32_t flags, const Rate& from, const Rate& to);
+
 struct VideoFormat {
   PixelFormat pixelFormat = PixelFormat::kRgb32;
   int32_t width = 0;
   int32_t height = 0;
   Rate rate{25, 1};
-  uint32_t interlaceFlags = 0;  // 0: progressive
+  uint32_t interlaceFlags = 0;  // dwInterlaceFlags for `rate`; 0: progressive
   // Pixel aspect ratio; 0:0 when the container does not say.
   uint32_t aspectX = 0;
   uint32_t aspectY = 0;

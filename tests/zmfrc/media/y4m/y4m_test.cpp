@@ -30,7 +30,7 @@ class Y4mRoundTrip : public ::testing::TestWithParam<Y4mCase> {};
 TEST_P(Y4mRoundTrip, FramesAndHeaderFieldsComeBack) {
   const Y4mCase c = GetParam();
   VideoFormat f = MakeFormat(c.format, 8, 4, {30000, 1001});
-  f.interlaceFlags = InterlaceFlagsFromY4m(c.interlace);
+  f.interlaceFlags = InterlaceFlagsFromY4m(c.interlace, f.rate);
   f.aspectX = c.aspectX;
   f.aspectY = c.aspectY;
   const Frames frames = PatternFrames(f, 3);
@@ -41,7 +41,7 @@ TEST_P(Y4mRoundTrip, FramesAndHeaderFieldsComeBack) {
   EXPECT_EQ(g.width, 8);
   EXPECT_EQ(g.height, 4);
   EXPECT_EQ(g.rate, f.rate);
-  EXPECT_EQ(Y4mInterlaceTag(g.interlaceFlags), c.interlace);
+  EXPECT_EQ(Y4mInterlaceTag(g.interlaceFlags, g.rate), c.interlace);
   EXPECT_EQ(g.aspectX, c.aspectX);
   EXPECT_EQ(g.aspectY, c.aspectY);
   EXPECT_EQ(reader.DeclaredFrames(), 3);  // from the stream's size
@@ -57,23 +57,40 @@ INSTANTIATE_TEST_SUITE_P(EachColourSpace, Y4mRoundTrip,
 
 TEST(Y4mHeader, WrittenFieldsAndDefaultAspect) {
   VideoFormat f = MakeFormat(PixelFormat::kP010, 4, 2, {24000, 1001});
-  f.interlaceFlags = InterlaceFlagsFromY4m('t');
+  f.interlaceFlags = InterlaceFlagsFromY4m('t', f.rate);
   const std::string bytes = WriteY4m(f, {});
   EXPECT_EQ(bytes, "YUV4MPEG2 W4 H2 F24000:1001 It A1:1 C420p10\n");
   EXPECT_THROW(WriteY4m(MakeFormat(PixelFormat::kRgb32, 4, 2), {}), MediaError);
 }
 
-TEST(Y4mInterlace, TagsMapToVideoInfoHeader2Flags) {
-  EXPECT_EQ(InterlaceFlagsFromY4m('p'), 0u);
-  EXPECT_EQ(InterlaceFlagsFromY4m('?'), 0u);
-  // Top field first: IsInterlaced (1) and Field1First (4), both fields, bob or weave.
-  EXPECT_EQ(InterlaceFlagsFromY4m('t'), 0x01u | 0x04u | 0x20u | 0x80u);
-  EXPECT_EQ(InterlaceFlagsFromY4m('b'), 0x01u | 0x20u | 0x80u);
-  EXPECT_EQ(InterlaceFlagsFromY4m('m'), 0x01u | 0x30u | 0x80u);
-  EXPECT_THROW(InterlaceFlagsFromY4m('x'), MediaError);
-  EXPECT_EQ(Y4mInterlaceTag(0x05), 't');
-  EXPECT_EQ(Y4mInterlaceTag(0x01), 'b');
-  EXPECT_EQ(Y4mInterlaceTag(0x04), 'p');
+// DirectShow's field 1 is the top field at PAL-like rates and the bottom field at NTSC rates (the
+// converter's: frame times of 166833, 333667 and 417188 units), so a tag's field-1-first bit
+// depends on the rate. Flags: IsInterlaced 1, Field1First 4, both fields 0x20 (irregular 0x30),
+// bob or weave 0x80.
+TEST(Y4mInterlace, TagsMapToVideoInfoHeader2FlagsByTheRate) {
+  struct Case {
+    char tag;
+    Rate rate;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {'p', {25, 1}, 0},           {'?', {30000, 1001}, 0},      {'t', {25, 1}, 0xA5},
+      {'b', {25, 1}, 0xA1},        {'t', {50, 1}, 0xA5},         {'t', {30000, 1001}, 0xA1},
+      {'b', {30000, 1001}, 0xA5},  {'t', {60000, 1001}, 0xA1},   {'b', {2997, 100}, 0xA5},
+      {'b', {2397, 100}, 0xA5},    {'t', {24000, 1001}, 0xA5},   {'m', {30000, 1001}, 0xB1},
+      {'m', {25, 1}, 0xB1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.tag) + " at " + FormatRate(c.rate));
+    EXPECT_EQ(InterlaceFlagsFromY4m(c.tag, c.rate), c.flags);
+    EXPECT_EQ(Y4mInterlaceTag(c.flags, c.rate), c.tag == '?' ? 'p' : c.tag);
+  }
+  EXPECT_THROW(InterlaceFlagsFromY4m('x', Rate{25, 1}), MediaError);
+  EXPECT_EQ(Y4mInterlaceTag(0x04, Rate{25, 1}), 'p');
+  // The same pictures at another rate: the bit names the other field when the rate's kind changes.
+  EXPECT_EQ(InterlaceFlagsAtRate(0xA1, Rate{30000, 1001}, Rate{2997, 50}), 0xA5u);
+  EXPECT_EQ(InterlaceFlagsAtRate(0xA1, Rate{30000, 1001}, Rate{60000, 1001}), 0xA1u);
+  EXPECT_EQ(InterlaceFlagsAtRate(0, Rate{30000, 1001}, Rate{25, 1}), 0u);
 }
 
 TEST(Y4mRepack, PlanarSamplesLandWhereTheFrameLayoutPutsThem) {

@@ -33,24 +33,26 @@ PixelFormat PixelFormatFromY4m(const std::string& colourSpace) {
                    " (C422, C420p10 and C422p10 are supported)");
 }
 
-uint32_t InterlaceFlagsFromY4m(char tag) {
-  using namespace interlace;
+uint32_t InterlaceFlagsFromY4m(char tag, const Rate& rate) {
   switch (tag) {
     case 'p':
     case '?': return 0;
-    case 't': return kIsInterlaced | kField1First | kFieldPatBothRegular | kDisplayModeBobOrWeave;
-    case 'b': return kIsInterlaced | kFieldPatBothRegular | kDisplayModeBobOrWeave;
-    case 'm': return kIsInterlaced | kFieldPatBothIrregular | kDisplayModeBobOrWeave;
+    case 't': return InterlaceFlagsFor(FieldOrder::kTopFirst, rate);
+    case 'b': return InterlaceFlagsFor(FieldOrder::kBottomFirst, rate);
+    case 'm': return InterlaceFlagsFor(FieldOrder::kMixed, rate);
     default: break;
   }
   throw MediaError(std::string("unknown interlace tag I") + tag);
 }
 
-char Y4mInterlaceTag(uint32_t flags) {
-  using namespace interlace;
-  if ((flags & kIsInterlaced) == 0) return 'p';
-  if ((flags & kFieldPatternMask) == kFieldPatBothIrregular) return 'm';
-  return (flags & kField1First) ? 't' : 'b';
+char Y4mInterlaceTag(uint32_t flags, const Rate& rate) {
+  switch (FieldOrderOf(flags, rate)) {
+    case FieldOrder::kProgressive: return 'p';
+    case FieldOrder::kTopFirst: return 't';
+    case FieldOrder::kBottomFirst: return 'b';
+    case FieldOrder::kMixed: return 'm';
+  }
+  return 'p';
 }
 
 int64_t Y4mFrameBytes(PixelFormat format, int32_t width, int32_t height) {

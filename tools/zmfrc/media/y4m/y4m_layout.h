@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/zmfrc/media/pixel_format.h"
+#include "tools/zmfrc/media/rate.h"
 
 // The C tag of a pixel format ("422", "420p10", "422p10"); throws MediaError for RGB32.
 std::string Y4mColourSpace(PixelFormat format);
@@ -14,12 +15,13 @@ std::string Y4mColourSpace(PixelFormat format);
 // The pixel format of a C tag; throws MediaError for any other colour space.
 PixelFormat PixelFormatFromY4m(const std::string& colourSpace);
 
-// I tag → dwInterlaceFlags: p 0, t interlaced top field first, b interlaced bottom field
-// first, m interlaced with an irregular field pattern; '?' as p. Throws MediaError otherwise.
-uint32_t InterlaceFlagsFromY4m(char tag);
+// I tag → dwInterlaceFlags at rate: p 0, t interlaced top field first, b interlaced bottom
+// field first (the field-1-first flag as the rate numbers the fields: InterlaceFlagsFor), m
+// interlaced with an irregular field pattern; '?' as p. Throws MediaError otherwise.
+uint32_t InterlaceFlagsFromY4m(char tag, const Rate& rate);
 
-// dwInterlaceFlags → I tag (the inverse of the above; flags without kIsInterlaced give p).
-char Y4mInterlaceTag(uint32_t flags);
+// dwInterlaceFlags at rate → I tag (the inverse of the above; flags without kIsInterlaced give p).
+char Y4mInterlaceTag(uint32_t flags, const Rate& rate);
 
 // Bytes of one planar frame of this format in a Y4M file.
 int64_t Y4mFrameBytes(PixelFormat format, int32_t width, int32_t height);

@@ -66,6 +66,7 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   if (word != "YUV4MPEG2") throw MediaError("not a y4m stream (no YUV4MPEG2 signature)");
   bool haveW = false, haveH = false, haveF = false;
   std::string colourSpace = "420jpeg";  // the format's default
+  char interlaceTag = 'p';  // mapped once the rate is known
   while (words >> word) {
     const char tag = word[0];
     const std::string value = word.substr(1);
@@ -83,7 +84,7 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
         break;
       case 'I':
         if (value.size() != 1) throw MediaError("unknown interlace tag I" + value);
-        format_.interlaceFlags = InterlaceFlagsFromY4m(value[0]);
+        interlaceTag = value[0];
         break;
       case 'A':
         if (!ParseRatio(value, num, den)) throw MediaError("the y4m aspect A" + value + " is malformed");
@@ -95,6 +96,7 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
     }
   }
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");
+  format_.interlaceFlags = InterlaceFlagsFromY4m(interlaceTag, format_.rate);
   format_.pixelFormat = PixelFormatFromY4m(colourSpace);
   planarBytes_ = static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
   // Each frame is "FRAME\n" and its planes when it carries no parameters, as is usual.
