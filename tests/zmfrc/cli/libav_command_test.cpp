@@ -166,14 +166,34 @@ TEST_F(LibavCommand, PipesAndAudioChoices) {
   EXPECT_NE(avi.err.find("zmfrc: note: h264.mp4: audio stream 1 (aac) is left out"), std::string::npos) << avi.err;
 }
 
+// Subtitles are copied where the container takes their codec, and left out, with a note, where
+// it does not.
+TEST_F(LibavCommand, SubtitlesAreCopiedWhereTheContainerTakesThem) {
+  { std::ofstream(P("subs.srt")) << "1\n00:00:00,200 --> 00:00:00,800\nfirst\n\n2\n00:00:01,000 --> 00:00:01,500\nsecond\n"; }
+  Make("-f lavfi -i testsrc2=s=64x48:r=25:d=2 -i subs.srt -c:v libx264 -c:s srt", "subtitled.mkv");
+  const Result mkv = Zmfrc("subtitled.mkv out.mkv --fps 30");
+  ASSERT_EQ(mkv.status, 0) << mkv.err;
+  EXPECT_EQ(Output("ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 out.mkv"),
+            "0.200000\n1.000000\n");
+  const Result mp4 = Zmfrc("subtitled.mkv out.mp4 --fps 30");
+  ASSERT_EQ(mp4.status, 0) << mp4.err;
+  EXPECT_NE(mp4.err.find("zmfrc: note: out.mp4: subtitle stream 1 (subrip) is left out: the mp4 container does not take it"),
+            std::string::npos) << mp4.err;
+}
+
 // Inputs and settings that cannot be used: one line naming the file, exit status 2, and
 // nothing written, not even a temporary file.
 TEST_F(LibavCommand, UnusableInputsAndSettings) {
   Make("-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libx264", "good.mp4");
   Make("-f lavfi -i sine=d=1", "sound.m4a");
+  Make("-f lavfi -i testsrc2=s=32x32:r=25:d=0.2 -c:v ffv1", "ffv1.mkv");
   {
     const std::string good = ReadText(P("good.mp4"));
     std::ofstream(P("cut.mp4"), std::ios::binary) << good.substr(0, good.size() / 2);
+    std::string unknown = ReadText(P("ffv1.mkv"));  // its video's codec tag changed to one no decoder has
+    ASSERT_NE(unknown.find("FFV1"), std::string::npos);
+    unknown.replace(unknown.find("FFV1"), 4, "QQQ9");
+    std::ofstream(P("unknown.mkv"), std::ios::binary) << unknown;
     std::string junk(4096, '\0');
     for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>(i * 7919 % 251);
     std::ofstream(P("junk.mkv"), std::ios::binary) << junk;
@@ -182,6 +202,7 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
       {"cut.mp4 out.mkv", "zmfrc: cut.mp4: cannot be read as a video file: "},
       {"junk.mkv out.mkv", "zmfrc: junk.mkv: cannot be read as a video file: Invalid data found when processing input\n"},
       {"sound.m4a out.mkv", "zmfrc: sound.m4a: has no video stream\n"},
+      {"unknown.mkv out.mkv", "zmfrc: unknown.mkv: FFmpeg's libraries have no decoder for its video (unknown, tag QQQ9)\n"},
       {"- out.mkv --input-format nosuch < good.mp4", "zmfrc: standard input: FFmpeg's libraries read no container named 'nosuch'\n"},
       {"good.mp4 out.mkv --codec nosuch", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'nosuch'\n"},
       {"good.mp4 out.mkv --codec aac", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'aac'\n"},

@@ -83,8 +83,14 @@ void LibavReader::Open(const std::string& formatName) {
     for (unsigned i = 0; i < demuxer_->nb_streams && any == nullptr; ++i) {
       if (demuxer_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) any = demuxer_->streams[i];
     }
-    throw UnusableError("FFmpeg's libraries have no decoder for its video (" +
-                             std::string(any ? avcodec_get_name(any->codecpar->codec_id) : "unknown") + ")");
+    std::string codec = "unknown";
+    if (any != nullptr && any->codecpar->codec_id != AV_CODEC_ID_NONE) {
+      codec = avcodec_get_name(any->codecpar->codec_id);
+    } else if (any != nullptr && any->codecpar->codec_tag != 0) {
+      char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+      codec = "unknown, tag " + std::string(av_fourcc_make_string(tag, any->codecpar->codec_tag));
+    }
+    throw UnusableError("FFmpeg's libraries have no decoder for its video (" + codec + ")");
   }
   AVStream* stream = demuxer_->streams[videoIndex_];
   decoder_ = avcodec_alloc_context3(codec);
