@@ -115,6 +115,27 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
   EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 pcm.mp4"), "aac\n");
 }
 
+// At the input's own average rate the converter keeps a variable-rate recording's times: a
+// pause stays a pause, so the video stays as long as the sound; two frames the converter puts
+// at one time cannot both be written at the exact rate, and the ones left out are counted.
+TEST_F(LibavCommand, PassThroughKeepsTheTimesOfAVariableRateRecording) {
+  Make("-f lavfi -i testsrc2=s=64x48:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr -c:v libx264",
+       "phone.mp4");
+  const std::string rate = Probe("phone.mp4", "avg_frame_rate");
+  const Result r = Zmfrc("phone.mp4 same.mkv --fps " + rate);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto lastFrame = [&](const std::string& file) {
+    std::istringstream in(Output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " + file));
+    double last = 0;
+    for (std::string line; std::getline(in, line);) last = std::max(last, std::atof(line.c_str()));
+    return last;
+  };
+  EXPECT_NE(r.err.find("zmfrc: warning: same.mkv: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stamped into a frame time already written and left out"), std::string::npos) << r.err;
+  EXPECT_GT(lastFrame("phone.mp4"), 2.2);
+  EXPECT_NEAR(lastFrame("same.mkv"), lastFrame("phone.mp4"), 0.05);
+}
+
 // FFV1 in and out: every output picture is the input picture the stats name, bit for bit.
 TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
   const std::pair<const char*, const char*> cases[] = {

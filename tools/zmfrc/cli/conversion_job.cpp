@@ -178,6 +178,9 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   }
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
+  if (!writer->warning().empty()) {
+    outcome.warning += (outcome.warning.empty() ? "" : "; ") + OutName(o.output) + ": " + writer->warning();
+  }
 
   if (stats) stats->Finish(outcome.report);
   try {

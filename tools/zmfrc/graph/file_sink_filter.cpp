@@ -57,7 +57,11 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
   try {
     // A large picture is digested on the digester's thread while this one writes it.
     if (m_pSink->m_pDigester) m_pSink->m_pDigester->Submit(pSample, start, stop);
-    m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
+    if (start >= 0) {
+      m_pSink->m_pWriter->WriteFrameAt(data, static_cast<size_t>(expected), start);
+    } else {
+      m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
+    }
   } catch (const std::exception& e) {  // a write error, or memory exhausted
     m_pSink->m_Error = e.what();
     SetEvent(m_pSink->m_hDone);

@@ -227,15 +227,25 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
   }
 }
 
-void LibavWriter::WriteFrame(const uint8_t* data, size_t size) {
+void LibavWriter::WriteFrame(const uint8_t* data, size_t size) { WriteFrameAt(data, size, -1); }
+
+void LibavWriter::WriteFrameAt(const uint8_t* data, size_t size, int64_t start) {
   ThrowPending();
   if (static_cast<int64_t>(size) != FrameBytes(format_)) {
     throw MediaError("a frame of " + std::to_string(size) + " bytes, not " + std::to_string(FrameBytes(format_)));
   }
+  const AVRational rate = encoder_->framerate;
+  const int64_t at = start < 0 ? nextPts_
+                               : av_rescale_rnd(start, rate.num, int64_t{rate.den} * 10000000, AV_ROUND_NEAR_INF);
+  if (at < nextPts_) {
+    ++sharedSlots_;
+    return;
+  }
   const int r = av_frame_make_writable(picture_);
   if (r < 0) throw MediaError("out of memory for a picture");
   exporter_->Export(data, *picture_);
-  picture_->pts = frames_++;
+  picture_->pts = at;
+  nextPts_ = at + 1;
   picture_->interlaced_frame = (format_.interlaceFlags & interlace::kIsInterlaced) ? 1 : 0;
   picture_->top_field_first = topFieldFirst_ ? 1 : 0;
   Encode(picture_);
@@ -285,6 +295,12 @@ void LibavWriter::WriteSidePacket(AVPacket* packet) {
 void LibavWriter::ThrowPending() {
   std::lock_guard<std::mutex> lock(muxLock_);
   if (!pendingError_.empty()) throw MediaError(pendingError_);
+}
+
+std::string LibavWriter::warning() const {
+  if (sharedSlots_ == 0) return std::string();
+  return std::to_string(sharedSlots_) + " output frame" + (sharedSlots_ == 1 ? " was" : "s were") +
+         " stamped into a frame time already written and left out";
 }
 
 void LibavWriter::Finish() {

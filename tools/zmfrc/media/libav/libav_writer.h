@@ -46,7 +46,13 @@ class LibavWriter : public FrameWriter, public PacketSink {
   LibavWriter(const LibavWriter&) = delete;
   LibavWriter& operator=(const LibavWriter&) = delete;
 
+  // Without a time, a frame follows the one before by one frame of the rate.
   void WriteFrame(const uint8_t* data, size_t size) override;
+  // The time in frames of the exact rate, rounded. A frame whose slot is written already (two
+  // frames at one time, as a variable-rate input passed through at its average rate may give)
+  // is left out and counted, so that the pictures after it keep their times.
+  void WriteFrameAt(const uint8_t* data, size_t size, int64_t start) override;
+  std::string warning() const override;
   // Drains the encoder and writes the trailer; throws MediaError when the file cannot be written.
   void Finish() override;
   void WriteSidePacket(AVPacket* packet) override;
@@ -76,7 +82,8 @@ class LibavWriter : public FrameWriter, public PacketSink {
   AVPacket* packet_ = nullptr;
   AVStream* video_ = nullptr;
   std::unique_ptr<PictureExporter> exporter_;
-  int64_t frames_ = 0;
+  int64_t nextPts_ = 0;  // in frames of the rate: the first slot not written yet
+  int64_t sharedSlots_ = 0;  // frames left out: their slot was written already
   bool topFieldFirst_ = false;
   std::map<int, SideStream> side_;  // input stream → output stream
   std::mutex muxLock_;              // the muxer, written from the source's and the sink's threads
