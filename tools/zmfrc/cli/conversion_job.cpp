@@ -137,10 +137,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
     std::vector<std::string> notes;
     if (libavOutput) {
-      // The stream is written at the exact rate asked for, not the one the frame time gives back.
-      VideoFormat exact = format;
-      exact.rate = o.fps;
-      writer = MakeLibavWriter(*out, o.output, o.libavOutput, exact, reader, notes);
+      writer = MakeLibavWriter(*out, o.output, o.libavOutput, format, reader, notes);
     } else {
       writer = MakeWriter(o.outputContainer, *out, format);
     }

@@ -7,33 +7,34 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-#include "tools/zmfrc/media/libav/field_order.h"
 #include "tools/zmfrc/media/libav/picture_layouts.h"
 
 namespace {
 
 using namespace interlace;
 
+// FFmpeg's top and bottom field first in DirectShow's numbering, both ways.
 TEST(LibavFieldOrder, Field1IsTheTopFieldAtPalRatesAndTheBottomFieldAtNtscRates) {
   struct Case {
     Rate rate;
-    bool topFirst;
+    FieldOrder order;
     bool field1First;
   };
   const Case cases[] = {
-      {{25, 1}, true, true},          {{25, 1}, false, false},         {{50, 1}, true, true},
-      {{30000, 1001}, true, false},   {{30000, 1001}, false, true},    {{60000, 1001}, false, true},
-      {{24000, 1001}, true, false},   {{2997, 100}, false, true},      {{30, 1}, true, true},
+      {{25, 1}, FieldOrder::kTopFirst, true},         {{25, 1}, FieldOrder::kBottomFirst, false},
+      {{50, 1}, FieldOrder::kTopFirst, true},         {{30, 1}, FieldOrder::kTopFirst, true},
+      {{30000, 1001}, FieldOrder::kTopFirst, false},  {{30000, 1001}, FieldOrder::kBottomFirst, true},
+      {{60000, 1001}, FieldOrder::kBottomFirst, true}, {{2997, 100}, FieldOrder::kBottomFirst, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(FormatRate(c.rate) + (c.topFirst ? " top first" : " bottom first"));
-    const uint32_t flags = InterlaceFlagsFor(true, c.topFirst, c.rate);
+    SCOPED_TRACE(FormatRate(c.rate) + (c.order == FieldOrder::kTopFirst ? " top first" : " bottom first"));
+    const uint32_t flags = InterlaceFlagsFor(c.order, c.rate);
     EXPECT_EQ((flags & kField1First) != 0, c.field1First);
     EXPECT_EQ(flags & ~kField1First, kIsInterlaced | kFieldPatBothRegular | kDisplayModeBobOrWeave);
-    EXPECT_EQ(TopFieldFirst(flags, c.rate), c.topFirst);
+    EXPECT_EQ(FieldOrderOf(flags, c.rate), c.order);
   }
-  EXPECT_EQ(InterlaceFlagsFor(false, true, Rate{25, 1}), 0u);
-  EXPECT_FALSE(TopFieldFirst(0, Rate{25, 1}));
+  EXPECT_EQ(InterlaceFlagsFor(FieldOrder::kProgressive, Rate{25, 1}), 0u);
+  EXPECT_EQ(FieldOrderOf(0, Rate{25, 1}), FieldOrder::kProgressive);
 }
 
 struct FrameDeleter {

@@ -7,7 +7,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "tools/zmfrc/media/libav/field_order.h"
 #include "tools/zmfrc/media/libav/libav_error.h"
 #include "tools/zmfrc/media/libav/libav_io.h"
 
@@ -20,9 +19,16 @@ struct PacketDeleter {
 };
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
-bool TopFieldFirstOf(const AVFrame& picture, AVFieldOrder order) {
-  if (picture.interlaced_frame) return picture.top_field_first != 0;
-  return order == AV_FIELD_TT || order == AV_FIELD_BT;  // the top field shown first
+// The decoder's flags of the first picture, else the stream's field order.
+FieldOrder FieldOrderOf(const AVFrame& picture, AVFieldOrder order) {
+  if (picture.interlaced_frame) return picture.top_field_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
+  switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_BT: return FieldOrder::kTopFirst;  // the top field shown first
+    case AV_FIELD_BB:
+    case AV_FIELD_TB: return FieldOrder::kBottomFirst;
+    default: return FieldOrder::kProgressive;
+  }
 }
 
 }  // namespace
@@ -114,11 +120,7 @@ void LibavReader::Open(const std::string& formatName) {
   format_.width = picture_->width;
   format_.height = picture_->height;
   format_.rate = StreamRate(*stream);
-  const bool interlaced = picture_->interlaced_frame != 0 ||
-                          (stream->codecpar->field_order != AV_FIELD_UNKNOWN &&
-                           stream->codecpar->field_order != AV_FIELD_PROGRESSIVE);
-  format_.interlaceFlags =
-      InterlaceFlagsFor(interlaced, TopFieldFirstOf(*picture_, stream->codecpar->field_order), format_.rate);
+  format_.interlaceFlags = InterlaceFlagsFor(FieldOrderOf(*picture_, stream->codecpar->field_order), format_.rate);
   const AVRational aspect = av_guess_sample_aspect_ratio(demuxer_, stream, picture_);
   if (aspect.num > 0 && aspect.den > 0) {
     format_.aspectX = static_cast<uint32_t>(aspect.num);

@@ -9,7 +9,6 @@ extern "C" {
 }
 
 #include "tools/zmfrc/media/libav/audio_transcoder.h"
-#include "tools/zmfrc/media/libav/field_order.h"
 #include "tools/zmfrc/media/libav/libav_error.h"
 #include "tools/zmfrc/media/libav/libav_io.h"
 
@@ -157,7 +156,7 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
               format_.aspectY, INT_MAX);
   }
   if (format_.interlaceFlags & interlace::kIsInterlaced) {
-    topFieldFirst_ = TopFieldFirst(format_.interlaceFlags, format_.rate);
+    topFieldFirst_ = FieldOrderOf(format_.interlaceFlags, format_.rate) != FieldOrder::kBottomFirst;
     encoder_->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     encoder_->field_order = topFieldFirst_ ? AV_FIELD_TT : AV_FIELD_BB;
   } else {
