@@ -166,6 +166,39 @@ TEST_F(CommandLine, StandardInputAndOutput) {
   EXPECT_EQ(ReadText(P("piped.avi")), ReadText(P("file.avi")));
 }
 
+// At the end of the stream the last frame fills the slots up to its end, as FFmpeg's fps filter
+// does: both give the same number of frames for the same real file.
+TEST_F(CommandLine, EndOfStreamCountsMatchFfmpegFps) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    const char* source;  // testsrc2 rate and frame count
+    const char* file;
+    const char* fps;
+    int frames;  // what both give
+  };
+  const Case cases[] = {
+      {"r=30000/1001 -frames:v 300", "ntsc.y4m", "24000/1001", 240},
+      {"r=30000/1001 -frames:v 300", "ntsc.y4m", "60000/1001", 600},
+      {"r=30000/1001 -frames:v 300", "ntsc.avi", "23.976", 240},
+      {"r=30000/1001 -frames:v 300", "ntsc.avi", "59.94", 600},
+      {"r=25 -frames:v 101", "pal.y4m", "24", 97},
+      {"r=24 -frames:v 48", "film.y4m", "25", 50},
+  };
+  auto count = [&](const std::string& file) {
+    return std::atoi(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                            "-of csv=p=0 " + file).c_str());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " to " + c.fps);
+    const std::string codec = fs::path(c.file).extension() == ".avi" ? " -c:v rawvideo -pix_fmt yuyv422 " : " -pix_fmt yuv422p ";
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:") + c.source + codec + c.file).status, 0);
+    ASSERT_EQ(Zmfrc(std::string(c.file) + " ours.y4m --quiet --fps " + c.fps).status, 0);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -i ") + c.file + " -vf fps=" + c.fps + " -pix_fmt yuv422p theirs.y4m").status, 0);
+    EXPECT_EQ(count("ours.y4m"), c.frames);
+    EXPECT_EQ(count("theirs.y4m"), c.frames);
+  }
+}
+
 // Frame n of the source is decoded and compared with output frame k of the stats.
 TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
