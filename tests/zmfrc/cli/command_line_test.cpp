@@ -2,6 +2,7 @@
 // files that FFmpeg reads back with the frames the stats name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,39 @@ TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
     EXPECT_EQ(dword(strh + 8 + 20), c.aviScale);  // dwScale, then dwRate
     EXPECT_EQ(dword(strh + 8 + 24), c.aviRate);
   }
+}
+
+// Standard input without --input-format is told by its first bytes, through a pipe or a file.
+TEST_F(CommandLine, StandardInputIsToldByItsFirstBytes) {
+  std::string clip = "YUV4MPEG2 W8 H4 F30000:1001 It C422\n";
+  for (int n = 0; n < 10; ++n) clip += "FRAME\n" + std::string(64, static_cast<char>(16 * n));
+  { std::ofstream(P("in.y4m"), std::ios::binary) << clip; }
+  ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 30000/1001 --quiet").status, 0);
+  ASSERT_EQ(Zmfrc("in.y4m file.y4m --fps 24000/1001 --quiet --stats file.json").status, 0);
+  const std::string lines[] = {
+      "cat in.y4m | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
+      std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json < in.y4m",
+      "cat in.avi | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
+      "cat in.avi | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json --field-order tff",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const Result r = Shell(line);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText(P("out.json")), ReadText(P("file.json")));
+    const std::string out = ReadText(P("out.y4m")), file = ReadText(P("file.y4m"));
+    // The AVI carries no field order, so its y4m says progressive unless told otherwise.
+    const bool tagged = line.find("in.y4m") != std::string::npos || line.find("--field-order") != std::string::npos;
+    EXPECT_EQ(out.substr(out.find('\n')), file.substr(file.find('\n')));
+    EXPECT_NE(out.substr(0, out.find('\n')).find(tagged ? " It " : " Ip "), std::string::npos);
+  }
+  const Result y4mOrder = Shell("cat in.y4m | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24 --field-order bff");
+  EXPECT_EQ(y4mOrder.status, 2);
+  EXPECT_EQ(y4mOrder.err, "zmfrc: --field-order is for AVI and raw input; standard input gives its own\n");
+  const Result unknown = Shell("echo 'not a video' | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24");
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_EQ(unknown.err.rfind("zmfrc: standard input: ", 0), 0u) << unknown.err;
+  EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1);
 }
 
 TEST_F(CommandLine, StandardInputAndOutput) {

@@ -46,6 +46,7 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_FALSE(d.inputFpsGiven);
 
   EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M --fps 24")).inputContainer, Container::kAvi);
+  EXPECT_EQ(ParseCommandLine(Split("- out.y4m --fps 24")).inputContainer, Container::kByContent);
   EXPECT_EQ(ParseCommandLine(Split("demo")).action, CommandOptions::Action::kDemo);
   EXPECT_EQ(ParseCommandLine(Split("demo build/demo")).output, "build/demo");
   EXPECT_EQ(ParseCommandLine(Split("a.avi --help")).action, CommandOptions::Action::kHelp);
@@ -112,7 +113,6 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"", "give an INPUT and an OUTPUT"},
       {"a.avi", "give an INPUT and an OUTPUT"},
       {"a.avi b.avi c.avi", "give an INPUT and an OUTPUT"},
-      {"- b.avi", "use --input-format"},
       {"a.avi -", "use --output-format"},
       {"a.avi b.avi --bogus", "unknown option --bogus"},
       {"a.avi b.avi --fps", "--fps needs a value"},

@@ -125,7 +125,8 @@ const ValueOption kValueOptions[] = {
     {"--field-order", false,
      [](CommandOptions& o, const std::string& v) {
        o.fieldOrder = ParseKeyword("--field-order", v, kFieldOrders);
-       if (o.inputContainer != Container::kAvi && o.inputContainer != Container::kRaw) {
+       if (o.inputContainer != Container::kAvi && o.inputContainer != Container::kRaw &&
+           o.inputContainer != Container::kByContent) {  // checked once the first bytes are read
          throw MediaError("--field-order is for AVI and raw input; other inputs give their own");
        }
      }},
@@ -218,7 +219,10 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
   if (positional.size() != 2) throw MediaError("give an INPUT and an OUTPUT (see --help)");
   o.input = positional[0];
   o.output = positional[1];
-  o.inputContainer = ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
+  // Standard input without --input-format is told by its first bytes.
+  o.inputContainer = o.input == "-" && !values.count("--input-format")
+                         ? Container::kByContent
+                         : ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
   o.outputContainer =
       ResolveContainer(o.output, take("--output-format"), "--output-format", o.libavOutput.formatName);
   const bool encoderOptions = values.count("--codec") || !o.libavOutput.codecOptions.empty();
@@ -264,7 +268,8 @@ std::string UsageText() {
 
 Converts the frame rate of uncompressed video with the Zelmar Frame Rate Converter.
 INPUT and OUTPUT are files or - (standard input / output); the container follows the
-extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format.
+extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format; standard input
+is told by its first bytes when --input-format is not given.
 
   avi   uncompressed RIFF AVI: RGB32, YUY2, P010 or Y210, OpenDML beyond 4 GiB
   y4m   YUV4MPEG2: C422 (as YUY2), C420p10 (as P010), C422p10 (as Y210)

@@ -84,7 +84,12 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     Rethrow(e, Name(o.input));
   }
   FrameReader& reader = input->reader();
-  if (o.fieldOrder != FieldOrder::kProgressive) reader.SetFieldOrder(o.fieldOrder);
+  if (o.fieldOrder != FieldOrder::kProgressive) {
+    if (input->container() != Container::kAvi && input->container() != Container::kRaw) {
+      throw UsageError("--field-order is for AVI and raw input; " + Name(o.input) + " gives its own");
+    }
+    reader.SetFieldOrder(o.fieldOrder);
+  }
   const VideoFormat& in = reader.format();
   ConversionOutcome outcome;
   const auto note = [&](const std::string& text) {

@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies standard input into a fresh temporary file and returns its name.
-fs::path SpoolStandardInput() {
+// Copies in (standard input) into a fresh temporary file and returns its name.
+fs::path SpoolStandardInput(std::istream& in) {
   const fs::path path = MakeTemporaryFile(fs::temp_directory_path(), "stdin.avi");
   std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);  // empty; as SafeOutput
-  if (std::cin.peek() != std::char_traits<char>::eof()) out << std::cin.rdbuf();
+  if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
   out.close();
   if (!out) {
     std::error_code ec;
@@ -32,13 +32,26 @@ fs::path SpoolStandardInput() {
   return path;
 }
 
+// The container whose signature starts head: YUV4MPEG2, or RIFF, a size and AVI.
+Container ContainerOfStart(const std::string& head) {
+  if (head.rfind("YUV4MPEG2", 0) == 0) return Container::kY4m;
+  if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0) return Container::kAvi;
+  if (LibavAvailable()) return Container::kLibav;
+  throw MediaError("is neither a y4m stream nor an AVI file by its first bytes; give --input-format");
+}
+
 }  // namespace
 
 InputMedia::InputMedia(const std::string& input, Container container, const VideoFormat& rawFormat,
-                       const std::string& libavFormat) {
+                       const std::string& libavFormat)
+    : container_(container) {
   std::istream* in = &std::cin;
-  if (input == "-" && container == Container::kAvi) {
-    spool_ = SpoolStandardInput();
+  if (input == "-" && container == Container::kByContent) {
+    container_ = ContainerOfStart(PeekStart(std::cin, 12, replayed_));
+    if (replayed_) in = replayed_.get();
+  }
+  if (input == "-" && container_ == Container::kAvi) {
+    spool_ = SpoolStandardInput(*in);
   }
   const fs::path path = spool_.empty() ? fs::path(input) : spool_;
   if (input != "-" || !spool_.empty()) {
@@ -52,7 +65,8 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
     }
     in = &file_;
   }
-  switch (container) {
+  switch (container_) {
+    case Container::kByContent: throw MediaError("only standard input is told by its first bytes");
     case Container::kAvi: reader_ = std::make_unique<AviReader>(*in); break;
     case Container::kY4m: reader_ = std::make_unique<Y4mReader>(*in); break;
     case Container::kRaw: reader_ = std::make_unique<RawReader>(*in, rawFormat); break;
@@ -81,7 +95,8 @@ std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, co
     case Container::kAvi: return std::make_unique<AviWriter>(out.stream(), format);
     case Container::kY4m: return std::make_unique<Y4mWriter>(out.stream(), format);
     case Container::kRaw: return std::make_unique<RawWriter>(out.stream(), format);
-    case Container::kLibav: break;  // MakeLibavWriter
+    case Container::kLibav:  // MakeLibavWriter
+    case Container::kByContent: break;
   }
   throw MediaError("unknown container");
 }

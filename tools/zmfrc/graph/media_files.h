@@ -11,17 +11,21 @@
 #include "tools/zmfrc/media/frame_reader.h"
 #include "tools/zmfrc/media/frame_writer.h"
 #include "tools/zmfrc/media/libav_output_settings.h"
+#include "tools/zmfrc/media/replayed_input.h"
 #include "tools/zmfrc/media/safe_output.h"
 
 // The command's own containers, and any other through FFmpeg's libraries (in builds that have
 // them: LibavAvailable).
-enum class Container { kAvi, kY4m, kRaw, kLibav };
+// kByContent: an input told by its first bytes (YUV4MPEG2, RIFF....AVI ), else one FFmpeg's
+// libraries can read.
+enum class Container { kAvi, kY4m, kRaw, kLibav, kByContent };
 
 // True when this build reads and writes through FFmpeg's libraries.
 bool LibavAvailable();
 
 // The input stream and its reader. AVI from standard input is first copied to a temporary
 // file (its index lies at its end), removed again when the input is destroyed.
+// Throws MediaError for a kByContent input whose first bytes tell no container this build reads.
 class InputMedia {
  public:
   // path is a file or "-" for standard input; rawFormat describes raw input (the picture and
@@ -35,9 +39,13 @@ class InputMedia {
   InputMedia& operator=(const InputMedia&) = delete;
 
   FrameReader& reader() { return *reader_; }
+  // The input's container: for kByContent, the one its first bytes told.
+  Container container() const { return container_; }
 
  private:
+  Container container_;
   std::ifstream file_;
+  std::unique_ptr<ReplayedInput> replayed_;
   std::filesystem::path spool_;
   std::unique_ptr<FrameReader> reader_;
 };
