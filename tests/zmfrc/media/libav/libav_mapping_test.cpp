@@ -74,9 +74,8 @@ TEST(LibavPictures, TenBitPlanesRepackExactlyBothWays) {
     const VideoFormat format{converter, 8, 4, Rate{25, 1}, 0, 0, 0};
     FramePtr in = Picture(planar, 8, 4);
     FillTenBit(*in);
-    std::vector<uint8_t> frame;
-    PictureImporter(format).Import(*in, frame);
-    ASSERT_EQ(static_cast<int64_t>(frame.size()), FrameBytes(format));
+    std::vector<uint8_t> frame(static_cast<size_t>(FrameBytes(format)));
+    PictureImporter(format).Import(*in, frame.data());
     // The first luma sample sits in the high bits of 16.
     uint16_t first = 0;
     std::memcpy(&first, frame.data(), 2);
@@ -98,9 +97,8 @@ TEST(LibavPictures, Rgb32BuffersAreBottomUp) {
   const VideoFormat format{PixelFormat::kRgb32, 4, 3, Rate{25, 1}, 0, 0, 0};
   FramePtr in = Picture(AV_PIX_FMT_BGRA, 4, 3);
   for (int y = 0; y < 3; ++y) std::memset(in->data[0] + in->linesize[0] * y, 10 * (y + 1), 16);
-  std::vector<uint8_t> frame;
-  PictureImporter(format).Import(*in, frame);
-  ASSERT_EQ(frame.size(), 48u);
+  std::vector<uint8_t> frame(48);
+  PictureImporter(format).Import(*in, frame.data());
   EXPECT_EQ(frame[0], 30);   // the bottom line first
   EXPECT_EQ(frame[32], 10);  // the top line last
   FramePtr out = Picture(AV_PIX_FMT_BGRA, 4, 3);

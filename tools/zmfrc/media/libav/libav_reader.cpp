@@ -242,6 +242,22 @@ int64_t LibavReader::Units(int64_t ts) const {
 }
 
 bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
+  if (!NextPicture()) return false;
+  frame.resize(static_cast<size_t>(FrameBytes(format_)));
+  importer_->Import(*picture_, frame.data());
+  av_frame_unref(picture_);
+  return true;
+}
+
+bool LibavReader::ReadFrameInto(uint8_t* data, size_t capacity) {
+  CheckFits(capacity);
+  if (!NextPicture()) return false;
+  importer_->Import(*picture_, data);
+  av_frame_unref(picture_);
+  return true;
+}
+
+bool LibavReader::NextPicture() {
   if (!streaming_) {
     streaming_ = true;
     if (sink_ == nullptr) {
@@ -255,7 +271,6 @@ bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
   }
   pending_ = false;
   ++given_;
-  importer_->Import(*picture_, frame);
   // A frame's time never goes back: one stamped no later than the frame before follows it.
   const int64_t ts = picture_->best_effort_timestamp;
   int64_t start = ts == AV_NOPTS_VALUE ? lastStop_ : Units(ts - originTs_);
@@ -264,7 +279,6 @@ bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
   if (duration < 1) duration = 1;
   lastStart_ = start;
   lastStop_ = start + duration;
-  av_frame_unref(picture_);
   return true;
 }
 

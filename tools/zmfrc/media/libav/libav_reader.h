@@ -43,6 +43,8 @@ class LibavReader : public FrameReader {
   LibavReader& operator=(const LibavReader&) = delete;
 
   bool ReadFrame(std::vector<uint8_t>& frame) override;
+  // Converts the decoded picture straight into data.
+  bool ReadFrameInto(uint8_t* data, size_t capacity) override;
   bool FrameTimes(int64_t& start, int64_t& stop) const override;
 
   // The demuxer (its streams describe what a PacketSink is given) and the video stream's index.
@@ -61,6 +63,7 @@ class LibavReader : public FrameReader {
   void Open(const std::string& formatName);
   void Release();
   bool DecodeNext();
+  bool NextPicture();  // the next picture in picture_, its times taken; false at the end
   void SetWarning();  // at the end: frames lost, reading stopped, the stream cut short  // the next decoded picture into picture_; false at the end
   void HandOn(AVPacket* packet);   // to the sink, or held until there is one
   void Deliver(AVPacket* packet);  // to the sink, its times moved to the first frame's

@@ -172,20 +172,19 @@ PictureImporter::~PictureImporter() {
   av_frame_free(&staging_);
 }
 
-void PictureImporter::Import(const AVFrame& picture, std::vector<uint8_t>& frame) {
-  frame.resize(static_cast<size_t>(FrameBytes(target_)));
+void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
   const int w = target_.width;
   const int h = target_.height;
   const auto decoded = static_cast<AVPixelFormat>(picture.format);
   const bool sameSize = picture.width == w && picture.height == h;
   const PixelFormat target = target_.pixelFormat;
   if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
-    PlanarToP010(picture.data, picture.linesize, w, h, frame.data());
+    PlanarToP010(picture.data, picture.linesize, w, h, frame);
     return;
   }
   if (sameSize && target == PixelFormat::kY210 && decoded == AV_PIX_FMT_Y210LE) {
     const size_t line = static_cast<size_t>(LineBytes(target, w));
-    for (int y = 0; y < h; ++y) std::memcpy(&frame[line * y], picture.data[0] + picture.linesize[0] * y, line);
+    for (int y = 0; y < h; ++y) std::memcpy(frame + line * y, picture.data[0] + picture.linesize[0] * y, line);
     return;
   }
   if (target == PixelFormat::kY210) {
@@ -204,19 +203,19 @@ void PictureImporter::Import(const AVFrame& picture, std::vector<uint8_t>& frame
       sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data, staging_->linesize);
       planar = staging_;
     }
-    PlanarToY210(planar->data, planar->linesize, w, h, frame.data());
+    PlanarToY210(planar->data, planar->linesize, w, h, frame);
     return;
   }
   // An RGB32 buffer is scaled into top line first, then turned bottom-up.
   const bool flip = target == PixelFormat::kRgb32;
-  BufferPlanes dst = PlanesOf(target_, frame.data());
+  BufferPlanes dst = PlanesOf(target_, frame);
   if (flip) {
-    dst.data[0] = frame.data();
+    dst.data[0] = frame;
     dst.stride[0] = -dst.stride[0];
   }
   sws_ = Scaler(sws_, picture.width, picture.height, decoded, w, h, AvPixelFormatOf(target));
   sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, dst.data, dst.stride);
-  if (flip) FlipRows(frame.data(), static_cast<size_t>(h), static_cast<size_t>(dst.stride[0]));
+  if (flip) FlipRows(frame, static_cast<size_t>(h), static_cast<size_t>(dst.stride[0]));
 }
 
 PictureExporter::PictureExporter(const VideoFormat& source, AVPixelFormat encoderFormat)

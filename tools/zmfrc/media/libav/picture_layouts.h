@@ -39,9 +39,9 @@ class PictureImporter {
   PictureImporter(const PictureImporter&) = delete;
   PictureImporter& operator=(const PictureImporter&) = delete;
 
-  // Fills frame with FrameBytes(target) bytes. Throws MediaError when libswscale cannot
+  // Writes FrameBytes(target) bytes at frame. Throws MediaError when libswscale cannot
   // convert the picture.
-  void Import(const AVFrame& picture, std::vector<uint8_t>& frame);
+  void Import(const AVFrame& picture, uint8_t* frame);
 
  private:
   const VideoFormat target_;
