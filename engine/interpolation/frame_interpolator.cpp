@@ -101,7 +101,7 @@ void FrameInterpolator::Render(int phase, const PictureTarget& out) {
   if (m_mode == InterpolationMode::kBlend) return Blend(phase, out);
   PlanBlocks(PicturePair{&m_earlierLuma, &m_laterLuma, &m_forward[0], &m_backward[0]}, phase,
              m_plans, m_pool, m_kernels);
-  CompensatePicture(m_layout, m_earlier, m_later, m_plans, phase, out, m_pool);
+  CompensatePicture(m_layout, m_earlier, m_later, m_plans, phase, out, m_pool, m_kernels);
 }
 
 void FrameInterpolator::Copy(const PictureView& from, const PictureTarget& out) {

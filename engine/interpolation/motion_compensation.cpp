@@ -191,6 +191,12 @@ struct ComponentPlan {
   int spanX16, spanY16;        // from the earlier side to the later side
   int compEarlier, compLater, plainEarlier, plainLater;
   bool operator==(const ComponentPlan& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+  // Same displacement, and the same sides compensated.
+  bool MovesAs(const ComponentPlan& o) const {
+    return earlierX16 == o.earlierX16 && earlierY16 == o.earlierY16 && spanX16 == o.spanX16 &&
+           spanY16 == o.spanY16 && (compEarlier == 0) == (o.compEarlier == 0) &&
+           (compLater == 0) == (o.compLater == 0);
+  }
 };
 
 ComponentPlan ForComponent(const BlockPlan& plan, int phase, int shiftX, int shiftY) {
@@ -228,15 +234,36 @@ Neighbours NeighboursOf(int n, int shift, int count) {
   return Neighbours{first, std::min(first + 1, count - 1), weight};
 }
 
+// Interpolation along one axis at a position frac / 16 past a sample: `count` samples from
+// `first` relative to that sample, with weights of 64 in all. Full-size components take the
+// four-tap cubic (Catmull-Rom), which keeps fine detail; subsampled chroma the bilinear two.
+struct Taps {
+  int first;
+  int count;
+  int w[4];
+};
+
+constexpr int kCubic[16][4] = {
+    {0, 64, 0, 0},    {-2, 64, 2, 0},   {-3, 61, 6, 0},   {-4, 59, 10, -1},
+    {-4, 56, 14, -2}, {-5, 51, 20, -2}, {-5, 47, 25, -3}, {-4, 41, 30, -3},
+    {-4, 36, 36, -4}, {-3, 30, 41, -4}, {-3, 25, 47, -5}, {-2, 20, 51, -5},
+    {-2, 14, 56, -4}, {-1, 10, 59, -4}, {0, 6, 61, -3},   {0, 2, 64, -2}};
+
+Taps TapsAt(int frac, bool cubic) {
+  if (frac == 0) return Taps{0, 1, {64, 0, 0, 0}};
+  if (cubic) return Taps{-1, 4, {kCubic[frac][0], kCubic[frac][1], kCubic[frac][2], kCubic[frac][3]}};
+  return Taps{0, 2, {(16 - frac) * 4, frac * 4, 0, 0}};
+}
+
 // Samples of one component of one picture.
 template <bool kWide>
 class ComponentReader {
  public:
   ComponentReader(const uint8_t* plane, int64_t pitch, const ComponentShape& c)
-      : m_base(plane + c.offset), m_pitch(pitch), m_step(c.step), m_width(c.width), m_height(c.height) {}
+      : m_base(plane + c.offset), m_pitch(pitch), m_step(c.step), m_width(c.width), m_height(c.height),
+        m_cubic(c.shiftX == 0 && c.shiftY == 0) {}
 
-  int At(int x, int y) const {
-    const uint8_t* p = m_base + y * m_pitch + static_cast<int64_t>(x) * m_step;
+  static int Read(const uint8_t* p) {
     if constexpr (kWide) {
       return (p[0] | (p[1] << 8)) >> 6;
     } else {
@@ -244,22 +271,34 @@ class ComponentReader {
     }
   }
 
+  int At(int x, int y) const { return Read(Address(x, y)); }
+  const uint8_t* Address(int x, int y) const { return m_base + y * m_pitch + static_cast<int64_t>(x) * m_step; }
+  int64_t Pitch() const { return m_pitch; }
+  int64_t Step() const { return m_step; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  bool Cubic() const { return m_cubic; }
+
   // Whether the sample at (x16, y16) sixteenths lies in the picture.
   bool Contains(int x16, int y16) const {
     return x16 >= 0 && y16 >= 0 && x16 < m_width * 16 && y16 < m_height * 16;
   }
 
-  // Bilinear sample at (x16, y16) sixteenths, edges repeated; 16 × the sample value.
+  // The sample at (x16, y16) sixteenths, interpolated, edges repeated; 16 × the sample value
+  // (beyond the sample range where the cubic overshoots).
   int Fetch(int x16, int y16) const {
-    const int fx = x16 & 15;
-    const int fy = y16 & 15;
-    const int x0 = std::clamp(FloorShift(x16, 4), 0, m_width - 1);
-    const int y0 = std::clamp(FloorShift(y16, 4), 0, m_height - 1);
-    const int x1 = std::min(std::max(FloorShift(x16, 4) + 1, 0), m_width - 1);
-    const int y1 = std::min(std::max(FloorShift(y16, 4) + 1, 0), m_height - 1);
-    const int top = At(x0, y0) * (16 - fx) + At(x1, y0) * fx;
-    const int bottom = At(x0, y1) * (16 - fx) + At(x1, y1) * fx;
-    return (top * (16 - fy) + bottom * fy + 8) >> 4;
+    const Taps tx = TapsAt(x16 & 15, m_cubic);
+    const Taps ty = TapsAt(y16 & 15, m_cubic);
+    const int ix = FloorShift(x16, 4) + tx.first;
+    const int iy = FloorShift(y16, 4) + ty.first;
+    int sum = 0;
+    for (int j = 0; j < ty.count; ++j) {
+      const int row = std::clamp(iy + j, 0, m_height - 1);
+      int line = 0;
+      for (int i = 0; i < tx.count; ++i) line += tx.w[i] * At(std::clamp(ix + i, 0, m_width - 1), row);
+      sum += ty.w[j] * line;
+    }
+    return FloorShift(sum + 128, 8);
   }
 
  private:
@@ -268,6 +307,7 @@ class ComponentReader {
   int64_t m_step;
   int m_width;
   int m_height;
+  bool m_cubic;
 };
 
 // How far apart the two sides of a prediction are (16 × 8-bit levels) when only one side is used.
@@ -328,8 +368,159 @@ int MixPredictions(const ComponentReader<kWide>& a, const ComponentReader<kWide>
   return static_cast<int>((sum + weights * 2048) / (weights * 4096));
 }
 
+// One compensated side of a run of samples that share a plan: the lines its taps read and
+// their weights. Every tap lies inside the picture, or `inside` is false.
+struct RunSide {
+  const uint8_t* rows[4] = {};
+  int64_t stepBytes = 0;
+  Taps tx{}, ty{};
+  bool inside = false;
+};
+
+// The side displaced by (dx16, dy16) sixteenths for samples [first, end) of line y.
+template <bool kWide>
+RunSide SideOfRun(const ComponentReader<kWide>& r, int first, int end, int y, int dx16, int dy16) {
+  RunSide side;
+  side.tx = TapsAt(dx16 & 15, r.Cubic());
+  side.ty = TapsAt(dy16 & 15, r.Cubic());
+  const int shiftX = FloorShift(dx16, 4) + side.tx.first;
+  const int row = y + FloorShift(dy16, 4) + side.ty.first;
+  side.inside = first + shiftX >= 0 && end - 1 + shiftX + side.tx.count - 1 < r.Width() && row >= 0 &&
+                row + side.ty.count - 1 < r.Height();
+  if (!side.inside) return side;
+  for (int j = 0; j < side.ty.count; ++j) side.rows[j] = r.Address(shiftX, row + j);
+  side.stepBytes = r.Step();
+  return side;
+}
+
+template <bool kWide>
+int FetchRun(const RunSide& s, int64_t at) {
+  using R = ComponentReader<kWide>;
+  int sum = 0;
+  for (int j = 0; j < s.ty.count; ++j) {
+    const uint8_t* p = s.rows[j] + at;
+    int line = 0;
+    for (int i = 0; i < s.tx.count; ++i) line += s.tx.w[i] * R::Read(p + i * s.stepBytes);
+    sum += s.ty.w[j] * line;
+  }
+  return FloorShift(sum + 128, 8);
+}
+
+template <bool kWide>
+void Store(uint8_t* p, int value);
+
+// Both sides of plan p for the run of eight samples from x on line y, eight at a time, or
+// false when a compensated side reaches past an edge.
+template <bool kWide>
+bool FetchEight(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
+                int x, int y, int64_t step, const PixelKernels& kernels, int16_t out[2][8]) {
+  const RunSide sides[2] = {SideOfRun(a, x, x + 8, y, -p.earlierX16, -p.earlierY16),
+                            SideOfRun(b, x, x + 8, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16)};
+  const int weights[2] = {p.compEarlier, p.compLater};
+  for (int k = 0; k < 2; ++k) {
+    if (weights[k] == 0) continue;
+    if (!sides[k].inside) return false;
+    const uint8_t* rows[4];
+    for (int j = 0; j < sides[k].ty.count; ++j) rows[j] = sides[k].rows[j] + x * step;
+    kernels.interpolate8(rows, sides[k].ty.count, sides[k].ty.w, sides[k].tx.w, sides[k].tx.count,
+                         static_cast<int>(step), out[k]);
+  }
+  return true;
+}
+
+// Runs that the eight-sample kernel takes: byte samples a byte or two apart, eight in a run.
+template <bool kWide>
+bool EightAtATime(int x, int end, int64_t step) {
+  return !kWide && end - x == 8 && (step == 1 || step == 2);
+}
+
+// MixPredictions over a run of eight samples whose four plans' sides all lie inside the
+// picture, the sides interpolated eight at a time: the same values. False otherwise.
+template <bool kWide>
+bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan* const plans[4],
+            int wy, const std::vector<Neighbours>& columns, int x, int end, int y, uint8_t* line, int64_t step,
+            const PixelKernels& kernels) {
+  if (!EightAtATime<kWide>(x, end, step)) return false;
+  int16_t fetched[4][2][8];
+  for (int k = 0; k < 4; ++k) {
+    if (!FetchEight(a, b, *plans[k], x, y, step, kernels, fetched[k])) return false;
+  }
+  using R = ComponentReader<kWide>;
+  const uint8_t* plainA = a.Address(0, y);
+  const uint8_t* plainB = b.Address(0, y);
+  for (int i = 0; i < 8; ++i, ++x) {
+    const int64_t at = x * step;
+    const int wx = columns[static_cast<size_t>(x)].weight;
+    const int overlap[4] = {(16 - wx) * (16 - wy), wx * (16 - wy), (16 - wx) * wy, wx * wy};
+    const int sampleA = R::Read(plainA + at) * 16;
+    const int sampleB = R::Read(plainB + at) * 16;
+    int64_t sum = 0;
+    int64_t weights = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (overlap[k] == 0) continue;
+      const ComponentPlan& p = *plans[k];
+      int prediction = p.plainEarlier * sampleA + p.plainLater * sampleB;
+      int disagreement = kOneSidedDisagreement;
+      if (p.compEarlier != 0) prediction += p.compEarlier * fetched[k][0][i];
+      if (p.compLater != 0) prediction += p.compLater * fetched[k][1][i];
+      if (p.compEarlier != 0 && p.compLater != 0) {
+        disagreement = std::abs(fetched[k][0][i] - fetched[k][1][i]) >> (kWide ? 2 : 0);
+      }
+      const int64_t weight = (int64_t{overlap[k]} << 12) / (16 + disagreement);
+      sum += weight * prediction;
+      weights += weight;
+    }
+    Store<kWide>(line + at, static_cast<int>((sum + weights * 2048) / (weights * 4096)));
+  }
+  return true;
+}
+
+// The four weights of a run's samples, as two ends between which each sample's weights lie:
+// weight(x) = (16 - wx) × left + wx × right, wx the sample's column weight. A run under one
+// plan has left = right = 16 × its weights.
+struct RunWeights {
+  int left[4];
+  int right[4];
+};
+
+// Samples [x, end) of line y whose plans move alike and whose compensated sides lie wholly
+// inside the picture; each sample's output is its weighted prediction scaled by 2^-20. False
+// when a side reaches past an edge.
+template <bool kWide>
+bool CompensateRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
+                   const RunWeights& w, const std::vector<Neighbours>& columns, int x, int end, int y,
+                   uint8_t* line, int64_t step, const PixelKernels& kernels) {
+  const RunSide sa = SideOfRun(a, x, end, y, -p.earlierX16, -p.earlierY16);
+  const RunSide sb = SideOfRun(b, x, end, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16);
+  if ((p.compEarlier != 0 && !sa.inside) || (p.compLater != 0 && !sb.inside)) return false;
+  using R = ComponentReader<kWide>;
+  const uint8_t* plainA = a.Address(0, y);
+  const uint8_t* plainB = b.Address(0, y);
+  // A run of eight byte samples a byte or two apart: both sides interpolated eight at a time.
+  int16_t fetched[2][8];
+  const bool eight = EightAtATime<kWide>(x, end, step) && FetchEight(a, b, p, x, y, step, kernels, fetched);
+  for (int i = 0; x < end; ++x, ++i) {
+    const int64_t at = x * step;
+    const int wx = columns[static_cast<size_t>(x)].weight;
+    int weight[4];
+    for (int k = 0; k < 4; ++k) weight[k] = (16 - wx) * w.left[k] + wx * w.right[k];
+    int sum = 0;
+    if (weight[0] != 0) sum += weight[0] * (eight ? fetched[0][i] : FetchRun<kWide>(sa, at));
+    if (weight[1] != 0) sum += weight[1] * (eight ? fetched[1][i] : FetchRun<kWide>(sb, at));
+    if (weight[2] != 0) sum += weight[2] * R::Read(plainA + at) * 16;
+    if (weight[3] != 0) sum += weight[3] * R::Read(plainB + at) * 16;
+    Store<kWide>(line + at, FloorShift(sum + (1 << 19), 20));
+  }
+  return true;
+}
+
+int PlanWeight(const ComponentPlan& p, int k) {
+  return k == 0 ? p.compEarlier : k == 1 ? p.compLater : k == 2 ? p.plainEarlier : p.plainLater;
+}
+
 template <bool kWide>
 void Store(uint8_t* p, int value) {
+  value = std::clamp(value, 0, kWide ? 1023 : 255);
   if constexpr (kWide) {
     const int word = value << 6;
     p[0] = static_cast<uint8_t>(word);
@@ -348,7 +539,7 @@ struct ComponentJob {
 template <bool kWide>
 void CompensateRows(const PictureLayout& layout, const PictureView& earlier, const PictureView& later,
                     const PictureTarget& out, const ComponentJob& job, int cols, int rows,
-                    int firstRow, int endRow) {
+                    int firstRow, int endRow, const PixelKernels& kernels) {
   const ComponentShape& c = job.shape;
   const int64_t pitch = layout.pitch[c.plane];
   const ComponentReader<kWide> a(earlier.plane[c.plane], pitch, c);
@@ -367,12 +558,23 @@ void CompensateRows(const PictureLayout& layout, const PictureView& earlier, con
       const ComponentPlan& p01 = upper[h.second];
       const ComponentPlan& p10 = lower[h.first];
       const ComponentPlan& p11 = lower[h.second];
-      if (p00 == p01 && p00 == p10 && p00 == p11) {
-        for (; x < end; ++x) Store<kWide>(line + x * c.step, (Predict(a, b, p00, x, y) + 2048) >> 12);
+      const int wy = vertical.weight;
+      if (p00.MovesAs(p01) && p00.MovesAs(p10) && p00.MovesAs(p11)) {
+        RunWeights w;
+        for (int k = 0; k < 4; ++k) {
+          w.left[k] = (16 - wy) * PlanWeight(p00, k) + wy * PlanWeight(p10, k);
+          w.right[k] = (16 - wy) * PlanWeight(p01, k) + wy * PlanWeight(p11, k);
+        }
+        if (CompensateRun(a, b, p00, w, job.columns, x, end, y, line, c.step, kernels)) {
+          x = end;
+          continue;
+        }
+      }
+      const ComponentPlan* const plans[4] = {&p00, &p01, &p10, &p11};
+      if (MixRun(a, b, plans, wy, job.columns, x, end, y, line, c.step, kernels)) {
+        x = end;
         continue;
       }
-      const int wy = vertical.weight;
-      const ComponentPlan* const plans[4] = {&p00, &p01, &p10, &p11};
       for (; x < end; ++x) {
         const int wx = job.columns[static_cast<size_t>(x)].weight;
         const int overlap[4] = {(16 - wx) * (16 - wy), wx * (16 - wy), (16 - wx) * wy, wx * wy};
@@ -402,7 +604,7 @@ void PlanBlocks(const PicturePair& pair, int phase, PlanGrid& grid, BandPool& po
 
 void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
                        const PictureView& later, const PlanGrid& grid, int phase,
-                       const PictureTarget& out, BandPool& pool) {
+                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels) {
   const ComponentSet set = ComponentsOf(layout);
   std::vector<ComponentJob> jobs(static_cast<size_t>(set.count));
   std::vector<std::pair<int, int>> bands;  // (component, first row)
@@ -424,9 +626,9 @@ void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
     const int first = bands[static_cast<size_t>(band)].second;
     const int end = std::min(job.shape.height, first + kRowsPerBand);
     if (set.wide) {
-      CompensateRows<true>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end);
+      CompensateRows<true>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end, kernels);
     } else {
-      CompensateRows<false>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end);
+      CompensateRows<false>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end, kernels);
     }
   });
 }

@@ -49,4 +49,4 @@ void PlanBlocks(const PicturePair& pair, int phase, PlanGrid& grid, BandPool& po
 // Renders the picture at phase / 256 from the plans, every component of the layout.
 void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
                        const PictureView& later, const PlanGrid& grid, int phase,
-                       const PictureTarget& out, BandPool& pool);
+                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels);

@@ -11,79 +11,89 @@ namespace {
 constexpr uint32_t kSmoothness = 4;
 // Reach of the exhaustive search at the coarsest level, in its samples.
 constexpr int kCoarseReach = 16;
-constexpr int kBlockRowsPerBand = 4;
+constexpr int kBlockRowsPerBand = 1;
 constexpr int kMaxDiamondSteps = 16;
 
 int FloorShift(int value, int shift) { return value >> shift; }  // arithmetic: rounds down
 
 int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
-// Search state of one level.
-class LevelSearch {
+// What one level searches in: the two planes and the largest vector.
+struct LevelSearch {
+  LevelSearch(const LumaPlane& f, const LumaPlane& t, int level, const PixelKernels& k)
+      : from(f), to(t), kernels(k), limit((kMaxMotion >> level) * 4) {}
+
+  const LumaPlane& from;
+  const LumaPlane& to;
+  const PixelKernels& kernels;
+  int limit;  // quarter samples along each axis
+};
+
+// The search of one block: the best vector so far and the ones already compared.
+class BlockSearch {
  public:
-  LevelSearch(const LumaPlane& from, const LumaPlane& to, int level, const PixelKernels& kernels)
-      : m_from(from), m_to(to), m_kernels(kernels), m_limit((kMaxMotion >> level) * 4) {}
+  BlockSearch(const LevelSearch& level, int bx, int by, MotionVector predicted)
+      : m_level(level), m_bx(bx), m_by(by), m_predicted(predicted) {}
 
-  MotionVector Clamp(MotionVector v) const {
-    return MotionVector{std::clamp(v.x, -m_limit, m_limit), std::clamp(v.y, -m_limit, m_limit)};
-  }
-
-  // With smoothness 0 the window difference alone decides (fractional steps, where a smooth
-  // picture's differences are too small to outweigh the pull towards the neighbours).
-  uint32_t Cost(int bx, int by, MotionVector v, MotionVector predicted, uint32_t smoothness,
-                uint32_t* sad) const {
-    *sad = WindowSad(m_from, m_to, bx, by, v, m_kernels);
-    return *sad + smoothness * static_cast<uint32_t>(std::abs(v.x - predicted.x) +
-                                                     std::abs(v.y - predicted.y));
-  }
-
-  // Keeps the cheaper of the best so far and v.
-  void Try(int bx, int by, MotionVector v, MotionVector predicted, MotionVector& best,
-           uint32_t& bestCost, uint32_t& bestSad, uint32_t smoothness = kSmoothness) const {
-    v = Clamp(v);
-    uint32_t sad = 0;
-    const uint32_t cost = Cost(bx, by, v, predicted, smoothness, &sad);
-    if (cost < bestCost) {
-      best = v;
-      bestCost = cost;
-      bestSad = sad;
+  // Keeps the cheaper of the best so far and v: its window difference plus, with smoothness,
+  // kSmoothness a quarter sample away from the predicted vector. With smoothness, v is first
+  // rounded to whole samples (windows compared without interpolation); the final refinement
+  // alone looks between samples, by the difference alone (a smooth picture's differences there
+  // are too small to outweigh the pull towards the neighbours).
+  void Try(MotionVector v, bool smoothness = true) {
+    if (smoothness) v = MotionVector{(v.x + 2) & ~3, (v.y + 2) & ~3};
+    v = MotionVector{std::clamp(v.x, -m_level.limit, m_level.limit), std::clamp(v.y, -m_level.limit, m_level.limit)};
+    for (int i = 0; i < m_triedCount; ++i) {
+      if (m_tried[i] == v) return;
+    }
+    if (m_triedCount < kRemembered) m_tried[m_triedCount++] = v;
+    const uint32_t sad = WindowSad(m_level.from, m_level.to, m_bx, m_by, v, m_level.kernels);
+    const uint32_t pull = smoothness ? kSmoothness * static_cast<uint32_t>(std::abs(v.x - m_predicted.x) +
+                                                                           std::abs(v.y - m_predicted.y))
+                                     : 0;
+    if (sad + pull < m_bestCost) {
+      m_best = v;
+      m_bestCost = sad + pull;
+      m_bestSad = sad;
     }
   }
 
-  // Steps of `step` quarter samples to the cheapest of the four neighbours while one is cheaper;
-  // with `diagonals`, the eight neighbours once.
-  void Refine(int bx, int by, int step, bool diagonals, MotionVector predicted, MotionVector& best,
-              uint32_t& bestCost, uint32_t& bestSad, uint32_t smoothness = kSmoothness) const {
+  // Steps of `step` quarter samples to the cheapest of the four neighbours while one is cheaper.
+  void Descend(int step) {
     static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    static constexpr int kRing[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
-                                        {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
-    if (diagonals) {
-      const MotionVector centre = best;
-      for (const auto& d : kRing) {
-        Try(bx, by, MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, predicted, best,
-            bestCost, bestSad, smoothness);
-      }
-      return;
-    }
     for (int n = 0; n < kMaxDiamondSteps; ++n) {
-      const MotionVector centre = best;
-      for (const auto& d : kCross) {
-        Try(bx, by, MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, predicted, best,
-            bestCost, bestSad, smoothness);
-      }
-      if (best == centre) return;
+      const MotionVector centre = m_best;
+      for (const auto& d : kCross) Try(MotionVector{centre.x + d[0] * step, centre.y + d[1] * step});
+      if (m_best == centre) return;
     }
   }
 
-  int Limit() const { return m_limit; }
-  int Width() const { return m_from.Width(); }
-  int Height() const { return m_from.Height(); }
+  // The eight neighbours `step` quarter samples away, once, by their differences alone.
+  void RefineBetweenSamples(int step) {
+    static constexpr int kRing[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    m_bestCost = m_bestSad;
+    const MotionVector centre = m_best;
+    for (const auto& d : kRing) Try(MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, false);
+  }
+
+  const MotionVector& Best() const { return m_best; }
+
+  void Store(MotionField& field) const {
+    const int i = m_by * field.cols + m_bx;
+    field.vectors[static_cast<size_t>(i)] = m_best;
+    field.costs[static_cast<size_t>(i)] = m_bestSad;
+  }
 
  private:
-  const LumaPlane& m_from;
-  const LumaPlane& m_to;
-  const PixelKernels& m_kernels;
-  int m_limit;
+  static constexpr int kRemembered = 40;
+  const LevelSearch& m_level;
+  int m_bx, m_by;
+  MotionVector m_predicted;
+  MotionVector m_best{};
+  uint32_t m_bestCost = UINT32_MAX;
+  uint32_t m_bestSad = 0;
+  MotionVector m_tried[kRemembered];
+  int m_triedCount = 0;
 };
 
 MotionVector Scaled(MotionVector v, int factor) { return MotionVector{v.x * factor, v.y * factor}; }
@@ -108,51 +118,38 @@ void RunByBlockRows(BandPool& pool, int rows, const std::function<void(int)>& ro
 }
 
 // First pass of one level: every block on its own, from the coarser level and the hints.
-void FirstPass(const LevelSearch& search, const MotionField* coarser,
-               const MotionField* previous, const MotionField* opposite, bool coarsest,
-               MotionField& field, BandPool& pool) {
+void FirstPass(const LevelSearch& level, const MotionField* coarser, const MotionField* previous,
+               const MotionField* opposite, bool coarsest, MotionField& field, BandPool& pool) {
   RunByBlockRows(pool, field.rows, [&](int by) {
     for (int bx = 0; bx < field.cols; ++bx) {
       const MotionVector predicted =
           coarser != nullptr ? Scaled(VectorNear(*coarser, bx / 2, by / 2), 2) : MotionVector{};
-      MotionVector best{};
-      uint32_t bestCost = UINT32_MAX;
-      uint32_t bestSad = 0;
-      search.Try(bx, by, MotionVector{}, predicted, best, bestCost, bestSad);
+      BlockSearch search(level, bx, by, predicted);
+      search.Try(MotionVector{});
       if (coarser != nullptr) {
         static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& d : kAround) {
-          const MotionVector v = Scaled(VectorNear(*coarser, bx / 2 + d[0], by / 2 + d[1]), 2);
-          search.Try(bx, by, v, predicted, best, bestCost, bestSad);
-        }
+        for (const auto& d : kAround) search.Try(Scaled(VectorNear(*coarser, bx / 2 + d[0], by / 2 + d[1]), 2));
       }
-      if (previous != nullptr) search.Try(bx, by, previous->At(bx, by), predicted, best, bestCost, bestSad);
-      if (opposite != nullptr) {
-        const MotionVector back = opposite->At(bx, by);
-        search.Try(bx, by, MotionVector{-back.x, -back.y}, predicted, best, bestCost, bestSad);
-      }
+      if (previous != nullptr) search.Try(previous->At(bx, by));
+      if (opposite != nullptr) search.Try(MotionVector{-opposite->At(bx, by).x, -opposite->At(bx, by).y});
       if (coarsest) {
         // No further than the picture's size.
-        const int reachX = std::min({search.Limit() / 4, kCoarseReach, search.Width()});
-        const int reachY = std::min({search.Limit() / 4, kCoarseReach, search.Height()});
+        const int reachX = std::min({level.limit / 4, kCoarseReach, level.from.Width()});
+        const int reachY = std::min({level.limit / 4, kCoarseReach, level.from.Height()});
         for (int dy = -reachY; dy <= reachY; ++dy) {
-          for (int dx = -reachX; dx <= reachX; ++dx) {
-            search.Try(bx, by, MotionVector{dx * 4, dy * 4}, predicted, best, bestCost, bestSad);
-          }
+          for (int dx = -reachX; dx <= reachX; ++dx) search.Try(MotionVector{dx * 4, dy * 4});
         }
       }
-      search.Refine(bx, by, 4, false, predicted, best, bestCost, bestSad);
-      const int i = by * field.cols + bx;
-      field.vectors[i] = best;
-      field.costs[i] = bestSad;
+      search.Descend(4);
+      search.Store(field);
     }
   });
 }
 
 // Second pass: each block takes the best of its own and its neighbours' first choices, pulled
 // towards their median; at full size then refined to a quarter sample.
-void NeighbourPass(const LevelSearch& search, bool fullSize, const MotionField& first,
-                   MotionField& field, BandPool& pool) {
+void NeighbourPass(const LevelSearch& level, bool fullSize, const MotionField& first, MotionField& field,
+                   BandPool& pool) {
   RunByBlockRows(pool, field.rows, [&](int by) {
     for (int bx = 0; bx < field.cols; ++bx) {
       const MotionVector left = VectorNear(first, bx - 1, by);
@@ -162,27 +159,18 @@ void NeighbourPass(const LevelSearch& search, bool fullSize, const MotionField& 
       const MotionVector own = first.At(bx, by);
       const MotionVector predicted{Median3(left.x, right.x, Median3(up.x, down.x, own.x)),
                                    Median3(left.y, right.y, Median3(up.y, down.y, own.y))};
-      MotionVector best{};
-      uint32_t bestCost = UINT32_MAX;
-      uint32_t bestSad = 0;
-      search.Try(bx, by, own, predicted, best, bestCost, bestSad);
+      BlockSearch search(level, bx, by, predicted);
+      search.Try(own);
       for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          if (dx != 0 || dy != 0) {
-            search.Try(bx, by, VectorNear(first, bx + dx, by + dy), predicted, best, bestCost, bestSad);
-          }
-        }
+        for (int dx = -1; dx <= 1; ++dx) search.Try(VectorNear(first, bx + dx, by + dy));
       }
-      search.Refine(bx, by, 4, false, predicted, best, bestCost, bestSad);
+      // The first pass descended from its own choice already.
+      if (search.Best() != own) search.Descend(4);
       if (fullSize) {
-        bestCost = bestSad;
-        search.Refine(bx, by, 2, false, predicted, best, bestCost, bestSad, 0);
-        search.Refine(bx, by, 2, true, predicted, best, bestCost, bestSad, 0);
-        search.Refine(bx, by, 1, true, predicted, best, bestCost, bestSad, 0);
+        search.RefineBetweenSamples(2);
+        search.RefineBetweenSamples(1);
       }
-      const int i = by * field.cols + bx;
-      field.vectors[i] = best;
-      field.costs[i] = bestSad;
+      search.Store(field);
     }
   });
 }

@@ -42,10 +42,23 @@ void Blend10(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int
   }
 }
 
+void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4], int taps,
+                  int step, int16_t out[8]) {
+  for (int x = 0; x < 8; ++x) {
+    int sum = 0;
+    for (int j = 0; j < rowCount; ++j) {
+      int line = 0;
+      for (int i = 0; i < taps; ++i) line += wx[i] * rows[j][(x + i) * step];
+      sum += wy[j] * line;
+    }
+    out[x] = static_cast<int16_t>((sum + 128) >> 8);
+  }
+}
+
 }  // namespace
 
 const PixelKernels& PlainKernels() {
-  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Blend10};
+  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Blend10, Interpolate8};
   return kernels;
 }
 

@@ -22,6 +22,11 @@ struct PixelKernels {
   // The same on the 10 bits in the top of little-endian 16-bit words (any alignment):
   // out = blend(a >> 6, b >> 6) << 6 over `count` words.
   void (*blend10)(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int w);
+  // Eight samples, `step` (1 or 2) bytes apart, interpolated by separable taps: out[x] =
+  // (Σ_j wy[j] × Σ_i wx[i] × rows[j][(x + i) × step] + 128) >> 8 (arithmetic), x in 0..7,
+  // i < taps, j < rowCount; weights of 64 in all along each axis, |wx| summing to at most 128.
+  void (*interpolate8)(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4],
+                       int taps, int step, int16_t out[8]);
 };
 
 // The kernels of `level`, or of the best supported level below it.

@@ -70,8 +70,9 @@ ZM_AVX2 void Blend8(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t cou
 }  // namespace
 
 const PixelKernels& Avx2Kernels() {
-  // The 10-bit blend is memory bound: SSE2's serves.
-  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Sse2Kernels().blend10};
+  // The 10-bit blend is memory bound and the interpolation works on eight lanes: SSE2's serve.
+  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Sse2Kernels().blend10,
+                                    Sse2Kernels().interpolate8};
   return kernels;
 }
 

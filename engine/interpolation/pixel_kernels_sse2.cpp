@@ -87,10 +87,48 @@ void Blend10(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int
   PlainKernels().blend10(a + 2 * i, b + 2 * i, out + 2 * i, count - i, w);
 }
 
+// Eight samples from p, `step` bytes apart, as 16-bit lanes.
+__m128i EightSamples(const uint8_t* p, int step) {
+  if (step == 1) return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return _mm_and_si128(Load(p), _mm_set1_epi16(0x00FF));
+}
+
+void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4], int taps,
+                  int step, int16_t out[8]) {
+  if (step != 1 && step != 2) return PlainKernels().interpolate8(rows, rowCount, wy, wx, taps, step, out);
+  // Each row's horizontal sum fits 16 bits; rows are paired into 32-bit sums by madd.
+  __m128i line[4];
+  for (int j = 0; j < rowCount; ++j) {
+    __m128i sum = _mm_setzero_si128();
+    for (int i = 0; i < taps; ++i) {
+      sum = _mm_add_epi16(sum, _mm_mullo_epi16(EightSamples(rows[j] + i * step, step),
+                                               _mm_set1_epi16(static_cast<int16_t>(wx[i]))));
+    }
+    line[j] = sum;
+  }
+  for (int j = rowCount; j < 4; ++j) line[j] = _mm_setzero_si128();
+  auto pair = [](int a, int b) {
+    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | static_cast<uint16_t>(a)));
+  };
+  const int w2 = rowCount > 2 ? wy[2] : 0;
+  const int w3 = rowCount > 3 ? wy[3] : 0;
+  const int w1 = rowCount > 1 ? wy[1] : 0;
+  const __m128i upper = pair(wy[0], w1);
+  const __m128i lower = pair(w2, w3);
+  const __m128i round = _mm_set1_epi32(128);
+  const __m128i lo = _mm_srai_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(line[0], line[1]), upper),
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(line[2], line[3]), lower)), round), 8);
+  const __m128i hi = _mm_srai_epi32(
+      _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(line[0], line[1]), upper),
+                                  _mm_madd_epi16(_mm_unpackhi_epi16(line[2], line[3]), lower)), round), 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(lo, hi));
+}
+
 }  // namespace
 
 const PixelKernels& Sse2Kernels() {
-  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Blend10};
+  static const PixelKernels kernels{Sad16, Bilinear16, Blend8, Blend10, Interpolate8};
   return kernels;
 }
 
