@@ -3,14 +3,15 @@
 # whether it holds: picture copies against memcpy, the graph's samples per second, zmfrc
 # against FFmpeg, GStreamer and the I/O floor (on tmpfs, on all cores and on two, and on the
 # disk into a new and an existing file), zmfrc on compressed files against FFmpeg's fps filter
-# with the same encoder, and zmfrc's peak memory on every path. About ten
+# with the same encoder, zmfrc's peak memory on every path, and the frame interpolation
+# against FFmpeg's fps, framerate and minterpolate (bench/interpolation). About ten
 # minutes in all; extra arguments go to bench/compare_peers.py (--runs N, --markdown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
 # zm_harness, which graph_bench drives the filter with, is built with the tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=ON -DZM_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target picture_copy_bench graph_bench zmfrc >/dev/null
+cmake --build "$build" --target picture_copy_bench graph_bench zmfrc interpolation_eval >/dev/null
 
 repeat=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
         --benchmark_report_aggregates_only=true --benchmark_out_format=json)
@@ -21,5 +22,6 @@ python3 bench/report.py "$build/picture_copy.json" "$build/graph.json" || status
 python3 bench/compare_peers.py "$build/tools/zmfrc/zmfrc" "$build/e2e" --runs 5 "$@" || status=1
 python3 bench/compare_compressed.py "$build/tools/zmfrc/zmfrc" "$build/compressed" || status=1
 python3 bench/memory_check.py "$build/tools/zmfrc/zmfrc" "$build/e2e" || status=1
+python3 bench/interpolation/evaluate.py "$build/bench/interpolation_eval" "$build/interpolation" || status=1
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
 exit $status
