@@ -11,7 +11,7 @@
 
 #include "filter/framerate_converter.h"
 #include "include/ZMFramerateConverter.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 namespace {
 

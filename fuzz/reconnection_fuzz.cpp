@@ -22,8 +22,8 @@
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
 #include "tests/formats/media_type_builder.h"
-#include "tests/stress/allocating_downstream_pin.h"
-#include "tests/stress/heap_allocator.h"
+#include "tests/support/fake_pins.h"
+#include "tests/support/heap_allocator.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ class Session {
   CHeapAllocator* m_pInputAllocator;
   CHeapAllocator* m_pOutputAllocator;
   FakeUpstreamPin m_Upstream;
-  CAllocatingDownstreamPin m_Downstream;
+  FakeDownstreamPin m_Downstream;
   CFramerateConverter* m_pFilter = nullptr;
   bool m_bConnected = false;
   bool m_bFillTimeBounded = false;

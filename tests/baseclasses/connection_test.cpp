@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "baseclasses/streams.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "baseclasses/streams.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 namespace {
 

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "baseclasses/streams.h"
+#include "tests/support/fake_pins.h"
 
 namespace {
 
 constexpr int kWaitMs = 10000;
 
-// A downstream input pin that records what reaches it (IPin calls other than the
-// streaming ones are not used by the queue and answer E_NOTIMPL).
-class CRecordingPin : public IPin, public IMemInputPin {
+// A downstream input pin that records what reaches it and counts its references (the
+// queue must give back every one it takes).
+class CRecordingPin : public FakePinBase, public IMemInputPin {
  public:
+  CRecordingPin() : FakePinBase(PINDIR_INPUT) {}
+
   struct Call {
     enum Kind { kSample, kEndOfStream, kNewSegment, kBeginFlush, kEndFlush } eKind;
     IMediaSample* pSample;  // identity only
@@ -40,18 +43,7 @@ class CRecordingPin : public IPin, public IMemInputPin {
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
   STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
 
-  // IPin
-  STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP Disconnect() override { return E_NOTIMPL; }
-  STDMETHODIMP ConnectedTo(IPin**) override { return E_NOTIMPL; }
-  STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryDirection(PIN_DIRECTION*) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
-  STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+  // IPin: the streaming calls.
   STDMETHODIMP EndOfStream() override { return Record(Call::kEndOfStream); }
   STDMETHODIMP BeginFlush() override {
     {

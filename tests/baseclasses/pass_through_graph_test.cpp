@@ -2,8 +2,8 @@
 // stream, flushes, refusals and the input pin's base check, end to end.
 #include <gtest/gtest.h>
 
-#include "tests/baseclasses/pass_through_filter.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/pass_through_filter.h"
+#include "tests/support/graph_harness.h"
 
 namespace {
 

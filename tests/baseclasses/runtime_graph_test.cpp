@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "tests/baseclasses/pass_through_filter.h"
-#include "tests/harness/graph_harness.h"
-#include "tests/harness/harness_source.h"
+#include "tests/support/pass_through_filter.h"
+#include "tests/support/graph_harness.h"
+#include "tests/support/harness_source.h"
 
 namespace {
 

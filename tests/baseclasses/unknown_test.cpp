@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "baseclasses/streams.h"
-#include "tests/baseclasses/pass_through_filter.h"
+#include "tests/support/pass_through_filter.h"
 
 namespace {
 

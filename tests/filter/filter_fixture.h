@@ -1,10 +1,12 @@
-// A filter made through its creation function, with fake pins around it.
+// A filter made through its creation function, with fake pins around it. Its pins are at
+// hand both as a client reaches them (IPin, IMemInputPin: through the filter's FindPin and
+// QueryInterface) and as the classes they are, for the tests that look inside.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "filter/framerate_converter.h"
-#include "tests/filter/fake_pins.h"
+#include "tests/support/fake_pins.h"
 #include "formats/bitmap_header.h"
 #include "tests/formats/media_type_builder.h"
 
@@ -17,6 +19,15 @@ class FilterFixture : public ::testing::Test {
     ASSERT_NE(unknown, nullptr);
     unknown->NonDelegatingAddRef();
     filter_ = static_cast<CFramerateConverter*>(unknown);
+    // The pins live as long as the filter: the references are given back at once, so that
+    // a test that lets the filter go sees it go.
+    ASSERT_EQ(filter_->FindPin(L"Input", &inputPin_), S_OK);
+    inputPin_->Release();
+    ASSERT_EQ(filter_->FindPin(L"Output", &outputPin_), S_OK);
+    outputPin_->Release();
+    ASSERT_EQ(inputPin_->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&inputMemPin_)),
+              S_OK);
+    inputMemPin_->Release();
   }
   void TearDown() override {
     if (filter_ != nullptr) filter_->NonDelegatingRelease();
@@ -24,13 +35,19 @@ class FilterFixture : public ::testing::Test {
 
   CFramerateConverterInputPin& Input() { return filter_->m_InputPin; }
   CFramerateConverterOutputPin& Output() { return filter_->m_OutputPin; }
+  IPin* InputPin() { return inputPin_; }
+  IMemInputPin* InputMemPin() { return inputMemPin_; }
+  IPin* OutputPin() { return outputPin_; }
 
   // A first connection of the input pin, as an upstream filter makes it.
-  HRESULT ConnectInput(TestMediaType& mt) { return Input().ReceiveConnection(&upstream_, mt.get()); }
+  HRESULT ConnectInput(TestMediaType& mt) { return inputPin_->ReceiveConnection(&upstream_, mt.get()); }
   // The output pin connected to the fake downstream pin with exactly this type.
-  HRESULT ConnectOutput(TestMediaType& mt) { return Output().Connect(&downstream_, mt.get()); }
+  HRESULT ConnectOutput(TestMediaType& mt) { return outputPin_->Connect(&downstream_, mt.get()); }
 
   CFramerateConverter* filter_ = nullptr;
+  IPin* inputPin_ = nullptr;          // no reference held
+  IMemInputPin* inputMemPin_ = nullptr;
+  IPin* outputPin_ = nullptr;
   FakeUpstreamPin upstream_;
   FakeDownstreamPin downstream_;
 };

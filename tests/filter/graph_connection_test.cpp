@@ -5,7 +5,7 @@
 
 #include "allocator/dynamic_allocator.h"
 #include "tests/filter/filter_fixture.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 namespace {
 

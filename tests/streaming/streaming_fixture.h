@@ -10,7 +10,7 @@
 
 #include "filter/framerate_converter.h"
 #include "tests/filter/filter_fixture.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 // Frame durations of the rates used here (10,000,000 / rate in single precision).
 inline constexpr REFERENCE_TIME kFrame25 = 400000;

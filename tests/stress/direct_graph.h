@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "tests/stress/allocating_downstream_pin.h"
-#include "tests/stress/heap_allocator.h"
+#include "tests/support/fake_pins.h"
+#include "tests/support/heap_allocator.h"
 #include "tests/stress/stress_graph.h"
 
 class DirectGraphTest : public FilterFixture {
@@ -19,25 +19,25 @@ class DirectGraphTest : public FilterFixture {
     allocator_ = new CHeapAllocator(&hr);
     ASSERT_EQ(hr, S_OK);
     allocator_->AddRef();
-    sink_ = std::make_unique<CAllocatingDownstreamPin>(allocator_);
+    sink_ = std::make_unique<FakeDownstreamPin>(allocator_);
     type_ = std::make_unique<TestMediaType>(SmallPictureType(kFrame25));
     ASSERT_EQ(ConnectInput(*type_), S_OK);
-    ASSERT_EQ(Output().Connect(sink_.get(), type_->get()), S_OK);
+    ASSERT_EQ(OutputPin()->Connect(sink_.get(), type_->get()), S_OK);
     IMemAllocator* pInput = nullptr;
-    ASSERT_EQ(Input().GetAllocator(&pInput), S_OK);
+    ASSERT_EQ(InputMemPin()->GetAllocator(&pInput), S_OK);
     input_ = pInput;
     ALLOCATOR_PROPERTIES request{3, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(type_->get()))), 1, 0};
     ALLOCATOR_PROPERTIES granted{};
     ASSERT_EQ(input_->SetProperties(&request, &granted), S_OK);
-    ASSERT_EQ(Input().NotifyAllocator(input_, FALSE), S_OK);
+    ASSERT_EQ(InputMemPin()->NotifyAllocator(input_, FALSE), S_OK);
     ASSERT_EQ(input_->Commit(), S_OK);
   }
   void TearDown() override {
     if (filter_ != nullptr) {
       EXPECT_EQ(filter_->Stop(), S_OK);
-      Input().NewSegment(0, MAX_TIME, 1.0);  // lets go of the previous sample
-      Input().Disconnect();
-      Output().Disconnect();
+      InputPin()->NewSegment(0, MAX_TIME, 1.0);  // lets go of the previous sample
+      InputPin()->Disconnect();
+      OutputPin()->Disconnect();
     }
     if (input_ != nullptr) {
       input_->Decommit();
@@ -57,7 +57,7 @@ class DirectGraphTest : public FilterFixture {
     if (FAILED(hr)) return hr;
     REFERENCE_TIME rtStart = n * kFrame25, rtStop = rtStart + kFrame25;
     pSample->SetTime(&rtStart, &rtStop);
-    hr = Input().Receive(pSample);
+    hr = InputMemPin()->Receive(pSample);
     pSample->Release();
     return hr;
   }
@@ -65,6 +65,6 @@ class DirectGraphTest : public FilterFixture {
   LONG nObjectsAtStart_ = 0;
   CHeapAllocator* allocator_ = nullptr;
   IMemAllocator* input_ = nullptr;
-  std::unique_ptr<CAllocatingDownstreamPin> sink_;
+  std::unique_ptr<FakeDownstreamPin> sink_;
   std::unique_ptr<TestMediaType> type_;
 };

@@ -149,7 +149,7 @@ TEST_F(AllocatorFaultTest, CommitFailureLeavesTheFilterStoppedUntilItSucceeds) {
   allocator_->m_hrCommit = S_OK;
   ASSERT_EQ(filter_->Pause(), S_OK);
   for (int64_t n = 0; n < 3; ++n) EXPECT_EQ(ReceiveFrame(n), S_OK);
-  EXPECT_GT(sink_->m_nReceived, 0);
+  EXPECT_GT(sink_->samplesReceived, 0);
 }
 
 TEST_F(AllocatorFaultTest, GetBufferFailureEndsTheCallAndTheStreamGoesOn) {
@@ -165,20 +165,20 @@ TEST_F(AllocatorFaultTest, GetBufferFailureEndsTheCallAndTheStreamGoesOn) {
     ASSERT_EQ(filter_->SetFillFrame(c.nFillFlags, -1), S_OK);
     ASSERT_EQ(filter_->Pause(), S_OK);
     ASSERT_EQ(input_->Commit(), S_OK);  // as the upstream filter does when it becomes active
-    ASSERT_EQ(Input().NewSegment(0, MAX_TIME, 1.0), S_OK);
-    sink_->m_nReceived = 0;
+    ASSERT_EQ(InputPin()->NewSegment(0, MAX_TIME, 1.0), S_OK);
+    sink_->samplesReceived = 0;
     allocator_->m_nBuffersBeforeFailure = 1;
     // Conversion: the second frame of the pair gets no buffer; the current sample is kept.
     // Pass-through: the repeats before frame 4 get none and are passed over.
     EXPECT_EQ(ReceiveFrame(0), S_OK);
     EXPECT_EQ(ReceiveFrame(4), S_OK);
-    const LONG nWhileFailing = sink_->m_nReceived;
+    const LONG nWhileFailing = sink_->samplesReceived;
     EXPECT_GE(nWhileFailing, 1);
 
     allocator_->m_nBuffersBeforeFailure = -1;
     EXPECT_EQ(ReceiveFrame(5), S_OK);
     EXPECT_EQ(ReceiveFrame(6), S_OK);
-    EXPECT_GT(sink_->m_nReceived, nWhileFailing) << "no output once buffers came back";
+    EXPECT_GT(sink_->samplesReceived, nWhileFailing) << "no output once buffers came back";
     EXPECT_EQ(filter_->Stop(), S_OK);
   }
 }
@@ -189,15 +189,15 @@ TEST_F(AllocatorFaultTest, GetBufferFailureInACallKeepsTheGridAtTheFailingSlot) 
   ASSERT_EQ(filter_->SetOutputFramerate(50.0f), S_OK);
   ASSERT_EQ(filter_->Pause(), S_OK);
   ASSERT_EQ(input_->Commit(), S_OK);
-  ASSERT_EQ(Input().NewSegment(0, MAX_TIME, 1.0), S_OK);
+  ASSERT_EQ(InputPin()->NewSegment(0, MAX_TIME, 1.0), S_OK);
   allocator_->m_nBuffersBeforeFailure = 1;
   EXPECT_EQ(ReceiveFrame(0), S_OK);
   EXPECT_EQ(ReceiveFrame(1), S_OK);  // slot 0 goes out, slot 200000 gets no buffer
-  EXPECT_EQ(sink_->m_nReceived, 1);
+  EXPECT_EQ(sink_->samplesReceived, 1);
   EXPECT_EQ(filter_->m_rtNextOutput, 200000);
   allocator_->m_nBuffersBeforeFailure = -1;
   EXPECT_EQ(ReceiveFrame(2), S_OK);  // slots 200000, 400000 and 600000
-  EXPECT_EQ(sink_->m_nReceived, 4);
+  EXPECT_EQ(sink_->samplesReceived, 4);
   EXPECT_EQ(filter_->m_rtNextOutput, 800000);
   EXPECT_EQ(filter_->Stop(), S_OK);
 }
@@ -212,17 +212,17 @@ TEST_F(AllocatorFaultTest, FailedPauseLeavesNoQueueForTheNextConnection) {
   ASSERT_EQ(hr, S_OK);
   pOther->AddRef();
   {
-    CAllocatingDownstreamPin next(pOther);
-    ASSERT_EQ(Output().Disconnect(), S_OK);
-    ASSERT_EQ(Output().Connect(&next, type_->get()), S_OK);
+    FakeDownstreamPin next(pOther);
+    ASSERT_EQ(OutputPin()->Disconnect(), S_OK);
+    ASSERT_EQ(OutputPin()->Connect(&next, type_->get()), S_OK);
     ASSERT_EQ(filter_->SetOutputFramerate(25.0f), S_OK);
     ASSERT_EQ(filter_->Pause(), S_OK);
     ASSERT_EQ(input_->Commit(), S_OK);
     for (int64_t n = 0; n < 3; ++n) EXPECT_EQ(ReceiveFrame(n), S_OK);
-    EXPECT_EQ(next.m_nReceived, 3);
-    EXPECT_EQ(sink_->m_nReceived, 0) << "frames went to the pin of the failed activation";
+    EXPECT_EQ(next.samplesReceived, 3);
+    EXPECT_EQ(sink_->samplesReceived, 0) << "frames went to the pin of the failed activation";
     EXPECT_EQ(filter_->Stop(), S_OK);
-    EXPECT_EQ(Output().Disconnect(), S_OK);
+    EXPECT_EQ(OutputPin()->Disconnect(), S_OK);
   }
   pOther->Release();
 }

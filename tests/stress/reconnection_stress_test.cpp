@@ -55,7 +55,7 @@ TEST_F(AcceptedReconnectionStressTest, AcceptedReconnectionsWhileStreaming) {
   constexpr int kChanges = 300;
   ASSERT_EQ(filter_->SetOutputFramerate(29.97f), S_OK);
   ASSERT_EQ(filter_->Pause(), S_OK);
-  ASSERT_EQ(Input().NewSegment(0, MAX_TIME, 1.0), S_OK);
+  ASSERT_EQ(InputPin()->NewSegment(0, MAX_TIME, 1.0), S_OK);
   std::atomic<int> nTaken{0};
   std::thread streamer([&] {
     // A frame that finds the buffers being re-sized (decommitted) tries again a bounded
@@ -73,16 +73,16 @@ TEST_F(AcceptedReconnectionStressTest, AcceptedReconnectionsWhileStreaming) {
                            SmallPictureType(kFrame25, 8)};
   int nAccepted = 0;
   for (int i = 0; i < kChanges; ++i) {
-    const HRESULT hr = Input().ReceiveConnection(&upstream_, types[i % 3].get());
+    const HRESULT hr = InputPin()->ReceiveConnection(&upstream_, types[i % 3].get());
     EXPECT_TRUE(hr == S_OK || hr == VFW_E_BUFFERS_OUTSTANDING) << std::hex << hr;
     nAccepted += hr == S_OK;
   }
   streamer.join();
   std::printf("%d of %d reconnections accepted; %d of %lld samples taken, %ld delivered\n",
               nAccepted, kChanges, nTaken.load(), static_cast<long long>(kSamples),
-              static_cast<long>(sink_->m_nReceived));
+              static_cast<long>(sink_->samplesReceived));
   EXPECT_GT(nAccepted, 0);
-  EXPECT_GT(sink_->m_nReceived, 0);
+  EXPECT_GT(sink_->samplesReceived, 0);
 }
 
 }  // namespace

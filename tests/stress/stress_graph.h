@@ -10,7 +10,7 @@
 
 #include "filter/framerate_converter.h"
 #include "tests/filter/filter_fixture.h"
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 // 8 × 4 RGB32 pictures, bottom-up, at this frame duration.
 inline TestMediaType SmallPictureType(REFERENCE_TIME rtFrame, int32_t width = 8) {

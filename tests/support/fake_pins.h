@@ -1,9 +1,10 @@
-// Small stand-ins for the filters around ours in the negotiation tests: an upstream
-// output pin, a downstream input pin that records what it is asked, and an allocator
-// that grants what a test tells it to. They live on the stack: reference counts are
-// not kept.
+// Small stand-ins for the filters around the one under test: an upstream output pin, a
+// downstream input pin that records what it is asked and counts what it receives, and an
+// allocator that grants what a test tells it to. They live on the stack: reference counts
+// are not kept.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -60,10 +61,12 @@ class FakeUpstreamPin : public FakePinBase {
 };
 
 // A downstream input pin: answers QueryAccept and ReceiveConnection as told, records
-// the types it is given, and offers no allocator of its own.
+// the types it is given, counts the samples it receives (on the caller's thread: it does
+// not block) and offers pAllocator, when given, as its own allocator.
 class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
  public:
-  FakeDownstreamPin() : FakePinBase(PINDIR_INPUT) {}
+  explicit FakeDownstreamPin(IMemAllocator* pAllocator = nullptr)
+      : FakePinBase(PINDIR_INPUT), allocator_(pAllocator) {}
   ~FakeDownstreamPin() {
     for (AM_MEDIA_TYPE* mt : received) DeleteMediaType(mt);
     for (AM_MEDIA_TYPE* mt : queried) DeleteMediaType(mt);
@@ -88,11 +91,20 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   }
 
   // IMemInputPin
-  STDMETHODIMP GetAllocator(IMemAllocator**) override { return VFW_E_NO_ALLOCATOR; }
+  STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override {
+    if (allocator_ == nullptr) return VFW_E_NO_ALLOCATOR;
+    allocator_->AddRef();
+    *ppAllocator = allocator_;
+    return S_OK;
+  }
   STDMETHODIMP NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-  STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }
+  STDMETHODIMP Receive(IMediaSample*) override {
+    ++samplesReceived;
+    return S_OK;
+  }
   STDMETHODIMP ReceiveMultiple(IMediaSample**, LONG nSamples, LONG* nProcessed) override {
+    samplesReceived += nSamples;
     *nProcessed = nSamples;
     return S_OK;
   }
@@ -103,6 +115,10 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   std::vector<AM_MEDIA_TYPE*> received;  // types given to ReceiveConnection
   std::vector<AM_MEDIA_TYPE*> queried;   // types given to QueryAccept
   std::function<void()> onReceiveConnection;  // runs inside ReceiveConnection
+  std::atomic<LONG> samplesReceived{0};       // by Receive and ReceiveMultiple
+
+ private:
+  IMemAllocator* const allocator_;
 };
 
 // An allocator that records the request and grants it with the buffer size changed by

@@ -1,4 +1,4 @@
-#include "tests/harness/harness_streamer.h"
+#include "tests/support/harness_streamer.h"
 
 #include <algorithm>
 #include <chrono>

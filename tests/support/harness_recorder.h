@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 struct HarnessRecorder {
   std::mutex mutex;

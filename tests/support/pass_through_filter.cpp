@@ -1,4 +1,4 @@
-#include "tests/baseclasses/pass_through_filter.h"
+#include "tests/support/pass_through_filter.h"
 
 CPassInputPin::CPassInputPin(CPassThroughFilter* pFilter, CCritSec* pLock, HRESULT* phr)
     : CBaseInputPin(nullptr, pFilter, pLock, phr, L"Input"), m_pPassFilter(pFilter) {}

@@ -1,13 +1,13 @@
-#include "tests/harness/graph_harness.h"
+#include "tests/support/graph_harness.h"
 
 #include <chrono>
 #include <cstring>
 
-#include "tests/harness/harness_graph.h"
-#include "tests/harness/harness_recorder.h"
-#include "tests/harness/harness_sink.h"
-#include "tests/harness/harness_source.h"
-#include "tests/harness/harness_streamer.h"
+#include "tests/support/harness_graph.h"
+#include "tests/support/harness_recorder.h"
+#include "tests/support/harness_sink.h"
+#include "tests/support/harness_source.h"
+#include "tests/support/harness_streamer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/harness/harness_graph.h"
+#include "tests/support/harness_graph.h"
 
 CHarnessGraph::CHarnessGraph(std::shared_ptr<HarnessRecorder> pRecorder)
     : m_pRecorder(std::move(pRecorder)) {}

@@ -1,4 +1,4 @@
-#include "tests/harness/harness_source.h"
+#include "tests/support/harness_source.h"
 
 #include "formats/bitmap_header.h"
 

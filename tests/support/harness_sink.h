@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "baseclasses/streams.h"
-#include "tests/harness/harness_recorder.h"
+#include "tests/support/harness_recorder.h"
 
 class CHarnessSink;
 

@@ -1,4 +1,4 @@
-#include "tests/harness/harness_sink.h"
+#include "tests/support/harness_sink.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/harness/graph_harness.h"
-#include "tests/harness/harness_source.h"
+#include "tests/support/graph_harness.h"
+#include "tests/support/harness_source.h"
 
 class HarnessStreamer {
  public:
