@@ -26,29 +26,6 @@ OutputRecord Woven(int64_t start, int64_t stop, FieldSource a, FieldSource b) {
   return r;
 }
 
-TEST(OutputTally, RepeatsAreOutputsThatShowTheSourceBeforeThem) {
-  struct Case {
-    const char* name;
-    std::vector<OutputRecord> outputs;
-    int64_t repeated;
-  };
-  const Case cases[] = {
-      {"whole frames", {Whole(0, 1, 0), Whole(1, 2, 0), Whole(2, 3, 2), Whole(3, 4, 4), Whole(4, 5, 4)}, 2},
-      {"woven fields",
-       {Woven(0, 1, {0, 0}, {0, 1}), Woven(1, 2, {0, 1}, {1, 0}), Woven(2, 3, {0, 1}, {1, 0}),
-        Woven(3, 4, {0, 1}, {1, 1})},
-       1},
-      {"unknown sources are never repeats", {Whole(0, 1, -1), Whole(1, 2, -1)}, 0},
-      {"a whole frame after a weave of its fields", {Woven(0, 1, {0, 0}, {0, 1}), Whole(1, 2, 0)}, 0},
-  };
-  for (const Case& c : cases) {
-    OutputTally tally;
-    for (const OutputRecord& r : c.outputs) tally.Add(r);
-    EXPECT_EQ(tally.framesOut(), static_cast<int64_t>(c.outputs.size())) << c.name;
-    EXPECT_EQ(tally.repeated(), c.repeated) << c.name;
-  }
-}
-
 TEST(ConversionReport, TimecodesAndStatsFiles) {
   const OutputRecord records[] = {Whole(0, 417188, 0), Woven(417188, 834376, {1, 1}, {2, 0}),
                                   Whole(834376, 1251564, -1)};

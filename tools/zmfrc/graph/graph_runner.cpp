@@ -136,9 +136,7 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   Ref<IBaseFilter> converter(CreateConverter());
   ApplySettings(converter.get(), settings, in.pixelFormat);
 
-  OutputTally tally;
   SourceTracker tracker(settings.mode == ZMCOMBINE_Field, [&](const OutputRecord& r) {
-    tally.Add(r);
     if (observe) observe(r);
   });
   CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, &tracker, segmentStop);
@@ -200,14 +198,17 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   const std::string digestError = digester ? digester->Drain() : std::string();
   if (!digestError.empty()) throw GraphError(Side::kOutput, digestError);
 
-  ConversionReport report;
-  report.framesIn = sourceFilter->FramesSent();
   try {
-    report.dropped = tracker.Finish();
+    tracker.Finish();
   } catch (const std::exception& e) {  // from observe
     throw GraphError(Side::kOutput, e.what());
   }
-  report.framesOut = tally.framesOut();
-  report.repeated = tally.repeated();
-  return report;
+  // The converter's own counts of the run, which it keeps until the graph runs again.
+  Ref<IZMFramerateStatistics> statistics;
+  ZMFrameCounts counts{};
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateStatistics, reinterpret_cast<void**>(statistics.out()))) ||
+      FAILED(statistics->GetFrameCounts(&counts))) {
+    throw GraphError(Side::kConverter, "the converter does not give its frame counts");
+  }
+  return ConversionReport{counts.llFramesIn, counts.llFramesOut, counts.llFramesRepeated, counts.llFramesDropped};
 }

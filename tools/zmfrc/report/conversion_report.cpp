@@ -2,28 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-bool SameSource(const OutputRecord& a, const OutputRecord& b) {
-  if (a.woven != b.woven) return false;
-  if (!a.woven) return a.frame >= 0 && a.frame == b.frame;
-  for (int i = 0; i < 2; ++i) {
-    if (a.fields[i].frame < 0 || a.fields[i].frame != b.fields[i].frame ||
-        a.fields[i].field != b.fields[i].field) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-void OutputTally::Add(const OutputRecord& r) {
-  if (framesOut_ > 0 && SameSource(last_, r)) ++repeated_;
-  ++framesOut_;
-  last_ = r;
-}
-
 StatsJsonWriter::StatsJsonWriter(std::ostream& out) : out_(out) { out_ << "{\n  \"output\": ["; }
 
 void StatsJsonWriter::Add(const OutputRecord& o) {

@@ -31,23 +31,10 @@ using OutputObserver = std::function<void(const OutputRecord&)>;
 struct ConversionReport {
   int64_t framesIn = 0;
   int64_t framesOut = 0;
-  int64_t repeated = 0;  // as OutputTally counts them
-  // Input frames that no output frame shows, whole or by a field.
+  // Outputs that show the same source as the output before them (for woven frames, the
+  // same two fields), and input frames that no output shows, as the converter counts them.
+  int64_t repeated = 0;
   int64_t dropped = 0;
-};
-
-// Counts the output frames, and the repeats among them: outputs that show the same known
-// source as the output before them (for woven frames, the same two fields).
-class OutputTally {
- public:
-  void Add(const OutputRecord& r);
-  int64_t framesOut() const { return framesOut_; }
-  int64_t repeated() const { return repeated_; }
-
- private:
-  int64_t framesOut_ = 0;
-  int64_t repeated_ = 0;
-  OutputRecord last_;
 };
 
 // The JSON statistics: "output", an array with start and stop (100 ns units) and "frame" or
