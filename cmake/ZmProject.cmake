@@ -71,6 +71,17 @@ function(zm_library_view target scope folder)
   endforeach()
   target_include_directories(${target} ${scope} ${ZM_INCLUDE_VIEWS}/${target})
 
+  # Links of entries gone or become libraries of their own since the last configuration.
+  file(GLOB linked LIST_DIRECTORIES true RELATIVE ${ZM_INCLUDE_VIEWS}/${target}
+       ${ZM_INCLUDE_VIEWS}/${target}/${folder}/*)
+  foreach(link IN LISTS linked)
+    set(path ${PROJECT_SOURCE_DIR}/${link})
+    if(IS_SYMLINK ${ZM_INCLUDE_VIEWS}/${target}/${link} AND
+       (NOT EXISTS ${path} OR EXISTS ${path}/CMakeLists.txt))
+      file(REMOVE ${ZM_INCLUDE_VIEWS}/${target}/${link})
+    endif()
+  endforeach()
+
   foreach(source IN LISTS sources)
     file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*\"[.][.]/")
     if(climbing)
