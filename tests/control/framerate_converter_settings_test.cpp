@@ -363,6 +363,12 @@ TEST_F(FilterTest, LoadTakesOnlyWholeRunnableSettings) {
       {"rate 20,000,000", StreamBytes("00000000000 ", 2e7f, 0), VFW_E_INVALID_FILE_FORMAT, 29.97f,
        1},
       {"mode 2", StreamBytes("00000000000 ", 25.0f, 2), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      // Streams that end inside the version field: the read of the field itself refuses.
+      {"empty", {}, VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"one byte", truncated(full, 1), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"six digits", truncated(full, 12), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"digits without a terminator", truncated(full, 22), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
+      {"half a terminator", truncated(full, 23), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
       {"no data", truncated(full, 24), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
       {"half a rate", truncated(full, 26), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
       {"rate only", truncated(full, 28), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
