@@ -19,7 +19,7 @@ TEST_F(GeometrySnapshotTest, GeometrySnapshotsAreNeverTorn) {
   std::atomic<bool> stop{false};
   auto writer = std::async(std::launch::async, [&] {
     for (int i = 0; i < 20000 && !stop; i++) {
-      Output().QueryAccept((i % 2 ? wideTopDown : narrowBottomUp).get());
+      OutputPin()->QueryAccept((i % 2 ? wideTopDown : narrowBottomUp).get());
     }
   });
   int torn = 0;

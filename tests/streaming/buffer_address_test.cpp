@@ -79,7 +79,7 @@ TEST_F(BufferAddressTest, FrameWithoutAnAddressEndsTheCall) {
   TestMediaType type = Rgb32Type(kFrame25);
   ASSERT_EQ(ConnectInput(type), S_OK);
   AddresslessDownstreamPin downstream;
-  ASSERT_EQ(Output().Connect(&downstream, type.get()), S_OK);
+  ASSERT_EQ(OutputPin()->Connect(&downstream, type.get()), S_OK);
   ASSERT_EQ(filter_->Pause(), S_OK);
 
   // Frame 0 is kept; the calls of frames 1 and 2 each ask for one buffer, get no address and
@@ -89,7 +89,7 @@ TEST_F(BufferAddressTest, FrameWithoutAnAddressEndsTheCall) {
     REFERENCE_TIME tStart = static_cast<REFERENCE_TIME>(n) * kFrame25;
     REFERENCE_TIME tStop = tStart + kFrame25;
     samples.Get(n)->SetTime(&tStart, &tStop);
-    EXPECT_EQ(Input().Receive(samples.Get(n)), S_OK);
+    EXPECT_EQ(InputMemPin()->Receive(samples.Get(n)), S_OK);
   }
   EXPECT_EQ(downstream.allocator.buffers, 2);
   EXPECT_EQ(downstream.allocator.sample.addressQueries, 2);
@@ -103,9 +103,9 @@ TEST_F(BufferAddressTest, FrameWithoutAnAddressEndsTheCall) {
   EXPECT_EQ(downstream.allocator.sample.references, 0) << "a buffer without an address was kept";
 
   EXPECT_EQ(filter_->Stop(), S_OK);
-  EXPECT_EQ(Input().EndOfStream(), S_OK);  // lets go of the previous sample
-  Output().Disconnect();
-  Input().Disconnect();
+  EXPECT_EQ(InputPin()->EndOfStream(), S_OK);  // lets go of the previous sample
+  OutputPin()->Disconnect();
+  InputPin()->Disconnect();
 }
 
 }  // namespace
