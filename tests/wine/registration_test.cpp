@@ -141,41 +141,62 @@ INSTANTIATE_TEST_SUITE_P(
 std::wstring MakeScratchFolder() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
+  static int nMade = 0;
   const std::wstring dir = std::wstring(temp) + L"zm_registration_" + std::to_wstring(GetCurrentProcessId()) +
-                           L"_" + std::to_wstring(GetTickCount64());
+                           L"_" + std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++nMade);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
 }
 
-// regsvr32 of a copy of the module in a folder with Japanese and Cyrillic names (no 8-bit code
-// page holds both): the copy's real path is registered, the mapper lists the filter, and COM
-// creates it from the copy, which then takes a setting.
-TEST(Registration, CopyInANonAsciiFolderRegistersListsAndCreates) {
-  const std::wstring scratch = MakeScratchFolder();
-  const std::wstring dir = scratch + L"\\\u65E5\u672C\u8A9E_\u0416\u0443\u0440\u043D\u0430\u043B";
-  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
-  const std::wstring copy = dir + L"\\ZMFramerateConverter.ax";
-  ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE));
+// regsvr32 of a copy of the module in folders that an 8-bit path cannot hold: names in Japanese
+// and Cyrillic (no 8-bit code page holds both), and Japanese names nested until the path is longer
+// than MAX_PATH bytes in UTF-8 while shorter than MAX_PATH UTF-16 units. The copy's real path is
+// registered, the mapper lists the filter, and COM creates it from the copy, which takes a setting.
+TEST(Registration, CopiesInNonAsciiFoldersRegisterListAndCreate) {
+  const std::wstring japanese = L"\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E";
+  const struct {
+    const char* name;
+    std::wstring folder;
+    int nesting;
+  } cases[] = {
+      {"japanese and cyrillic", L"\u65E5\u672C\u8A9E_\u0416\u0443\u0440\u043D\u0430\u043B", 1},
+      {"longer than MAX_PATH bytes", japanese, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring scratch = MakeScratchFolder();
+    std::wstring dir = scratch;
+    for (int i = 0; i < c.nesting; i++) {
+      dir += L"\\" + c.folder;
+      ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    }
+    const std::wstring copy = dir + L"\\ZMFramerateConverter.ax";
+    ASSERT_LT(copy.size(), size_t{MAX_PATH});
+    ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), FALSE));
 
-  ASSERT_EQ(RunRegsvr32(false, copy), 0);
-  EXPECT_EQ(ReadString(std::wstring(kFilterKey) + L"\\InprocServer32", nullptr), copy);
-  EXPECT_EQ(ReadString(std::wstring(kPageKey) + L"\\InprocServer32", nullptr), copy);
-  EXPECT_TRUE(FindInMapper(kYuy2In).found);
-  {
-    ComPtr<IZMFramerateConverter> settings;
-    ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IZMFramerateConverter, reinterpret_cast<void**>(&settings)),
-              S_OK);
-    EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr);
-    EXPECT_EQ(settings->SetOutputFramerate(25.0f), S_OK);
+    ASSERT_EQ(RunRegsvr32(false, copy), 0);
+    EXPECT_EQ(ReadString(std::wstring(kFilterKey) + L"\\InprocServer32", nullptr), copy);
+    EXPECT_EQ(ReadString(std::wstring(kPageKey) + L"\\InprocServer32", nullptr), copy);
+    EXPECT_TRUE(FindInMapper(kYuy2In).found);
+    {
+      ComPtr<IZMFramerateConverter> settings;
+      ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IZMFramerateConverter, reinterpret_cast<void**>(&settings)),
+                S_OK);
+      EXPECT_NE(GetModuleHandleW(copy.c_str()), nullptr);
+      EXPECT_EQ(settings->SetOutputFramerate(25.0f), S_OK);
+    }
+    CoFreeUnusedLibraries();
+    EXPECT_EQ(RunRegsvr32(true, copy), 0);
+    // The module under test takes its place again for the tests after this one.
+    EXPECT_EQ(RunRegsvr32(false), 0);
+    DeleteFileW(copy.c_str());
+    for (int i = 0; i < c.nesting; i++) {
+      RemoveDirectoryW(dir.c_str());
+      dir.resize(dir.rfind(L'\\'));
+    }
+    RemoveDirectoryW(scratch.c_str());
   }
-  CoFreeUnusedLibraries();
-  EXPECT_EQ(RunRegsvr32(true, copy), 0);
-  // The module under test takes its place again for the tests after this one.
-  EXPECT_EQ(RunRegsvr32(false), 0);
-  DeleteFileW(copy.c_str());
-  RemoveDirectoryW(dir.c_str());
-  RemoveDirectoryW(scratch.c_str());
 }
 
 TEST(Registration, UnregisterRemovesKeysAndMapperEntry) {
