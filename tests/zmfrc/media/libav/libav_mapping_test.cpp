@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "tools/zmfrc/media/libav/picture_layouts.h"
+#include "tools/zmfrc/media/media_error.h"
 
 namespace {
 
@@ -106,6 +107,20 @@ TEST(LibavPictures, Rgb32BuffersAreBottomUp) {
   for (int y = 0; y < 3; ++y) {
     EXPECT_EQ(std::memcmp(in->data[0] + in->linesize[0] * y, out->data[0] + out->linesize[0] * y, 16), 0) << y;
   }
+}
+
+// A picture libswscale cannot convert (here a hardware frame's format) after one it could: an
+// error, and the importer is still sound to use and to destroy (libswscale frees its context).
+TEST(LibavPictures, APictureThatCannotBeConvertedIsAnError) {
+  const VideoFormat format{PixelFormat::kYuy2, 8, 4, Rate{25, 1}, 0, 0, 0};
+  PictureImporter importer(format);
+  std::vector<uint8_t> frame(static_cast<size_t>(FrameBytes(format)));
+  FramePtr good = Picture(AV_PIX_FMT_YUV420P, 8, 4);
+  importer.Import(*good, frame.data());
+  FramePtr bad = Picture(AV_PIX_FMT_YUV420P, 8, 4);
+  bad->format = AV_PIX_FMT_VAAPI;
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(importer.Import(*bad, frame.data()), MediaError);
+  importer.Import(*good, frame.data());
 }
 
 TEST(LibavPictures, LayoutsOfDecodedFormats) {

@@ -114,14 +114,15 @@ BufferPlanes PlanesOf(const VideoFormat& f, const uint8_t* buffer) {
   return p;
 }
 
-SwsContext* Scaler(SwsContext* cached, int srcW, int srcH, AVPixelFormat src, int dstW, int dstH,
-                   AVPixelFormat dst) {
-  SwsContext* sws = sws_getCachedContext(cached, srcW, srcH, src, dstW, dstH, dst, kScaleFlags, nullptr,
-                                         nullptr, nullptr);
+// Makes sws convert as asked, keeping it when it already does. libswscale frees the context it
+// is given when it cannot make one for the new conversion, so sws is null after a failure.
+void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW, int dstH, AVPixelFormat dst) {
+  sws = sws_getCachedContext(sws, srcW, srcH, src, dstW, dstH, dst, kScaleFlags, nullptr, nullptr, nullptr);
   if (sws == nullptr) {
-    throw MediaError("libswscale cannot convert " + AvPixelFormatName(src) + " to " + AvPixelFormatName(dst));
+    throw MediaError("libswscale cannot convert " + std::to_string(srcW) + "x" + std::to_string(srcH) + " " +
+                     AvPixelFormatName(src) + " to " + std::to_string(dstW) + "x" + std::to_string(dstH) + " " +
+                     AvPixelFormatName(dst));
   }
-  return sws;
 }
 
 }  // namespace
@@ -199,7 +200,7 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
         staging_->height = h;
         if (av_frame_get_buffer(staging_, 0) < 0) throw MediaError("out of memory for a picture");
       }
-      sws_ = Scaler(sws_, picture.width, picture.height, decoded, w, h, AV_PIX_FMT_YUV422P10LE);
+      Rescaler(sws_, picture.width, picture.height, decoded, w, h, AV_PIX_FMT_YUV422P10LE);
       sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data, staging_->linesize);
       planar = staging_;
     }
@@ -213,7 +214,7 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
     dst.data[0] = frame;
     dst.stride[0] = -dst.stride[0];
   }
-  sws_ = Scaler(sws_, picture.width, picture.height, decoded, w, h, AvPixelFormatOf(target));
+  Rescaler(sws_, picture.width, picture.height, decoded, w, h, AvPixelFormatOf(target));
   sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, dst.data, dst.stride);
   if (flip) FlipRows(frame, static_cast<size_t>(h), static_cast<size_t>(dst.stride[0]));
 }
@@ -236,6 +237,6 @@ void PictureExporter::Export(const uint8_t* frame, AVFrame& picture) {
     return;
   }
   const BufferPlanes src = PlanesOf(source_, frame);
-  sws_ = Scaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height, encoderFormat_);
+  Rescaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height, encoderFormat_);
   sws_scale(sws_, src.data, src.stride, 0, h, picture.data, picture.linesize);
 }
