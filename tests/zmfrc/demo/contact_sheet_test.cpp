@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/zmfrc/demo/bitmap_font.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 
 namespace {
@@ -33,10 +34,12 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
   weave.woven = true;
   weave.fields[0] = {0, 1};
   weave.fields[1] = {1, 0};
-  const RgbImage sheet = ContactSheet(inputs, {inputs[2], woven}, {whole, weave});
+  whole.start = 0;
+  weave.start = 417188;
+  const RgbImage sheet = ContactSheet("25 -> 24000/1001, whole frames", inputs, {inputs[2], woven}, {whole, weave});
 
-  const int32_t fieldH = h / 2, rowH = fieldH + 4;
-  const int32_t outputX = 4 + 40, sourceX = outputX + 2 * (w + 4) + 16 + 4;
+  const int32_t fieldH = h / 2, rowH = fieldH + kSheetGap;
+  const int32_t outputX = kSheetFieldsX, sourceX = outputX + 2 * (w + kSheetGap) + kSheetArrowWidth + kSheetGap;
   struct Expect {
     int row;
     int64_t outputFields[2];
@@ -46,11 +49,30 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
   for (const Expect& e : expects) {
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(e.row * 10 + k);
-      const int32_t y = 4 + e.row * rowH;
+      const int32_t y = kSheetRowsTop + e.row * rowH;
       EXPECT_EQ(ReadFieldNumber(Region(sheet, outputX + k * (w + 4), y, w, fieldH, 0)), e.outputFields[k]);
       EXPECT_EQ(ReadFieldNumber(Region(sheet, sourceX + k * (w + 4), y, w, fieldH, 2)), e.sourceFields[k]);
     }
   }
+
+  // The legend: the title, the header over the columns, each row's number and time.
+  const GrayImage grey = Region(sheet, 0, 0, sheet.width, sheet.height, 1);
+  struct Text {
+    int32_t x, y, scale;
+    std::string text;
+  };
+  const Text texts[] = {
+      {kSheetGap, kSheetTitleY, 2, "25 -> 24000/1001, WHOLE FRAMES"},
+      {kSheetGap, kSheetHeaderY, 1, "OUT"},
+      {kSheetTimeX, kSheetHeaderY, 1, "MS"},
+      {outputX, kSheetHeaderY, 1, "OUTPUT FRAME"},
+      {sourceX, kSheetHeaderY, 1, "INPUT FRAME OR FIELDS"},
+      {kSheetGap, kSheetRowsTop + (fieldH - 14) / 2, 2, "0"},
+      {kSheetGap, kSheetRowsTop + rowH + (fieldH - 14) / 2, 2, "1"},
+      {kSheetTimeX, kSheetRowsTop + (fieldH - 7) / 2, 1, "0.0"},
+      {kSheetTimeX, kSheetRowsTop + rowH + (fieldH - 7) / 2, 1, "41.7"},
+  };
+  for (const Text& t : texts) EXPECT_EQ(ReadText(grey, t.x, t.y, t.text.size(), t.scale, 200), t.text);
 }
 
 }  // namespace

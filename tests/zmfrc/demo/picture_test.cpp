@@ -1,36 +1,16 @@
-// Checksums, the digit font and the interlaced test pattern.
+// The bitmap font, PNG compression and the interlaced test pattern.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/zmfrc/demo/checksums.h"
-#include "tools/zmfrc/demo/digit_font.h"
+#include "tools/zmfrc/demo/png_writer.h"
+#include "tools/zmfrc/demo/bitmap_font.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 
 namespace {
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-
-TEST(Checksums, KnownValuesAndContinuation) {
-  const std::string check = "123456789";
-  EXPECT_EQ(Crc32(Bytes(check), check.size()), 0xCBF43926u);
-  EXPECT_EQ(Crc32(Bytes(check) + 4, 5, Crc32(Bytes(check), 4)), 0xCBF43926u);
-  EXPECT_EQ(Crc32(nullptr, 0), 0u);
-  const std::string wiki = "Wikipedia";
-  EXPECT_EQ(Adler32(Bytes(wiki), wiki.size()), 0x11E60398u);
-  EXPECT_EQ(Adler32(nullptr, 0), 1u);
-  // Long runs of 0xFF stress the deferred modulo.
-  const std::string ones(100000, '\xFF');
-  uint32_t a = 1, b = 0;
-  for (size_t i = 0; i < ones.size(); ++i) {
-    a = (a + 0xFF) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(Adler32(Bytes(ones), ones.size()), b << 16 | a);
-}
-
-TEST(DigitFont, EveryGlyphReadsBackAtEveryScale) {
-  const std::string text = "0123456789+-:.";
+TEST(BitmapFont, EveryGlyphReadsBackAtEveryScale) {
+  const std::string text = "0123456789+-:.,/>()=ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int32_t scale : {1, 2, 3}) {
     GrayImage image(TextWidth(text.size(), scale) + 4, kGlyphHeight * scale + 4, 0);
     DrawText(image, 2, 2, text, scale, 255);
@@ -40,6 +20,19 @@ TEST(DigitFont, EveryGlyphReadsBackAtEveryScale) {
   DrawText(small, 5, 5, "88", 2, 255);  // clipped, not written outside
   EXPECT_EQ(small.pixels.size(), 64u);
   EXPECT_EQ(ReadText(GrayImage(12, 12, 0), 0, 0, 1, 1, 1), " ");
+  GrayImage small2(TextWidth(6, 1), kGlyphHeight, 0);
+  DrawText(small2, 0, 0, "Fields", 1, 255);
+  EXPECT_EQ(ReadText(small2, 0, 0, 6, 1, 128), "FIELDS");
+}
+
+// Contact sheets are large flat areas: compressed, they are a small part of their pixels (the
+// sheets were once written as stored blocks, larger than the pixels).
+TEST(Png, PicturesOfFlatAreasAreCompressed) {
+  RgbImage flat{640, 480, std::vector<uint8_t>(640 * 480 * 3, 96)};
+  for (int32_t y = 100; y < 200; ++y) {
+    for (int32_t x = 0; x < 640; ++x) flat.pixels[static_cast<size_t>(y * 640 + x) * 3] = static_cast<uint8_t>(x);
+  }
+  EXPECT_LT(EncodePng(flat).size(), flat.pixels.size() / 50);
 }
 
 TEST(TestPattern, EachFieldShowsItsFrameAndFieldNumber) {

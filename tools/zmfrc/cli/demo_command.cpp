@@ -23,6 +23,7 @@ constexpr int kFrames = 30;  // one second at 29.97
 
 struct DemoConversion {
   const char* name;
+  const char* how;  // for the contact sheet's title
   Rate fps;
   ZMCombineMode mode;
 };
@@ -76,8 +77,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
   out << "test pattern: " << pattern.string() << " (" << kFrames << " interlaced frames, 30000/1001, top field first)\n";
 
   const DemoConversion conversions[] = {
-      {"progressive-23.97", Rate{2397, 100}, ZMCOMBINE_Progressive},
-      {"field-59.94", Rate{2997, 50}, ZMCOMBINE_Field},
+      {"progressive-23.97", "whole frames", Rate{2397, 100}, ZMCOMBINE_Progressive},
+      {"field-59.94", "fields woven", Rate{2997, 50}, ZMCOMBINE_Field},
   };
   for (const DemoConversion& c : conversions) {
     CommandOptions o;
@@ -93,7 +94,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
     std::vector<OutputRecord> records;
     const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
     const fs::path sheet = dir / (std::string(c.name) + ".png");
-    WritePng(sheet, ContactSheet(inputs, ReadOutput(o.output), records));
+    const std::string title = "30000/1001 top field first -> " + FormatRate(c.fps) + ", " + c.how;
+    WritePng(sheet, ContactSheet(title, inputs, ReadOutput(o.output), records));
     out << c.name << ": " << SummaryLine(outcome.report, outcome.wallSeconds) << "\n  " << o.output
         << "\n  " << sheet.string() << "\n  " << o.timecodes << "\n  " << o.stats << "\n";
   }

@@ -1,4 +1,4 @@
-// PNG encoding of 8-bit RGB pictures with stored (uncompressed) deflate blocks.
+// PNG encoding of 8-bit RGB pictures, compressed with zlib.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +12,5 @@ struct RgbImage {
 };
 
 // The bytes of a PNG file showing image. Precondition: pixels holds width × height × 3 bytes
-// and both sizes are positive and below 2^24.
+// and both sizes are positive and below 2^24. Throws std::runtime_error when zlib fails.
 std::vector<uint8_t> EncodePng(const RgbImage& image);

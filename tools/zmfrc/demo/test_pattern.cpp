@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/zmfrc/demo/digit_font.h"
+#include "tools/zmfrc/demo/bitmap_font.h"
 
 namespace {
 
