@@ -100,8 +100,8 @@ class CFramerateConverter : public CBaseFilter,
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
   // No lock: each is atomic and written whole.
   std::atomic<float> m_fOutputFps;    // output frame rate
-  std::atomic<int> m_nCombineMode;    // 0 "Field", 1 "Progressive"
-  std::atomic<int> m_nFillFlags;      // bit 0 gap filling, bit 1 end-of-stream fill
+  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
+  std::atomic<int> m_nFillFlags;      // ZMFillFlags
   std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
   std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
   std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted

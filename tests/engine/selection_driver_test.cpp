@@ -31,8 +31,7 @@ std::vector<InputFrameTimes> Frames(int count, int64_t t) {
 
 TEST(SelectionDriver, WorkedValuesMatchTheGoldenLists) {
   for (const GoldenCase& c : kGoldenCases) {
-    const ZMCombineMode mode = c.field ? ZMCOMBINE_Field : ZMCOMBINE_Progressive;
-    const DriverRun run = RunSelection(mode, c.outputFps, c.inputFps, Frames(c.frames, c.t));
+    const DriverRun run = RunSelection(c.mode, c.outputFps, c.inputFps, Frames(c.frames, c.t));
     EXPECT_EQ(Slots(run), Slots(ReadGolden(c.file))) << c.file;
     EXPECT_EQ(run.slotCount, run.slots.size()) << c.file;
   }

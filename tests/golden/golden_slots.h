@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "include/ZMFramerateConverterModes.h"
+
 // One slot: its start, the source frame (field: the pair's previous frame) and, for a weave,
 // the opening and closing field of the pair (0, 1 previous frame, 2, 3 current frame; -1
 // progressive).
@@ -31,20 +33,20 @@ inline std::ostream& operator<<(std::ostream& os, const GoldenSlot& s) {
 // One case: frames n × t .. (n + 1) × t, n < frames, at inputFps converted to outputFps.
 struct GoldenCase {
   const char* file;
-  bool field;  // false: progressive
+  ZMCombineMode mode;
   float inputFps, outputFps;
   int64_t t;
   int frames;
 };
 
 inline constexpr GoldenCase kGoldenCases[] = {
-    {"progressive_29.97_to_23.97.txt", false, 29.97f, 23.97f, 333667, 10},
-    {"progressive_23.97_to_29.97.txt", false, 23.97f, 29.97f, 417188, 7},
-    {"progressive_25_to_50.txt", false, 25.0f, 50.0f, 400000, 5},
-    {"field_29.97_to_59.94.txt", true, 29.97f, 59.94f, 333667, 6},
-    {"field_29.97_to_23.97.txt", true, 29.97f, 23.97f, 333667, 8},
-    {"field_59.94_to_29.97.txt", true, 59.94f, 29.97f, 166833, 5},
-    {"field_25_to_50.txt", true, 25.0f, 50.0f, 400000, 4},
+    {"progressive_29.97_to_23.97.txt", ZMCOMBINE_Progressive, 29.97f, 23.97f, 333667, 10},
+    {"progressive_23.97_to_29.97.txt", ZMCOMBINE_Progressive, 23.97f, 29.97f, 417188, 7},
+    {"progressive_25_to_50.txt", ZMCOMBINE_Progressive, 25.0f, 50.0f, 400000, 5},
+    {"field_29.97_to_59.94.txt", ZMCOMBINE_Field, 29.97f, 59.94f, 333667, 6},
+    {"field_29.97_to_23.97.txt", ZMCOMBINE_Field, 29.97f, 23.97f, 333667, 8},
+    {"field_59.94_to_29.97.txt", ZMCOMBINE_Field, 59.94f, 29.97f, 166833, 5},
+    {"field_25_to_50.txt", ZMCOMBINE_Field, 25.0f, 50.0f, 400000, 4},
 };
 
 inline void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.file; }

@@ -28,7 +28,7 @@ TEST_P(GoldenCadenceTest, DeliversTheGoldenSlots) {
     expected.push_back(SlotOf(g, FrameDuration(c.outputFps)));
   }
   ASSERT_EQ(settings_->SetOutputFramerate(c.outputFps), S_OK);
-  ASSERT_EQ(settings_->SetCombineMode(c.field ? 0 : 1, 0), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(c.mode, 0), S_OK);
   Start(c.t);
   harness_->PushNewSegment(0, MAX_TIME);
   PushFrames(c.frames, c.t);
@@ -53,7 +53,7 @@ using ConversionTest = StreamingTest;
 // A jump in the input times: the previous frame fills every slot up to the current frame
 // (progressive), or the current frame's fields fill them (field).
 TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
-  for (int nMode : {1, 0}) {
+  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
     SCOPED_TRACE(nMode);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(29.97f), S_OK);
@@ -65,7 +65,7 @@ TEST_F(ConversionTest, JumpInTheInputTimesFillsTheSlotsBetween) {
     ASSERT_EQ(slots.size(), 12u);
     for (size_t k = 0; k < slots.size(); ++k) {
       SCOPED_TRACE(k);
-      const int nSource = nMode == 1 || k == 0 ? 0 : 1;
+      const int nSource = nMode == ZMCOMBINE_Progressive || k == 0 ? 0 : 1;
       EXPECT_EQ(slots[k],
                 FrameSlot(static_cast<REFERENCE_TIME>(k) * kFrame2997, kFrame2997, nSource));
     }
@@ -215,7 +215,7 @@ TEST_F(ConversionTest, SampleWithoutTimesIsNotKept) {
 // A rate above 10,000,000 gives a frame duration of 0: the routines refuse at once, in both
 // modes, and each sample is still kept for a later pair, so upstream sees S_OK.
 TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
-  for (int nMode : {1, 0}) {
+  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
     SCOPED_TRACE(nMode);
     Renew();
     filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the routines' own guard is shown
@@ -232,7 +232,7 @@ TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
 TEST_F(ConversionTest, P010FieldsAreWovenByPlanes) {
   ASSERT_EQ(settings_->SetAcceptP010(TRUE), S_OK);
   ASSERT_EQ(settings_->SetOutputFramerate(59.94f), S_OK);
-  ASSERT_EQ(settings_->SetCombineMode(0, 0), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
   TestMediaType type(MEDIASUBTYPE_P010, FORMAT_VideoInfo,
                      TestMediaType::FullSize(FORMAT_VideoInfo));
   type.Picture(kWidth, kHeight, 24).FrameTime(kFrame2997);

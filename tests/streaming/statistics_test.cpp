@@ -48,7 +48,7 @@ class StatisticsTest : public StreamingTest {
 
 struct CountCase {
   const char* name;
-  int nMode;  // a ZMCombineMode
+  ZMCombineMode nMode;
   float fOutput;
   REFERENCE_TIME rtInput;
   int nFlags;                        // fill flags
@@ -67,19 +67,19 @@ TEST_F(StatisticsTest, CountsAndSourcesOfEachRoad) {
   constexpr int W = ZM_SOURCE_WHOLE_FRAME;
   const CountCase cases[] = {
       // 25 to 50: every frame twice, the last one at the end of the stream.
-      {"Progressive25To50", 1, 50.0f, kFrame25, 0, Frames({0, 1, 2}, kFrame25), 3, 6, 3, 0,
+      {"Progressive25To50", ZMCOMBINE_Progressive, 50.0f, kFrame25, 0, Frames({0, 1, 2}, kFrame25), 3, 6, 3, 0,
        {{0, W, W}, {0, W, W}, {1, W, W}, {1, W, W}, {2, W, W}, {2, W, W}}},
       // 29.97 to 23.97: frames 2 and 7 fall between slots.
-      {"Progressive2997To2397", 1, 23.97f, kFrame2997, 0,
+      {"Progressive2997To2397", ZMCOMBINE_Progressive, 23.97f, kFrame2997, 0,
        Frames({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, kFrame2997), 10, 8, 0, 2,
        {{0, W, W}, {1, W, W}, {3, W, W}, {4, W, W}, {5, W, W}, {6, W, W}, {8, W, W}, {9, W, W}}},
       // 25 to 50 woven: each slot takes a new pair of fields; the second field of a pair
       // reaches into the next frame; the last frame's own fields end the stream.
-      {"Field25To50", 0, 50.0f, kFrame25, 0, Frames({0, 1, 2}, kFrame25), 3, 6, 1, 0,
+      {"Field25To50", ZMCOMBINE_Field, 50.0f, kFrame25, 0, Frames({0, 1, 2}, kFrame25), 3, 6, 1, 0,
        {{0, 0, 1}, {0, 1, 2}, {1, 0, 1}, {1, 1, 2}, {2, 0, 1}, {2, 0, 1}}},
       // Pass-through with gap filling: slot 2 is filled with a repeat of frame 1; the sample
       // for the taken slot 3 is dropped.
-      {"PassThroughGaps", 1, 25.0f, kFrame25, 1, Frames({0, 1, 3, 3}, kFrame25), 4, 4, 1, 1,
+      {"PassThroughGaps", ZMCOMBINE_Progressive, 25.0f, kFrame25, ZMFILL_Gaps, Frames({0, 1, 3, 3}, kFrame25), 4, 4, 1, 1,
        {{0, W, W}, {1, W, W}, {1, W, W}, {2, W, W}}},
   };
   for (const CountCase& c : cases) {
