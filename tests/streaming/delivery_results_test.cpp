@@ -6,7 +6,10 @@ namespace {
 
 using DeliveryResultTest = StreamingTest;
 
-constexpr HRESULT kEither = 1;  // the first delivery of a queued call: S_OK or the answer
+// Queued delivery: the output queue's worker keeps the sink's answer a moment after the sink
+// gave it, so a Receive in that moment still sees S_OK; once the answer shows, every later
+// Receive gives it.
+constexpr HRESULT kEither = 1;
 
 struct DeliveryCase {
   const char* name;
@@ -24,13 +27,13 @@ TEST_F(DeliveryResultTest, TheSinksAnswerReachesUpstreamOnBothRoads) {
       {"accepted, pass-through, queued", S_OK, 25.0f, S_OK, {S_OK, S_OK, S_OK, S_OK}},
       {"accepted, conversion, direct", S_OK, 50.0f, S_FALSE, {S_OK, S_OK, S_OK, S_OK}},
       {"refused, pass-through, direct", S_FALSE, 25.0f, S_FALSE, {S_FALSE, S_FALSE, S_FALSE, S_FALSE}},
-      {"refused, pass-through, queued", S_FALSE, 25.0f, S_OK, {S_OK, S_FALSE, S_FALSE, S_FALSE}},
+      {"refused, pass-through, queued", S_FALSE, 25.0f, S_OK, {S_OK, kEither, kEither, S_FALSE}},
       {"refused, conversion, direct", S_FALSE, 50.0f, S_FALSE, {S_OK, S_FALSE, S_FALSE, S_FALSE}},
-      {"refused, conversion, queued", S_FALSE, 50.0f, S_OK, {S_OK, kEither, S_FALSE, S_FALSE}},
+      {"refused, conversion, queued", S_FALSE, 50.0f, S_OK, {S_OK, kEither, kEither, S_FALSE}},
       {"failed, pass-through, direct", E_FAIL, 25.0f, S_FALSE, {E_FAIL, E_FAIL, E_FAIL, E_FAIL}},
-      {"failed, pass-through, queued", E_FAIL, 25.0f, S_OK, {S_OK, E_FAIL, E_FAIL, E_FAIL}},
+      {"failed, pass-through, queued", E_FAIL, 25.0f, S_OK, {S_OK, kEither, kEither, E_FAIL}},
       {"failed, conversion, direct", E_FAIL, 50.0f, S_FALSE, {S_OK, E_FAIL, E_FAIL, E_FAIL}},
-      {"failed, conversion, queued", E_FAIL, 50.0f, S_OK, {S_OK, kEither, E_FAIL, E_FAIL}},
+      {"failed, conversion, queued", E_FAIL, 50.0f, S_OK, {S_OK, kEither, kEither, E_FAIL}},
   };
   for (const DeliveryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,6 +50,8 @@ TEST_F(DeliveryResultTest, TheSinksAnswerReachesUpstreamOnBothRoads) {
       // The sink has answered before the next sample comes.
       if (c.hrSink != S_OK && bDelivered) {
         ASSERT_TRUE(harness_->WaitSinkRefused(1));
+        // Time for the queue's worker to keep the answer before the last sample.
+        if (c.hrCanBlock == S_OK && n == 2) Sleep(100);
       }
     }
     const std::vector<HRESULT> results = harness_->PushResults();
@@ -54,7 +59,9 @@ TEST_F(DeliveryResultTest, TheSinksAnswerReachesUpstreamOnBothRoads) {
     for (size_t i = 0; i < results.size(); ++i) {
       SCOPED_TRACE(i);
       if (c.results[i] == kEither) {
-        EXPECT_TRUE(results[i] == S_OK || results[i] == c.hrSink) << std::hex << results[i];
+        const bool bAnswered = i > 0 && results[i - 1] == c.hrSink;
+        EXPECT_TRUE(results[i] == c.hrSink || (results[i] == S_OK && !bAnswered))
+            << std::hex << results[i];
       } else {
         EXPECT_EQ(results[i], c.results[i]) << std::hex << results[i];
       }
