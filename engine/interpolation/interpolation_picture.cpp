@@ -52,6 +52,9 @@ ComponentSet ComponentsOf(const PictureLayout& layout) {
   const int32_t h = layout.height;
   const int32_t cw = Half(w);
   const int32_t ch = Half(h);
+  // Packed 4:2:2 lines hold whole pairs: an odd width's last pair carries a luma sample past
+  // the picture, made along with the others so that no byte of a line is left unwritten.
+  const int32_t pairs = 2 * cw;
   ComponentSet set;
   auto add = [&set](const ComponentShape& c) { set.component[set.count++] = c; };
   switch (layout.format) {
@@ -60,20 +63,20 @@ ComponentSet ComponentsOf(const PictureLayout& layout) {
       break;
     case PictureFormat::kYuy2:
       set.luma = 0;
-      add(Component(0, 0, 2, w, h, 0, 0));
+      add(Component(0, 0, 2, pairs, h, 0, 0));
       add(Component(0, 1, 4, cw, h, 1, 0));
       add(Component(0, 3, 4, cw, h, 1, 0));
       break;
     case PictureFormat::kUyvy:
       set.luma = 0;
-      add(Component(0, 1, 2, w, h, 0, 0));
+      add(Component(0, 1, 2, pairs, h, 0, 0));
       add(Component(0, 0, 4, cw, h, 1, 0));
       add(Component(0, 2, 4, cw, h, 1, 0));
       break;
     case PictureFormat::kY210:
       set.luma = 0;
       set.wide = true;
-      add(Component(0, 0, 4, w, h, 0, 0));
+      add(Component(0, 0, 4, pairs, h, 0, 0));
       add(Component(0, 2, 8, cw, h, 1, 0));
       add(Component(0, 6, 8, cw, h, 1, 0));
       break;

@@ -87,10 +87,16 @@ void Blend10(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int
   PlainKernels().blend10(a + 2 * i, b + 2 * i, out + 2 * i, count - i, w);
 }
 
-// Eight samples from p, `step` bytes apart, as 16-bit lanes.
+__m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Eight samples from p, `step` bytes apart, as 16-bit lanes; reads no byte past the last one
+// (the last sample of a line may end its buffer).
 __m128i EightSamples(const uint8_t* p, int step) {
-  if (step == 1) return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-  return _mm_and_si128(Load(p), _mm_set1_epi16(0x00FF));
+  if (step == 1) return _mm_unpacklo_epi8(Load8(p), _mm_setzero_si128());
+  // Samples 0..3 are the even bytes of p[0..7], samples 4..7 the odd bytes of p[7..14].
+  const __m128i first = _mm_and_si128(Load8(p), _mm_set1_epi16(0x00FF));
+  const __m128i second = _mm_srli_epi16(Load8(p + 7), 8);
+  return _mm_unpacklo_epi64(first, second);
 }
 
 void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4], int taps,
