@@ -5,7 +5,8 @@ Every row converts 1920x1080 YUY2 uncompressed AVI (made once by FFmpeg) into th
 and pixel format. The three programs run in rotating order, so that none always follows another;
 each figure is the median of the runs. Wall and CPU (user + system) times are the child's own,
 from wait4. The I/O floor is `cat` of the input plus `dd` writing zmfrc's output byte count into
-the same filesystem, measured in the same run.
+the same filesystem, measured in the same run. zmfrc names each output's source only for a
+report that shows it; the row with --stats measures the cost of naming them.
 
 On tmpfs (--tmpfs, /dev/shm by default), every row on all cores and on two (taskset -c 0,1):
   wall    zmfrc / the faster of FFmpeg and GStreamer   <= 0.70
@@ -31,6 +32,8 @@ ROWS = [  # name, input rate, output rate, zmfrc's options
     ("29.97 -> 59.94", "30000/1001", "60000/1001", []),
     ("25 -> 50 by fields", "25", "50", ["--mode", "field"]),
     ("29.97 pass-through", "30000/1001", "30000/1001", []),
+    # Without a report zmfrc names no sources; with --stats it digests every picture to name them.
+    ("29.97 -> 59.94 with --stats", "30000/1001", "60000/1001", ["--stats", "{target}.json"]),
 ]
 DISK_ROWS = ROWS[:2]
 CPU_SETS = [("all cores", None), ("2 cores", "0,1")]
@@ -58,9 +61,11 @@ def run(command, cpus=None):
 
 
 def remove(*paths):
+    """Removes the files and the reports beside them."""
     for path in paths:
-        if os.path.exists(path):
-            os.remove(path)
+        for name in (path, path + ".json"):
+            if os.path.exists(name):
+                os.remove(name)
 
 
 def make_input(path, rate, frames):
@@ -74,7 +79,7 @@ def make_input(path, rate, frames):
 
 def commands(zmfrc, source, target, rate, options):
     return {
-        "zmfrc": [zmfrc, source, target, "--fps", rate, "--quiet"] + options,
+        "zmfrc": [zmfrc, source, target, "--fps", rate, "--quiet"] + [o.replace("{target}", target) for o in options],
         "ffmpeg": ["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", source, "-vf", f"fps={rate}",
                    "-c:v", "rawvideo", "-pix_fmt", "yuyv422", "-vtag", "YUY2", target],
         "gstreamer": ["gst-launch-1.0", "-q", "filesrc", f"location={source}", "!", "avidemux", "!", "videorate",

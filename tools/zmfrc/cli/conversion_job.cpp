@@ -134,11 +134,15 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream(), o.fps);
   std::unique_ptr<StatsJsonWriter> stats;
   if (statsFile) stats = std::make_unique<StatsJsonWriter>(statsFile->stream());
-  const OutputObserver record = [&](const OutputRecord& r) {
-    if (timecodes) timecodes->Add(r);
-    if (stats) stats->Add(r);
-    if (observe) observe(r);
-  };
+  // Outputs are named, their pictures digested, only for a report that shows them.
+  OutputObserver record;
+  if (timecodes || stats || observe) {
+    record = [&](const OutputRecord& r) {
+      if (timecodes) timecodes->Add(r);
+      if (stats) stats->Add(r);
+      if (observe) observe(r);
+    };
+  }
   const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
     std::vector<std::string> notes;
     if (libavOutput) {

@@ -139,7 +139,8 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   SourceTracker tracker(settings.mode == ZMCOMBINE_Field, [&](const OutputRecord& r) {
     if (observe) observe(r);
   });
-  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, &tracker, segmentStop);
+  const bool named = static_cast<bool>(observe);  // else no picture is digested
+  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, named ? &tracker : nullptr, segmentStop);
   sourceFilter->NonDelegatingAddRef();
   Ref<IBaseFilter> source(sourceFilter);
   CFileSinkFilter* sinkFilter = new CFileSinkFilter();
@@ -170,7 +171,7 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
     FrameWriter& writer = makeWriter(outFormat);
-    digester = std::make_unique<SampleDigester>(outFormat, tracker);
+    if (named) digester = std::make_unique<SampleDigester>(outFormat, tracker);
     sinkFilter->SetWriter(&writer, digester.get());
 
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
