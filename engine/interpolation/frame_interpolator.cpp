@@ -1,7 +1,6 @@
 #include "engine/interpolation/frame_interpolator.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -9,18 +8,14 @@ namespace {
 constexpr int kRowsPerBand = 32;
 
 // Sum of absolute differences of the window of block (bx, by) from its mean.
-uint32_t WindowSpread(const LumaPlane& plane, int bx, int by) {
+uint32_t WindowSpread(const LumaPlane& plane, int bx, int by, const PixelKernels& kernels) {
   const uint8_t* window = plane.At(bx * kBlockSize - kWindowReach, by * kBlockSize - kWindowReach);
-  uint32_t sum = 0;
-  for (int y = 0; y < kWindow; ++y) {
-    for (int x = 0; x < kWindow; ++x) sum += window[y * plane.Pitch() + x];
-  }
-  const int mean = static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow));
-  uint32_t spread = 0;
-  for (int y = 0; y < kWindow; ++y) {
-    for (int x = 0; x < kWindow; ++x) spread += static_cast<uint32_t>(std::abs(window[y * plane.Pitch() + x] - mean));
-  }
-  return spread;
+  // Differences against a line repeated down the window (pitch 0): first of zeros, giving the
+  // sum, then of the mean.
+  uint8_t line[kWindow] = {};
+  const uint32_t sum = kernels.sad16(window, plane.Pitch(), line, 0);
+  std::memset(line, static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow)), sizeof line);
+  return kernels.sad16(window, plane.Pitch(), line, 0);
 }
 
 bool SameGeometry(const PictureLayout& a, const PictureLayout& b) {
@@ -84,7 +79,7 @@ bool FrameInterpolator::DetectSceneCut() {
   m_pool.Run(forward.rows, [&](int by) {
     for (int bx = 0; bx < forward.cols; ++bx) {
       const size_t i = static_cast<size_t>(by) * forward.cols + bx;
-      const uint32_t spread = WindowSpread(a, bx, by) + WindowSpread(b, bx, by);
+      const uint32_t spread = WindowSpread(a, bx, by, m_kernels) + WindowSpread(b, bx, by, m_kernels);
       const uint32_t bad = std::max<uint32_t>(kCutMatch * kWindow * kWindow, spread * kCutSpreadPercent / 100);
       unmatched[i] = std::min(forward.costs[i], backward.costs[i]) > bad;
     }
