@@ -102,7 +102,7 @@ LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutput
 
 bool MuxerNeedsSeek(const LibavOutputChoice& choice) {
   const std::string name = choice.muxer->name;
-  for (const char* seeking : {"mp4", "mov", "ipod", "3gp", "3g2", "psp", "ismv", "f4v", "mxf", "avi"}) {
+  for (const char* seeking : {"mp4", "mov", "ipod", "3gp", "3g2", "psp", "ismv", "f4v", "mxf"}) {
     if (name == seeking) return true;
   }
   return false;

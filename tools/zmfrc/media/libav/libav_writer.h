@@ -30,7 +30,7 @@ struct LibavOutputChoice {
 };
 LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutputSettings& settings);
 
-// True for the muxers that go back to write what only the end tells (MP4, MOV, MXF, AVI):
+// True for the muxers that go back to write what only the end tells (MP4, MOV, MXF):
 // they need a file, not a pipe.
 bool MuxerNeedsSeek(const LibavOutputChoice& choice);
 
