@@ -44,10 +44,14 @@ class BlockSearch {
     if (smoothness) v = MotionVector{(v.x + 2) & ~3, (v.y + 2) & ~3};
     v = MotionVector{std::clamp(v.x, -m_level.limit, m_level.limit), std::clamp(v.y, -m_level.limit, m_level.limit)};
     for (int i = 0; i < m_triedCount; ++i) {
-      if (m_tried[i] == v) return;
+      if (m_tried[i] == v) {
+        m_lastSad = UINT32_MAX;
+        return;
+      }
     }
     if (m_triedCount < kRemembered) m_tried[m_triedCount++] = v;
     const uint32_t sad = WindowSad(m_level.from, m_level.to, m_bx, m_by, v, m_level.kernels);
+    m_lastSad = sad;
     const uint32_t pull = smoothness ? kSmoothness * static_cast<uint32_t>(std::abs(v.x - m_predicted.x) +
                                                                            std::abs(v.y - m_predicted.y))
                                      : 0;
@@ -68,12 +72,21 @@ class BlockSearch {
     }
   }
 
-  // The eight neighbours `step` quarter samples away, once, by their differences alone.
+  // The four neighbours `step` quarter samples away along the axes, then the diagonal between
+  // the better of each pair, by their differences alone.
   void RefineBetweenSamples(int step) {
-    static constexpr int kRing[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     m_bestCost = m_bestSad;
     const MotionVector centre = m_best;
-    for (const auto& d : kRing) Try(MotionVector{centre.x + d[0] * step, centre.y + d[1] * step}, false);
+    uint32_t sides[4];
+    static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t before = m_bestCost;
+      Try(MotionVector{centre.x + kCross[i][0] * step, centre.y + kCross[i][1] * step}, false);
+      sides[i] = m_bestCost < before ? m_bestCost : m_lastSad;
+    }
+    const int dx = sides[0] < sides[1] ? -1 : 1;
+    const int dy = sides[2] < sides[3] ? -1 : 1;
+    Try(MotionVector{centre.x + dx * step, centre.y + dy * step}, false);
   }
 
   const MotionVector& Best() const { return m_best; }
@@ -92,6 +105,7 @@ class BlockSearch {
   MotionVector m_best{};
   uint32_t m_bestCost = UINT32_MAX;
   uint32_t m_bestSad = 0;
+  uint32_t m_lastSad = UINT32_MAX;  // of the last vector compared
   MotionVector m_tried[kRemembered];
   int m_triedCount = 0;
 };
