@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,17 @@ inline constexpr GoldenCase kGoldenCases[] = {
 };
 
 inline void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.file; }
+
+// A case's test name: its file's name without ".txt", other characters than letters and
+// digits as '_'.
+inline std::string GoldenCaseName(const ::testing::TestParamInfo<GoldenCase>& info) {
+  std::string name = info.param.file;
+  name = name.substr(0, name.find(".txt"));
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+}
 
 // A golden list: one slot per line, "start frame" (progressive) or "start frame opening
 // closing" (field); lines starting with '#' are comments.

@@ -39,14 +39,7 @@ TEST_P(GoldenCadenceTest, DeliversTheGoldenSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedValues, GoldenCadenceTest, ::testing::ValuesIn(kGoldenCases),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find(".txt"));
-                           for (char& ch : name) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+                         GoldenCaseName);
 
 using ConversionTest = StreamingTest;
 

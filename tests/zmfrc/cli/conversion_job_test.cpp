@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/golden/golden_slots.h"
 #include "tests/zmfrc/scratch_dir.h"
 #include "engine/frame_duration.h"
 #include "engine/selection_driver.h"
@@ -155,6 +156,55 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
     }
   }
 }
+
+// The golden cadences through the command's whole road: a file of pattern frames at exactly the
+// case's frame time, converted, and each output record (from the pictures' digests) naming the
+// golden slot's frame, or the fields of its pair on the even and the odd lines.
+class GoldenCadenceThroughTheCommand : public ScratchDirTest, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(GoldenCadenceThroughTheCommand, RecordsTheGoldenSlots) {
+  const GoldenCase& c = GetParam();
+  VideoFormat f = MakeFormat(PixelFormat::kYuy2, kPatternMinWidth, kPatternMinHeight, MakeRate(10000000, c.t));
+  Frames in;
+  for (int n = 0; n < c.frames; ++n) in.push_back(GrayToYuy2(PatternFrame(f.width, f.height, n)));
+  WriteFile(dir_ / "in.y4m", Container::kY4m, f, in);
+  CommandOptions o;
+  o.input = (dir_ / "in.y4m").string();
+  o.inputContainer = Container::kY4m;
+  o.output = (dir_ / "out.y4m").string();
+  o.outputContainer = Container::kY4m;
+  o.quiet = true;
+  std::ostringstream fps;
+  fps << c.outputFps;
+  o.fps = ParseRate(fps.str());
+  o.mode = c.mode;
+  std::vector<OutputRecord> records;
+  ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
+
+  const std::vector<GoldenSlot> golden = ReadGolden(c.file);
+  ASSERT_EQ(records.size(), golden.size());
+  for (size_t i = 0; i < golden.size(); ++i) {
+    SCOPED_TRACE(i);
+    const GoldenSlot& g = golden[i];
+    const OutputRecord& r = records[i];
+    EXPECT_EQ(r.start, g.start);
+    if (c.mode == ZMCOMBINE_Progressive) {
+      EXPECT_EQ(r.frame, g.frame);
+      continue;
+    }
+    // Fields 0, 1 of the pair are the previous frame's first (top) and second field, 2, 3 the
+    // current frame's; the opening field is on the first field's lines.
+    ASSERT_TRUE(r.woven);
+    const int used[2] = {g.opening, g.closing};
+    for (int lines = 0; lines < 2; ++lines) {
+      EXPECT_EQ(r.fields[lines].frame, g.frame + used[lines] / 2);
+      EXPECT_EQ(r.fields[lines].field, used[lines] % 2);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedValues, GoldenCadenceThroughTheCommand, ::testing::ValuesIn(kGoldenCases),
+                         GoldenCaseName);
 
 struct FormatCase {
   Container in;
