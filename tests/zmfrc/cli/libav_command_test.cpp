@@ -66,7 +66,8 @@ class LibavCommand : public CommandRunnerTest {
 };
 
 constexpr const char* kH264Aac =
-    "-f lavfi -i testsrc2=s=96x64:r=30000/1001:d=2 -f lavfi -i sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac";
+    "-f lavfi -i testsrc2=s=96x64:r=30000/1001:d=2 -f lavfi -i sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+    "-color_primaries bt709 -color_trc bt709 -colorspace bt709";
 
 // Each output: the codec the container or --codec chose, the exact rate asked for, as many
 // frames as the converter made, the field order of interlaced output, and the audio as long
@@ -112,6 +113,8 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
     EXPECT_NEAR(out.seconds, in.seconds, std::max(in.frame, 1e-3));
   }
   EXPECT_EQ(Probe("ntsc.mp4", "time_base"), "1/60000");
+  // The colour description goes with the pictures.
+  EXPECT_EQ(Probe("film.mkv", "color_range,color_space,color_transfer,color_primaries"), "tv,bt709,bt709,bt709");
   EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 pcm.mp4"), "aac\n");
 }
 

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "tools/zmfrc/media/libav/audio_transcoder.h"
@@ -162,6 +163,7 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
   } else {
     encoder_->field_order = AV_FIELD_PROGRESSIVE;
   }
+  if (input != nullptr) KeepColours(*input->Demuxer().streams[input->VideoStream()]->codecpar);
   if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder_->thread_count = 0;  // as many as the machine has, as FFmpeg's command does
   DictionaryOwner options;
@@ -189,6 +191,20 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
   muxer_->pb = OpenWriteContext(out_);
   r = avformat_write_header(muxer_, nullptr);
   if (r < 0) throw UnusableError("the " + std::string(muxer_->oformat->name) + " container does not start: " + AvErrorText(r));
+}
+
+void LibavWriter::KeepColours(const AVCodecParameters& in) {
+  // The pictures keep their primaries, transfer and matrix through the converter (libswscale
+  // changes no matrix between YUV layouts); the range only where no full-range format was
+  // converted, as libswscale brings those to the video range.
+  encoder_->color_primaries = in.color_primaries;
+  encoder_->color_trc = in.color_trc;
+  encoder_->colorspace = in.color_space;
+  encoder_->chroma_sample_location = in.chroma_location;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(in.format));
+  const bool rgb = d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB);
+  const bool fullRangeFormat = d != nullptr && std::string(d->name).rfind("yuvj", 0) == 0;
+  if (!rgb && !fullRangeFormat) encoder_->color_range = in.color_range;
 }
 
 void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatContext& demuxer, int videoIndex) {

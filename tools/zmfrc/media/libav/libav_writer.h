@@ -18,6 +18,7 @@
 
 class AudioTranscoder;
 struct AVCodec;
+struct AVCodecParameters;
 struct AVOutputFormat;
 
 // The muxer and video encoder the settings choose for target ("-": the name is no help).
@@ -62,6 +63,7 @@ class LibavWriter : public FrameWriter, public PacketSink {
 
  private:
   void Open(const std::string& target, const LibavOutputSettings& settings, const LibavReader* input);
+  void KeepColours(const AVCodecParameters& input);  // the input video's colour description
   void AddSideStreams(const LibavOutputSettings& settings, const AVFormatContext& demuxer, int videoIndex);
   void Release();
   void Encode(const AVFrame* picture);
