@@ -24,8 +24,10 @@ ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inpu
 
 ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
                                            int64_t nextOutput, int64_t start, int64_t stop) {
+  const int64_t end = static_cast<int64_t>(
+      std::min(WideTime{stop}, WideTime{start} + kLastFrameLimit));
   ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput,
-                        PairTimes{start, stop, stop});
+                        PairTimes{start, end, end});
   // A next frame that claims the first slot: the last frame claims none, and none is dropped.
   if (slots.status_ == SelectionStatus::kFail) slots.status_ = SelectionStatus::kOk;
   slots.lastFrame_ = mode == ZMCOMBINE_Field;

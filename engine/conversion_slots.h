@@ -9,6 +9,8 @@
 #include "include/ZMFramerateConverterModes.h"
 
 
+inline constexpr int64_t kLastFrameLimit = int64_t{60} * 10000000;  // one minute
+
 // Consecutive slots of one call that are made from the same source: `count` slots of
 // `duration` from `start`. Progressive runs carry no fields (kNoField); field runs name the
 // opening and closing field of the pair (0, 1 previous frame, 2, 3 current frame).
@@ -31,7 +33,9 @@ class ConversionSlots {
 
   // The last call of a stream: the slots from nextOutput on that the last frame [start, stop)
   // claims by the half-slot rule, its stop standing in for the missing next frame's start. In
-  // field mode they are woven from the frame's own two fields.
+  // field mode they are woven from the frame's own two fields. A stop more than
+  // kLastFrameLimit after the start (a stop time far off, as a damaged stamp gives) counts as
+  // start + kLastFrameLimit, so the end of a stream never makes more than that span of frames.
   static ConversionSlots LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
                                    int64_t nextOutput, int64_t start, int64_t stop);
 

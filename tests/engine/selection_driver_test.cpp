@@ -129,6 +129,21 @@ TEST(SelectionDriver, HugeJumpInTheFieldPathIsCountedInRuns) {
   EXPECT_EQ(run.nextOutput, (slots + 1) * d);
 }
 
+// The last frame fills the slots up to its stop, for at most a minute of them.
+TEST(SelectionDriver, LastFrameCountsForAtMostTheLimit) {
+  struct Case {
+    int64_t stop;
+    uint64_t slots;
+  };
+  const Case cases[] = {{100000000, 500}, {kLastFrameLimit, 3000}, {INT64_MAX, 3000}};
+  for (const Case& c : cases) {
+    for (ZMCombineMode mode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
+      const DriverRun run = RunSelection(mode, 50.0f, 0.0f, {{0, c.stop}});
+      EXPECT_EQ(run.slotCount, c.slots) << c.stop;
+    }
+  }
+}
+
 TEST(SelectionDriver, BadRatesFailEveryCall) {
   for (float rate : {0.0f, 2e7f}) {
     for (ZMCombineMode mode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {

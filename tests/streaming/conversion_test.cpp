@@ -106,6 +106,18 @@ TEST_F(ConversionTest, EndOfStreamDeliversTheLastFramesSlots) {
   }
 }
 
+// A last frame whose stop lies far off (a damaged stamp) fills at most a minute of slots, and
+// the end of stream follows.
+TEST_F(ConversionTest, LastFrameWithAFarStopIsBounded) {
+  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+  Start(kFrame25);
+  harness_->PushSample(HarnessInput::Timed(0, MAX_TIME));
+  DrainToEndOfStream();
+  const std::vector<OutputSlot> slots = Slots();
+  ASSERT_EQ(slots.size(), 3000u);
+  EXPECT_EQ(slots.back().tStop, kLastFrameLimit);
+}
+
 // A new output rate in mid-stream: the grid goes on from its next slot with the new frame
 // duration; the road stays as it was decided.
 TEST_F(ConversionTest, OutputRateChangedInMidStream) {
