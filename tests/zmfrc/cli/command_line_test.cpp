@@ -140,6 +140,28 @@ TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
   }
 }
 
+// An AVI's audio is not lost without a word: each output that leaves it out says so on one line.
+TEST_F(CommandLine, AudioLeftOutIsNamed) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  ASSERT_EQ(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -f lavfi -i sine=r=48000 -t 1 "
+                  "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le sound.avi").status, 0);
+  ASSERT_EQ(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -t 1 -c:v rawvideo -pix_fmt yuyv422 "
+                  "silent.avi").status, 0);
+  const std::string left = "zmfrc: note: sound.avi: audio stream 1 (pcm) is left out: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {"sound.avi out.y4m", left + "the output holds video only\n"},
+      {"sound.avi out.raw", left + "the output holds video only\n"},
+      {"sound.avi out.avi", left + "the output holds video only\n"},
+      {"silent.avi out.y4m", ""},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Zmfrc(args + " --fps 24 --quiet");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, err);
+  }
+}
+
 // Standard input without --input-format is told by its first bytes, through a pipe or a file.
 TEST_F(CommandLine, StandardInputIsToldByItsFirstBytes) {
   std::string clip = "YUV4MPEG2 W8 H4 F30000:1001 It C422\n";

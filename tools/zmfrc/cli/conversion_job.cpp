@@ -112,13 +112,17 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     if (libavOutput) {
       CheckLibavOutput(o.output, o.libavOutput);
       seekable = LibavOutputNeedsSeek(o.output, o.libavOutput);
-    } else {
-      for (const std::string& stream : StreamsBesideVideo(reader)) {
-        note(Name(o.input) + ": " + stream + " is left out: the output holds video only");
-      }
     }
   } catch (const MediaError& e) {
     Rethrow(e, OutName(o.output));
+  }
+  // Only a writer through FFmpeg's libraries copies other streams, and only from a reader
+  // through them.
+  if (!libavOutput || input->container() != Container::kLibav) {
+    for (const std::string& stream : reader.SideStreamNames()) {
+      note(Name(o.input) + ": " + stream + " is left out: " +
+           (libavOutput ? "the reader of this input gives the video only" : "the output holds video only"));
+    }
   }
 
   std::unique_ptr<SafeOutput> out;

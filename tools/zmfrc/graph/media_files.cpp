@@ -105,11 +105,6 @@ std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, co
 
 bool LibavAvailable() { return true; }
 
-std::vector<std::string> StreamsBesideVideo(FrameReader& input) {
-  auto* reader = dynamic_cast<LibavReader*>(&input);
-  return reader ? reader->SideStreamNames() : std::vector<std::string>();
-}
-
 void CheckLibavOutput(const std::string& target, const LibavOutputSettings& settings) {
   ChooseLibavOutput(target, settings);
 }
@@ -131,8 +126,6 @@ std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string&
 #else
 
 bool LibavAvailable() { return false; }
-
-std::vector<std::string> StreamsBesideVideo(FrameReader&) { return {}; }
 
 void CheckLibavOutput(const std::string&, const LibavOutputSettings&) {
   throw UnusableError("this build writes no containers through FFmpeg's libraries");

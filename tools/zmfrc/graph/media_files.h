@@ -62,10 +62,6 @@ void CheckLibavOutput(const std::string& target, const LibavOutputSettings& sett
 // at the start once the end is known): standard output then goes through a temporary file.
 bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& settings);
 
-// The streams of input beside its video that an output of the command's own containers leaves
-// out ("audio stream 1 (aac)"); none for inputs of those containers.
-std::vector<std::string> StreamsBesideVideo(FrameReader& input);
-
 // The writer of an output through FFmpeg's libraries. When input was read through them too,
 // its audio and subtitle streams are copied beside the video (input hands its packets to the
 // writer from now on); notes gets a line for each stream not written as it came. Throws

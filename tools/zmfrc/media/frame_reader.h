@@ -43,6 +43,10 @@ class FrameReader {
   // Sets the field order of a container that carries none (AVI, raw), from the command line.
   void SetFieldOrder(FieldOrder order) { format_.interlaceFlags = InterlaceFlagsFor(order, format_.rate); }
 
+  // The container's streams beside the video this reader gives, which the reader does not
+  // read ("audio stream 1 (pcm)"); none for containers of video alone.
+  virtual std::vector<std::string> SideStreamNames() const { return {}; }
+
   // Why the stream ended before the header said it would; empty when it did not.
   const std::string& warning() const { return warning_; }
 

@@ -1,6 +1,7 @@
 #include "tools/zmfrc/media/avi/avi_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "tools/zmfrc/media/avi/avi_layout.h"
@@ -155,6 +156,29 @@ void AviReader::ParseHeaderList(uint64_t begin, uint64_t end) {
   }
 }
 
+namespace {
+
+// "audio stream 1 (pcm)": the stream's kind, number and, for audio, its format tag.
+std::string SideStreamName(int stream, uint32_t type, const std::vector<uint8_t>& strf) {
+  const std::string number = " stream " + std::to_string(stream);
+  if (type == avi::kVids) return "video" + number;
+  if (type == FourCC('t', 'x', 't', 's')) return "text" + number;
+  if (type != FourCC('a', 'u', 'd', 's')) return "'" + FourCCText(type) + "'" + number;
+  if (strf.size() < 2) return "audio" + number;
+  const uint16_t tag = ReadLE16(strf.data());  // WAVEFORMATEX wFormatTag
+  switch (tag) {
+    case 0x0001: return "audio" + number + " (pcm)";
+    case 0x0003: return "audio" + number + " (pcm float)";
+    case 0x0055: return "audio" + number + " (mp3)";
+    default: break;
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%04X", tag);
+  return "audio" + number + " (format 0x" + hex + ")";
+}
+
+}  // namespace
+
 void AviReader::ParseStreamList(uint64_t begin, uint64_t end, int stream) {
   std::vector<uint8_t> strh;
   std::vector<uint8_t> strf;
@@ -168,7 +192,10 @@ void AviReader::ParseStreamList(uint64_t begin, uint64_t end, int stream) {
     pos = c.data + c.size + (c.size & 1);
   }
   if (strh.size() < avi::kStrhMinBytes) throw MediaError("the AVI stream header is truncated");
-  if (ReadLE32(strh.data()) != avi::kVids || videoStream_ >= 0) return;
+  if (ReadLE32(strh.data()) != avi::kVids || videoStream_ >= 0) {
+    sideStreams_.push_back(SideStreamName(stream, ReadLE32(strh.data()), strf));
+    return;
+  }
   if (stream > 99) return;
   videoStream_ = stream;
   frameId_ = avi::FrameChunkId(stream, 'c');

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 #include <vector>
 
 #include "tools/zmfrc/media/frame_reader.h"
@@ -17,6 +18,7 @@ class AviReader : public FrameReader {
   bool ReadFrame(std::vector<uint8_t>& frame) override;
   // Reads the frame's chunk straight into data.
   bool ReadFrameInto(uint8_t* data, size_t capacity) override;
+  std::vector<std::string> SideStreamNames() const override { return sideStreams_; }
 
  private:
   // Frames whose data lies at offset + k * stride for k < count, all of one size: the index of
@@ -50,6 +52,7 @@ class AviReader : public FrameReader {
                    std::vector<uint8_t>& block);
 
   std::istream& in_;
+  std::vector<std::string> sideStreams_;
   uint64_t fileSize_ = 0;
   int videoStream_ = -1;
   uint32_t frameId_ = 0;     // "NNdc"

@@ -53,7 +53,7 @@ class LibavReader : public FrameReader {
   // The decoder's picture format of the first frame.
   AVPixelFormat DecodedFormat() const { return decoded_; }
   // "audio stream 1 (aac)", one for each stream a PacketSink may be given.
-  std::vector<std::string> SideStreamNames() const;
+  std::vector<std::string> SideStreamNames() const override;
 
   // Gives the other streams' packets read so far, and all later ones, to sink (which outlives
   // the reading). Without a sink they are dropped once the frames are read.
