@@ -7,44 +7,25 @@
 
 namespace {
 
-// One run of lines inside a buffer: line n starts at offset + n × pitch.
-struct Plane {
-  int64_t offset = 0;
-  int64_t pitch = 0;
-  int64_t lines = 0;
-};
-
-// The planes of a frame: one for packed frames, luma then chroma for P010.
-struct PlaneSet {
-  Plane planes[2];
-  int count = 0;
-};
-
-// P010 frames are handled plane by plane only when both sides are real P010 pictures.
-bool BothP010(const FrameGeometry& a, const FrameGeometry& b) {
-  return a.layout == PixelLayout::kP010 && b.layout == PixelLayout::kP010 &&
-         DescribesPicture(a) && DescribesPicture(b);
+// Planar frames are handled plane by plane only when both sides are real pictures of one
+// planar layout; any other pair is copied as height lines of stride bytes.
+bool ByPlanes(const FrameGeometry& a, const FrameGeometry& b) {
+  return IsPlanar(a.layout) && a.layout == b.layout && DescribesPicture(a) &&
+         DescribesPicture(b);
 }
 
-// `lines` is the number of lines the copy counts on this side (the other side's, or this one's).
-PlaneSet PlanesOf(const FrameGeometry& g, bool byPlanes, int64_t lines) {
-  PlaneSet set;
-  if (byPlanes) {
-    const int64_t pitch = P010LumaPitch(g);
-    set.planes[0] = Plane{0, pitch, lines};
-    set.planes[1] = Plane{pitch * g.height, pitch, lines / 2};
-    set.count = 2;
-  } else {
-    set.planes[0] = Plane{0, g.stride, lines};
-    set.count = 1;
-  }
-  return set;
+// The planes the copy walks on one side: PlanesOf for a copy by planes, else one plane of
+// `lines` lines at the stride.
+FramePlanes PlanesFor(const FrameGeometry& g, bool byPlanes, int64_t lines) {
+  FrameGeometry walked = g;
+  if (!byPlanes) walked.layout = PixelLayout::kPacked;
+  return PlanesOf(walked, lines);
 }
 
 int64_t Bytes(int64_t size) { return std::max<int64_t>(size, 0); }
 
 // Source line n of a plane, or null when it is missing or not wholly inside the buffer.
-const uint8_t* SourceLine(const SourcePicture& src, const Plane& plane, int64_t n) {
+const uint8_t* SourceLine(const SourcePicture& src, const PlaneSpan& plane, int64_t n) {
   if (src.data == nullptr || n < 0 || plane.pitch <= 0) return nullptr;
   const int64_t at = plane.offset + n * plane.pitch;
   if (at > Bytes(src.size) - plane.pitch) return nullptr;
@@ -52,14 +33,14 @@ const uint8_t* SourceLine(const SourcePicture& src, const Plane& plane, int64_t 
 }
 
 // Destination lines of a plane that start inside the buffer.
-int64_t LinesInBuffer(const TargetPicture& dst, const Plane& plane) {
+int64_t LinesInBuffer(const TargetPicture& dst, const PlaneSpan& plane) {
   if (dst.data == nullptr || plane.pitch <= 0 || plane.offset >= Bytes(dst.size)) return 0;
   return (Bytes(dst.size) - plane.offset + plane.pitch - 1) / plane.pitch;
 }
 
 // The line rule: srcPitch bytes from `from` into destination line n when its room holds them,
 // else (room smaller, source missing) the room is zero-filled. A srcPitch <= 0 copies nothing.
-void WriteLine(const TargetPicture& dst, const Plane& plane, int64_t n, const uint8_t* from,
+void WriteLine(const TargetPicture& dst, const PlaneSpan& plane, int64_t n, const uint8_t* from,
                int64_t srcPitch) {
   if (srcPitch <= 0) return;
   const int64_t at = plane.offset + n * plane.pitch;
@@ -74,7 +55,7 @@ void WriteLine(const TargetPicture& dst, const Plane& plane, int64_t n, const ui
 // Writes destination lines 0 .. dstPlane.lines - 1 that lie in the buffer, each from the source
 // line that sourceOf(line) names ({buffer, line number}).
 template <typename SourceOf>
-void CopyLines(const TargetPicture& dst, const Plane& dstPlane, const Plane& srcPlane,
+void CopyLines(const TargetPicture& dst, const PlaneSpan& dstPlane, const PlaneSpan& srcPlane,
                SourceOf sourceOf) {
   const int64_t lines = std::min(dstPlane.lines, LinesInBuffer(dst, dstPlane));
   for (int64_t line = 0; line < lines; ++line) {
@@ -92,10 +73,10 @@ void BlockCopy(const TargetPicture& dst, const SourcePicture& src, int64_t bytes
 // The line copy of the conversion path: `lines` input lines, flipped when the row orders differ.
 void LineCopy(const TargetPicture& dst, const FrameGeometry& dstGeometry, const SourcePicture& src,
               const FrameGeometry& srcGeometry) {
-  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
+  const bool byPlanes = ByPlanes(dstGeometry, srcGeometry);
   const bool flip = dstGeometry.bottomUp != srcGeometry.bottomUp;
-  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, srcGeometry.height);
-  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  const FramePlanes to = PlanesFor(dstGeometry, byPlanes, srcGeometry.height);
+  const FramePlanes from = PlanesFor(srcGeometry, byPlanes, srcGeometry.height);
   for (int p = 0; p < to.count; ++p) {
     const int64_t lines = to.planes[p].lines;
     CopyLines(dst, to.planes[p], from.planes[p], [&](int64_t line) {
@@ -106,10 +87,24 @@ void LineCopy(const TargetPicture& dst, const FrameGeometry& dstGeometry, const 
 
 }  // namespace
 
+bool SameArrangement(const FrameGeometry& dst, const FrameGeometry& src) {
+  if (dst.stride != src.stride || dst.bottomUp != src.bottomUp) return false;
+  return !ByPlanes(dst, src) || LumaPitch(dst) == LumaPitch(src);
+}
+
+int32_t DeliverBlockBytes(const FrameGeometry& g) {
+  const int32_t product =
+      WrapToInt32(static_cast<uint32_t>(g.stride) * static_cast<uint32_t>(g.height));
+  if (IsPlanar(g.layout) && DescribesPicture(g) && FrameBytes(g) > product) {
+    return static_cast<int32_t>(FrameBytes(g));
+  }
+  return product;
+}
+
 void CopyProgressivePicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
                             const SourcePicture& src, const FrameGeometry& srcGeometry) {
   if (dst.data == nullptr) return;
-  if (dstGeometry.stride == srcGeometry.stride && dstGeometry.bottomUp == srcGeometry.bottomUp) {
+  if (SameArrangement(dstGeometry, srcGeometry)) {
     BlockCopy(dst, src, Bytes(dst.size));
   } else {
     LineCopy(dst, dstGeometry, src, srcGeometry);
@@ -121,11 +116,11 @@ void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometr
                        const FrameGeometry& srcGeometry, int opening, int closing,
                        int defaultFieldOrder) {
   if (dst.data == nullptr || prev.data == nullptr || cur.data == nullptr) return;
-  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
+  const bool byPlanes = ByPlanes(dstGeometry, srcGeometry);
   const bool flip = dstGeometry.bottomUp != srcGeometry.bottomUp;
   const int64_t firstParity = defaultFieldOrder ? 0 : 1;  // line parity of first fields
-  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, srcGeometry.height);
-  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  const FramePlanes to = PlanesFor(dstGeometry, byPlanes, srcGeometry.height);
+  const FramePlanes from = PlanesFor(srcGeometry, byPlanes, srcGeometry.height);
   for (int p = 0; p < to.count; ++p) {
     const int64_t lines = to.planes[p].lines;
     CopyLines(dst, to.planes[p], from.planes[p], [&](int64_t line) {
@@ -141,9 +136,8 @@ void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometr
 
 bool CopyDeliverPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
                         const SourcePicture& src, const FrameGeometry& srcGeometry) {
-  if (dstGeometry.stride == srcGeometry.stride && dstGeometry.bottomUp == srcGeometry.bottomUp) {
-    const int64_t bytes = WrapToInt32(static_cast<uint32_t>(dstGeometry.stride) *
-                                      static_cast<uint32_t>(dstGeometry.height));
+  if (SameArrangement(dstGeometry, srcGeometry)) {
+    const int64_t bytes = DeliverBlockBytes(dstGeometry);
     if (dst.data != nullptr && bytes > 0) {
       if (src.data == nullptr || Bytes(dst.size) < bytes) {
         std::memset(dst.data, 0, static_cast<size_t>(Bytes(dst.size)));
@@ -154,9 +148,9 @@ bool CopyDeliverPicture(const TargetPicture& dst, const FrameGeometry& dstGeomet
     return true;
   }
   if (dst.data == nullptr) return false;
-  const bool byPlanes = BothP010(dstGeometry, srcGeometry);
-  const PlaneSet to = PlanesOf(dstGeometry, byPlanes, dstGeometry.height);
-  const PlaneSet from = PlanesOf(srcGeometry, byPlanes, srcGeometry.height);
+  const bool byPlanes = ByPlanes(dstGeometry, srcGeometry);
+  const FramePlanes to = PlanesFor(dstGeometry, byPlanes, dstGeometry.height);
+  const FramePlanes from = PlanesFor(srcGeometry, byPlanes, srcGeometry.height);
   for (int p = 0; p < to.count; ++p) {
     const int64_t outLines = to.planes[p].lines;
     const int64_t inLines = from.planes[p].lines;

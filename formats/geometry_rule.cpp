@@ -19,15 +19,30 @@ int32_t WrappedAbs(int32_t height) {
   return height >= 0 ? height : WrapToInt32(0u - static_cast<uint32_t>(height));
 }
 
+// The subtypes whose frames are always top-down, whatever the sign of biHeight.
 bool IsYuvSubtype(const GUID& subtype) {
-  return IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_P010) ||
-         IsEqualGUID(subtype, MEDIASUBTYPE_Y210);
+  for (const GUID* yuv : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_P010, &MEDIASUBTYPE_Y210,
+                          &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_IYUV,
+                          &MEDIASUBTYPE_I420, &MEDIASUBTYPE_UYVY}) {
+    if (IsEqualGUID(subtype, *yuv)) return true;
+  }
+  return false;
+}
+
+PixelLayout LayoutOf(const GUID& subtype) {
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_P010)) return PixelLayout::kP010;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_NV12)) return PixelLayout::kNV12;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12)) return PixelLayout::kYV12;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_IYUV) || IsEqualGUID(subtype, MEDIASUBTYPE_I420)) {
+    return PixelLayout::kI420;
+  }
+  return PixelLayout::kPacked;
 }
 
 // The subtype half of the rule, applied whether or not a header was found.
 void ApplySubtype(const AM_MEDIA_TYPE& mt, FrameGeometry& g) {
   if (IsYuvSubtype(mt.subtype)) g.bottomUp = 0;
-  g.layout = IsEqualGUID(mt.subtype, MEDIASUBTYPE_P010) ? PixelLayout::kP010 : PixelLayout::kPacked;
+  g.layout = LayoutOf(mt.subtype);
 }
 
 }  // namespace
@@ -38,6 +53,7 @@ FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& cu
   if (const BITMAPINFOHEADER* header = GetBitmapHeader(mt)) {
     const BitmapFields bmi = ReadBitmapFields(header);
     g.width = bmi.width;
+    g.lineWidth = bmi.width;
     g.height = WrappedAbs(bmi.height);
     g.stride = WrappedStride(bmi.width, bmi.bitCount);
     g.bottomUp = bmi.height > 0 ? 1 : 0;
@@ -52,5 +68,6 @@ FrameGeometry ApplyStrideRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& curr
   g.stride = full.stride;
   g.bottomUp = full.bottomUp;
   g.layout = full.layout;
+  g.lineWidth = full.lineWidth;
   return g;
 }

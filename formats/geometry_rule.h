@@ -4,13 +4,15 @@
 #include "formats/frame_geometry.h"
 #include "platform/win32.h"
 
-// The geometry of mt's frames, starting from `current`. With a picture header: width =
-// biWidth, height = |biHeight| (INT_MIN gives INT_MIN, the wrapped 32-bit value), stride =
+// The geometry of mt's frames, starting from `current`. With a picture header: width and
+// lineWidth = biWidth, height = |biHeight| (INT_MIN gives INT_MIN, the wrapped 32-bit value), stride =
 // ((biWidth × biBitCount + 31) >> 3) & ~3 in wrapping signed 32-bit arithmetic, bottomUp =
-// biHeight > 0. Without one, `current` is kept. Then YUY2, P010 and Y210 clear bottomUp and
-// layout follows the subtype (kP010 for P010, else kPacked), header or not. Null mt: `current`.
+// biHeight > 0. Without one, `current` is kept. Then the YUV subtypes (YUY2, P010, Y210, NV12,
+// YV12, IYUV, I420, UYVY) clear bottomUp and layout follows the subtype (kP010, kNV12, kYV12,
+// kI420 for IYUV and I420, else kPacked), header or not. Null mt: `current`.
 FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current);
 
 // The stride and row-order half of ApplyGeometryRule (the output pin's QueryAccept): stride,
-// bottomUp and layout as above; width and height stay those of `current`.
+// bottomUp, layout and lineWidth (so the plane pitches follow a padded stride) as above;
+// width and height stay those of `current`.
 FrameGeometry ApplyStrideRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current);

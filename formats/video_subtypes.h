@@ -1,4 +1,5 @@
-// Video subtypes that the SDK headers lack: 10-bit 4:2:0 (P010) and 10-bit 4:2:2 (Y210).
+// Video subtypes that the SDK headers lack: 10-bit 4:2:0 (P010), 10-bit 4:2:2 (Y210) and the
+// I420 spelling of 8-bit planar 4:2:0 with U before V (the same layout as MEDIASUBTYPE_IYUV).
 #pragma once
 
 #include "platform/win32.h"
@@ -7,3 +8,5 @@ inline constexpr GUID MEDIASUBTYPE_P010 = {
     0x30313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 inline constexpr GUID MEDIASUBTYPE_Y210 = {
     0x30313259, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+inline constexpr GUID MEDIASUBTYPE_I420 = {
+    0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};

@@ -114,12 +114,12 @@ TEST(ProgressiveCopy, StrideNotAboveZeroCopiesNothing) {
 
 TEST(ProgressiveCopy, P010WithOtherStridesIsCopiedPlaneByPlane) {
   FrameGeometry in, out;
-  in.width = 8;  // pitch 16: luma at 0, chroma at 96
+  in.width = in.lineWidth = 8;  // pitch 16: luma at 0, chroma at 96
   in.height = 6;
   in.stride = 24;
   in.layout = PixelLayout::kP010;
   out = in;
-  out.width = 10;  // pitch 20: luma at 0, chroma at 120
+  out.lineWidth = 10;  // pitch 20 (a padded stride): luma at 0, chroma at 120
   out.stride = 32;
   const std::vector<uint8_t> frame = Frame(1, 9, 16);
   std::vector<uint8_t> dst(6 * 32, kUntouched);
@@ -192,7 +192,7 @@ TEST(FieldWeave, MissingBufferWritesNothing) {
 TEST(FieldWeave, P010IsWovenPlaneByPlane) {
   // 8 × 6 P010: pitch 16; luma 6 lines, interleaved chroma 3 lines; stride rule (24 bits) 24.
   FrameGeometry p010;
-  p010.width = 8;
+  p010.width = p010.lineWidth = 8;
   p010.height = 6;
   p010.stride = 24;
   p010.layout = PixelLayout::kP010;
@@ -295,14 +295,15 @@ struct ExactBuffer {
 TEST(PictureCopies, StayInsideBothBuffersWhateverTheGeometries) {
   std::mt19937 random(42);
   std::uniform_int_distribution<int32_t> stride(-8, 40), height(-3, 12), size(-4, 320);
-  std::uniform_int_distribution<int32_t> bit(0, 1), field(0, 3);
+  std::uniform_int_distribution<int32_t> bit(0, 1), field(0, 3), layout(0, 4);
   auto geometry = [&]() {
     FrameGeometry g;
     g.stride = stride(random);
     g.height = height(random);
     g.width = stride(random);
+    g.lineWidth = stride(random);
     g.bottomUp = bit(random);
-    g.layout = bit(random) ? PixelLayout::kP010 : PixelLayout::kPacked;
+    g.layout = static_cast<PixelLayout>(layout(random));
     return g;
   };
   for (int i = 0; i < 20000; ++i) {

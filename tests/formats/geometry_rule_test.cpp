@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/formats/media_type_builder.h"
 
 namespace {
@@ -16,8 +18,8 @@ struct GeometryCase {
 };
 
 FrameGeometry Geometry(int32_t w, int32_t h, int32_t stride, int32_t bottomUp,
-                       PixelLayout layout = PixelLayout::kPacked) {
-  return FrameGeometry{w, h, stride, bottomUp, layout};
+                       PixelLayout layout = PixelLayout::kPacked, int32_t lineWidth = -1) {
+  return FrameGeometry{w, h, stride, bottomUp, layout, lineWidth < 0 ? w : lineWidth};
 }
 
 void ExpectGeometry(const FrameGeometry& got, const FrameGeometry& want, const char* what) {
@@ -26,6 +28,7 @@ void ExpectGeometry(const FrameGeometry& got, const FrameGeometry& want, const c
   EXPECT_EQ(got.stride, want.stride) << what;
   EXPECT_EQ(got.bottomUp, want.bottomUp) << what;
   EXPECT_EQ(got.layout, want.layout) << what;
+  EXPECT_EQ(got.lineWidth, want.lineWidth) << what;
 }
 
 TEST(GeometryRule, FromThePictureHeader) {
@@ -49,6 +52,13 @@ TEST(GeometryRule, FromThePictureHeader) {
       {"negative width", rgb, vih, -2, 2, 32, Geometry(-2, 2, -8, 1)},
       {"largest width: -32 + 31 shifts to -1", rgb, vih, INT32_MAX, 2, 32,
        Geometry(INT32_MAX, 2, -4, 1)},
+      {"NV12, positive height is top-down", MEDIASUBTYPE_NV12, vih, 1920, 1080, 12,
+       Geometry(1920, 1080, 2880, 0, PixelLayout::kNV12)},
+      {"YV12", MEDIASUBTYPE_YV12, vih2, 720, -576, 12, Geometry(720, 576, 1080, 0, PixelLayout::kYV12)},
+      {"IYUV", MEDIASUBTYPE_IYUV, vih, 640, 480, 12, Geometry(640, 480, 960, 0, PixelLayout::kI420)},
+      {"I420", MEDIASUBTYPE_I420, vih2, 640, 480, 12, Geometry(640, 480, 960, 0, PixelLayout::kI420)},
+      {"UYVY is packed and top-down", MEDIASUBTYPE_UYVY, vih, 720, 480, 16,
+       Geometry(720, 480, 1440, 0)},
   };
   for (const GeometryCase& c : cases) {
     TestMediaType mt(c.subtype, c.formattype, TestMediaType::FullSize(c.formattype));
@@ -75,11 +85,19 @@ TEST(GeometryRule, StrideHalfKeepsWidthAndHeight) {
   const FrameGeometry connected = Geometry(1920, 1080, 7680, 1);
   TestMediaType wider(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
   wider.Picture(2048, 1080, 32);
-  ExpectGeometry(ApplyStrideRule(wider.get(), connected), Geometry(1920, 1080, 8192, 1),
-                 "bottom-up RGB32 2048 wide");
+  ExpectGeometry(ApplyStrideRule(wider.get(), connected),
+                 Geometry(1920, 1080, 8192, 1, PixelLayout::kPacked, 2048), "bottom-up RGB32 2048 wide");
   TestMediaType yuy2(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo2, 112);
   yuy2.Picture(1280, 720, 16);
-  ExpectGeometry(ApplyStrideRule(yuy2.get(), connected), Geometry(1920, 1080, 2560, 0), "YUY2");
+  ExpectGeometry(ApplyStrideRule(yuy2.get(), connected),
+                 Geometry(1920, 1080, 2560, 0, PixelLayout::kPacked, 1280), "YUY2");
+  // A padded P010 stride: the plane pitch follows the type's width, 2 × 2048 bytes.
+  const FrameGeometry p010 = Geometry(1920, 1080, 5760, 0, PixelLayout::kP010);
+  TestMediaType padded(MEDIASUBTYPE_P010, FORMAT_VideoInfo2, 112);
+  padded.Picture(2048, 1080, 24);
+  const FrameGeometry got = ApplyStrideRule(padded.get(), p010);
+  ExpectGeometry(got, Geometry(1920, 1080, 6144, 0, PixelLayout::kP010, 2048), "P010 2048 wide");
+  EXPECT_EQ(LumaPitch(got), 4096);
 }
 
 TEST(FrameGeometry, DescribesPictureOnlyForRealFrames) {
@@ -97,10 +115,47 @@ TEST(FrameGeometry, DescribesPictureOnlyForRealFrames) {
       {Geometry(65536, 65536, 65536, 0), false, int64_t{65536} * 65536},  // beyond 32-bit sizes
       {Geometry(1920, 1080, 5760, 0, PixelLayout::kP010), true, 3840 * 1620},
       {Geometry(0, 1080, 5760, 0, PixelLayout::kP010), false, 0},
+      // 8-bit 4:2:0 at the minimum pitch: 1.5 × width × height.
+      {Geometry(1920, 1080, 2880, 0, PixelLayout::kNV12), true, 3110400},
+      {Geometry(1920, 1080, 2880, 0, PixelLayout::kYV12), true, 3110400},
+      {Geometry(6, 4, 12, 0, PixelLayout::kI420), true, 36},
+      // A padded line: the planes follow lineWidth, not the picture width.
+      {Geometry(1920, 1080, 3072, 0, PixelLayout::kNV12, 2048), true, 2048 * 1620},
+      {Geometry(1920, 1080, 2880, 0, PixelLayout::kI420, 0), false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DescribesPicture(c.g), c.picture) << c.g.width << " " << c.g.height;
     EXPECT_EQ(FrameBytes(c.g), c.bytes) << c.g.width << " " << c.g.height;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameGeometry, PlanesOfEachLayout) {
+  struct Case {
+    const char* what;
+    FrameGeometry g;
+    int64_t lines;
+    std::vector<PlaneSpan> planes;
+  };
+  const Case cases[] = {
+      {"packed", Geometry(720, 480, 1440, 0), 480, {{0, 1440, 480}}},
+      {"P010", Geometry(8, 6, 24, 0, PixelLayout::kP010), 6, {{0, 16, 6}, {96, 16, 3}}},
+      {"NV12 padded", Geometry(8, 4, 20, 0, PixelLayout::kNV12, 12), 4, {{0, 12, 4}, {48, 12, 2}}},
+      {"YV12", Geometry(8, 4, 12, 0, PixelLayout::kYV12), 4, {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}},
+      {"I420, other side's lines", Geometry(8, 4, 12, 0, PixelLayout::kI420), 6,
+       {{0, 8, 6}, {32, 4, 3}, {40, 4, 3}}},
+  };
+  for (const Case& c : cases) {
+    const FramePlanes got = PlanesOf(c.g, c.lines);
+    ASSERT_EQ(got.count, static_cast<int>(c.planes.size())) << c.what;
+    for (int p = 0; p < got.count; ++p) {
+      EXPECT_EQ(got.planes[p].offset, c.planes[p].offset) << c.what << " plane " << p;
+      EXPECT_EQ(got.planes[p].pitch, c.planes[p].pitch) << c.what << " plane " << p;
+      EXPECT_EQ(got.planes[p].lines, c.planes[p].lines) << c.what << " plane " << p;
+    }
   }
 }
 

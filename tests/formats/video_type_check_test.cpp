@@ -19,6 +19,7 @@ struct TypeCase {
   uint32_t compression;
   bool acceptP010, acceptY210;
   bool expected;
+  bool acceptDecoderFormats = false;
 };
 
 TEST(IsAcceptedVideoType, AcceptanceTable) {
@@ -52,12 +53,35 @@ TEST(IsAcceptedVideoType, AcceptanceTable) {
       {"RGB24 subtype", MEDIASUBTYPE_RGB24, vih, 0, 640, 480, 24, 0, true, true, no},
       {"format type none", MEDIASUBTYPE_RGB32, FORMAT_None, 88, 640, 480, 32, 0, false, false, no},
       {"INT_MIN height, even", MEDIASUBTYPE_P010, vih, 0, 2, INT32_MIN, 24, 0, true, false, ok},
+      // The decoder formats: refused on a new filter, whatever the other switches say.
+      {"NV12 switched off", MEDIASUBTYPE_NV12, vih, 0, 1920, 1080, 12, 0, true, true, no},
+      {"YV12 switched off", MEDIASUBTYPE_YV12, vih, 0, 1920, 1080, 12, 0, true, true, no},
+      {"IYUV switched off", MEDIASUBTYPE_IYUV, vih, 0, 1920, 1080, 12, 0, true, true, no},
+      {"I420 switched off", MEDIASUBTYPE_I420, vih, 0, 1920, 1080, 12, 0, true, true, no},
+      {"UYVY switched off", MEDIASUBTYPE_UYVY, vih, 0, 1920, 1080, 16, 0, true, true, no},
+      {"NV12", MEDIASUBTYPE_NV12, vih, 0, 1920, 1080, 12, 0, false, false, ok, true},
+      {"NV12 in VIDEOINFOHEADER2, top-down", MEDIASUBTYPE_NV12, vih2, 0, 1920, -1080, 12, 0, false,
+       false, ok, true},
+      {"NV12 odd width", MEDIASUBTYPE_NV12, vih, 0, 1919, 1080, 12, 0, false, false, no, true},
+      {"NV12 odd height", MEDIASUBTYPE_NV12, vih2, 0, 1920, 1081, 12, 0, false, false, no, true},
+      {"YV12", MEDIASUBTYPE_YV12, vih2, 0, 720, 576, 12, 0, false, false, ok, true},
+      {"YV12 odd height", MEDIASUBTYPE_YV12, vih, 0, 720, 575, 12, 0, false, false, no, true},
+      {"IYUV", MEDIASUBTYPE_IYUV, vih, 0, 640, 480, 12, 0, false, false, ok, true},
+      {"I420 odd width", MEDIASUBTYPE_I420, vih, 0, 641, 480, 12, 0, false, false, no, true},
+      {"I420 any bit count", MEDIASUBTYPE_I420, vih2, 0, 640, 480, 0, 7, false, false, ok, true},
+      {"UYVY odd height", MEDIASUBTYPE_UYVY, vih, 0, 720, 481, 16, 0, false, false, ok, true},
+      {"UYVY odd width", MEDIASUBTYPE_UYVY, vih2, 0, 721, 480, 16, 0, false, false, no, true},
+      {"UYVY in 111 bytes", MEDIASUBTYPE_UYVY, vih2, 111, 720, 480, 16, 0, false, false, no, true},
+      {"the switch leaves P010 off", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, false, false, no,
+       true},
   };
   for (const TypeCase& c : cases) {
     TestMediaType mt(c.subtype, c.formattype,
                      c.cbFormat ? c.cbFormat : TestMediaType::FullSize(c.formattype));
     mt.Picture(c.width, c.height, c.bitCount, c.compression);
-    EXPECT_EQ(IsAcceptedVideoType(*mt.get(), c.acceptP010, c.acceptY210), c.expected) << c.what;
+    EXPECT_EQ(IsAcceptedVideoType(*mt.get(), c.acceptP010, c.acceptY210, c.acceptDecoderFormats),
+              c.expected)
+        << c.what;
   }
 }
 
