@@ -91,7 +91,7 @@ STDMETHODIMP CDynamicAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIM
       dwWait = GrowthWait(m_lAllocated, m_nMaxBuffers);
     }
 
-    if (WaitForSingleObject(m_hSem, dwWait) != WAIT_TIMEOUT) continue;
+    if (WaitForReturn(dwWait) != WAIT_TIMEOUT) continue;
 
     // Timed out: this caller stops counting as a waiter, and the pool grows unless it
     // filled up (or a sample came back) meanwhile.
@@ -107,6 +107,10 @@ STDMETHODIMP CDynamicAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIM
       return S_OK;
     }
   }
+}
+
+DWORD CDynamicAllocator::WaitForReturn(DWORD dwMilliseconds) {
+  return WaitForSingleObject(m_hSem, dwMilliseconds);
 }
 
 HRESULT CDynamicAllocator::CreateSample(CMediaSample** ppSample) {

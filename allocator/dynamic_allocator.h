@@ -18,6 +18,11 @@ class CDynamicAllocator : public CMemAllocator {
  protected:
   HRESULT Alloc() override;
 
+  // The wait of a GetBuffer caller that found no free sample: at most dwMilliseconds on the
+  // semaphore that a returned sample or Decommit releases (WaitForSingleObject's result).
+  // Called without the lock.
+  virtual DWORD WaitForReturn(DWORD dwMilliseconds);
+
  private:
   // Precondition: the lock is held and fewer than m_nMaxBuffers samples exist.
   // Creates the sample of the next free slot of the region.

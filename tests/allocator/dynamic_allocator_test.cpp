@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -27,6 +28,17 @@ class ProbeAllocator : public CDynamicAllocator {
   }
   // Frees a waiter that a faulty allocator would leave blocked, so a failing test ends.
   void WakeOne() { ReleaseSemaphore(m_hSem, 1, nullptr); }
+
+  // The waits GetBuffer asked for, in order; duringWait (when set) runs at the start of each.
+  std::vector<DWORD> waits;
+  std::function<void()> duringWait;
+
+ protected:
+  DWORD WaitForReturn(DWORD dwMilliseconds) override {
+    waits.push_back(dwMilliseconds);
+    if (duringWait) duringWait();
+    return CDynamicAllocator::WaitForReturn(dwMilliseconds);
+  }
 };
 
 // Samples held by a test, released at its end.
@@ -211,6 +223,45 @@ TEST_F(DynamicAllocatorTest, GrowsOneSampleAtATimeUpToThree) {
   EXPECT_EQ(alloc_->Waiting(), 0);
   std::set<BYTE*> distinct{held_.Pointer(0), held_.Pointer(1), held_.Pointer(2)};
   EXPECT_EQ(distinct.size(), 3u);
+}
+
+// The wait before each growth, bounded while the pool has room: none before the second
+// sample, 10 ms before the third; AM_GBF_NOWAIT never waits.
+TEST_F(DynamicAllocatorTest, WaitsBeforeGrowingAreBoundedByThePoolSize) {
+  ASSERT_EQ(Size(1, 4096), S_OK);
+  ASSERT_EQ(alloc_->Commit(), S_OK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(Get(), S_OK);
+  EXPECT_EQ(alloc_->waits, (std::vector<DWORD>{0, 10}));
+  EXPECT_EQ(Get(AM_GBF_NOWAIT), VFW_E_TIMEOUT);
+  EXPECT_EQ(alloc_->waits.size(), 2u);
+}
+
+// A sample given back while a caller waits is served to it, and the pool does not grow;
+// on a full pool the wait has no limit.
+TEST_F(DynamicAllocatorTest, ASampleGivenBackDuringTheWaitIsServed) {
+  struct Case {
+    int held;
+    DWORD wait;
+  };
+  for (const Case& c : {Case{1, 0}, Case{2, 10}, Case{3, INFINITE}}) {
+    SCOPED_TRACE(c.held);
+    ASSERT_EQ(Size(1, 4096), S_OK);
+    ASSERT_EQ(alloc_->Commit(), S_OK);
+    for (int i = 0; i < c.held; i++) ASSERT_EQ(Get(), S_OK);
+    BYTE* returned = held_.Pointer(0);
+    alloc_->waits.clear();
+    alloc_->duringWait = [this] {
+      held_.samples[0]->Release();
+      held_.samples.erase(held_.samples.begin());
+      alloc_->duringWait = nullptr;
+    };
+    ASSERT_EQ(Get(), S_OK);
+    EXPECT_EQ(alloc_->waits, std::vector<DWORD>{c.wait});
+    EXPECT_EQ(held_.Pointer(held_.samples.size() - 1), returned);
+    EXPECT_EQ(alloc_->Created(), c.held);
+    held_.ReleaseAll();
+    ASSERT_EQ(alloc_->Decommit(), S_OK);
+  }
 }
 
 TEST_F(DynamicAllocatorTest, NoWaitGrowsAtOnceWhileThePoolHasRoom) {
