@@ -24,11 +24,17 @@ const Format kFormats[] = {
     {"Y210_3840x2160", 3840, 2160, 3840 * 4, PixelLayout::kPacked},
     // P010's stride is the bytes per pixel line that biBitCount 24 gives for the whole picture.
     {"P010_3840x2160", 3840, 2160, 3840 * 3, PixelLayout::kP010},
+    // The 8-bit 4:2:0 layouts (biBitCount 12) and UYVY, as decoders and capture devices give them.
+    {"NV12_1920x1080", 1920, 1080, 1920 * 3 / 2, PixelLayout::kNV12},
+    {"YV12_1920x1080", 1920, 1080, 1920 * 3 / 2, PixelLayout::kYV12},
+    {"I420_1920x1080", 1920, 1080, 1920 * 3 / 2, PixelLayout::kI420},
+    {"UYVY_1920x1080", 1920, 1080, 1920 * 2, PixelLayout::kPacked},
 };
 
 FrameGeometry GeometryOf(const Format& f, int32_t bottomUp, int32_t stride) {
   FrameGeometry g;
   g.width = f.width;
+  g.lineWidth = f.width;
   g.height = f.height;
   g.stride = stride;
   g.bottomUp = bottomUp;
@@ -64,8 +70,12 @@ enum class Kind { kMemcpy, kBlock, kFlip, kStrideMismatch, kWeave };
 void Run(benchmark::State& state, const Format& f, Kind kind) {
   const FrameGeometry in = GeometryOf(f, 0, f.stride);
   FrameGeometry out = in;
-  // The stride-mismatch line rule: a wider output line keeps its tail.
-  if (kind == Kind::kStrideMismatch) out.stride = f.stride + 64;
+  // The stride-mismatch line rule: a wider output line keeps its tail (planar planes follow
+  // the padded line width, 64 pixels more).
+  if (kind == Kind::kStrideMismatch) {
+    out.stride = f.stride + 64;
+    out.lineWidth = f.width + 64;
+  }
   if (kind == Kind::kFlip) out.bottomUp = 1;
   const int64_t frameBytes = FrameBytes(in);
   Buffers buffers(FrameBytes(out) > frameBytes ? FrameBytes(out) : frameBytes);
