@@ -1,5 +1,5 @@
 // zmfrc's raw reader over an arbitrary stream, with the format the command line would give.
-// Input: a byte choosing the pixel format (bits 0-1), two 16-bit little-endian values whose
+// Input: a byte choosing the pixel format (bits 0-2), two 16-bit little-endian values whose
 // low 9 bits are the width and the height, then the file. Checked: every frame read has the
 // format's size, and a stream that ends inside a frame leaves a warning.
 #include <cstdint>
@@ -13,10 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
-  const PixelFormat formats[] = {PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kP010,
-                                 PixelFormat::kY210};
   VideoFormat format;
-  format.pixelFormat = formats[data[0] & 3];
+  format.pixelFormat = kPixelFormats[data[0] & 7];
   format.width = (data[1] | data[2] << 8) & 0x1FF;
   format.height = (data[3] | data[4] << 8) & 0x1FF;
   const std::string file(reinterpret_cast<const char*>(data) + 5, size - 5);

@@ -28,7 +28,7 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
   const std::tuple<std::string, int, std::string> cases[] = {
       {"missing.avi out.avi --fps 24", 1, "zmfrc: missing.avi: does not exist\n"},
       {"bad.y4m out.y4m --fps 24", 1,
-       "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10 and C422p10 are supported)\n"},
+       "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10, C422p10, C420jpeg, C420mpeg2, C420paldv and C420 are supported)\n"},
       {"bad.y4m out.y4m --fps 0", 2, "zmfrc: --fps: '0' is not a positive rate\n"},
       {"bad.y4m out.y4m --fill gaps --mode field", 2,
        "zmfrc: --fill works in progressive mode only, not with --mode field\n"},

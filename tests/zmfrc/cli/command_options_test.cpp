@@ -131,7 +131,7 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.raw b.avi --size 64x48 --pix-fmt rgb32", "raw input needs --size, --pix-fmt and --rate"},
       {"a.raw b.avi --size 64 --pix-fmt rgb32 --rate 25", "--size must be WIDTHxHEIGHT"},
       {"a.raw b.avi --size 0x48 --pix-fmt rgb32 --rate 25", "--size must be WIDTHxHEIGHT"},
-      {"a.raw b.avi --size 64x48 --pix-fmt nv12 --rate 25", "unsupported pixel format 'nv12'"},
+      {"a.raw b.avi --size 64x48 --pix-fmt yuv444 --rate 25", "unsupported pixel format 'yuv444'"},
       {"a.raw b.avi --size 64x48 --pix-fmt rgb32 --rate 0", "--rate: '0' is not a positive rate"},
       {"a.avi b.avi --size 64x48", "describe raw input only"},
       {"a.avi b.avi", "--fps is required"},

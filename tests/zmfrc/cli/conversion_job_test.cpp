@@ -304,7 +304,7 @@ TEST_F(GraphConversion, BadInputFailsNamingTheFileAndLeavesNoOutput) {
       {"mjpg.avi", "mjpg.avi: unsupported pixel format: fourcc 'MJPG'"},
       {"size.avi", "size.avi: frame 0 has 64 bytes; the header's 6x4"},
       {"index.avi", "index.avi: the AVI super index entry 1 does not point at a standard index"},
-      {"rgb.avi", "out.y4m: y4m holds yuy2, p010 or y210 video, not the input's rgb32"},
+      {"rgb.avi", "out.y4m: y4m holds yuv video, not the input's rgb32"},
   };
   for (const auto& [input, message] : cases) {
     SCOPED_TRACE(input);

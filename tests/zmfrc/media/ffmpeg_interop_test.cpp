@@ -85,6 +85,7 @@ struct FromFfmpeg {
   PixelFormat format;
   const char* refPixFmt;
   Layout layout;
+  ChromaSiting siting = ChromaSiting::kCentre;
 };
 
 TEST_F(FfmpegInterop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
@@ -99,6 +100,22 @@ TEST_F(FfmpegInterop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
        Layout::kPlanar},
       {"raw bgra", "-f rawvideo -pix_fmt bgra", "f.raw", PixelFormat::kRgb32, "bgra", Layout::kSample},
       {"raw p010", "-f rawvideo -pix_fmt p010le", "g.raw", PixelFormat::kP010, "p010le", Layout::kSample},
+      {"avi i420", "-c:v rawvideo -pix_fmt yuv420p", "h.avi", PixelFormat::kI420, "yuv420p", Layout::kSample},
+      {"avi iyuv", "-c:v rawvideo -pix_fmt yuv420p -vtag IYUV", "i.avi", PixelFormat::kI420, "yuv420p",
+       Layout::kSample},
+      {"avi yv12", "-c:v rawvideo -pix_fmt yuv420p -vtag YV12", "j.avi", PixelFormat::kYv12, "yuv420p",
+       Layout::kPlanar},
+      {"avi nv12", "-c:v rawvideo -pix_fmt nv12", "k.avi", PixelFormat::kNv12, "nv12", Layout::kSample},
+      {"avi uyvy", "-c:v rawvideo -pix_fmt uyvy422 -vtag UYVY", "l.avi", PixelFormat::kUyvy, "uyvy422",
+       Layout::kSample},
+      {"y4m 420jpeg", "-pix_fmt yuv420p", "m.y4m", PixelFormat::kI420, "yuv420p", Layout::kSample},
+      {"y4m 420mpeg2", "-pix_fmt yuv420p -chroma_sample_location left", "n.y4m", PixelFormat::kI420,
+       "yuv420p", Layout::kSample, ChromaSiting::kLeft},
+      {"y4m 420paldv", "-pix_fmt yuv420p -chroma_sample_location topleft", "o.y4m", PixelFormat::kI420,
+       "yuv420p", Layout::kSample, ChromaSiting::kTopLeft},
+      {"raw i420", "-f rawvideo -pix_fmt yuv420p", "p.raw", PixelFormat::kI420, "yuv420p", Layout::kSample},
+      {"raw nv12", "-f rawvideo -pix_fmt nv12", "q.raw", PixelFormat::kNv12, "nv12", Layout::kSample},
+      {"raw uyvy", "-f rawvideo -pix_fmt uyvy422", "r.raw", PixelFormat::kUyvy, "uyvy422", Layout::kSample},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +138,7 @@ TEST_F(FfmpegInterop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
     EXPECT_EQ(f.width, 32);
     EXPECT_EQ(f.height, 16);
     EXPECT_EQ(f.rate, (Rate{30000, 1001}));
+    EXPECT_EQ(f.chromaSiting, c.siting);
     const Frames frames = ReadAll(*reader);
     EXPECT_EQ(frames.size(), 5u);
     EXPECT_EQ(reader->warning(), "");
@@ -160,6 +178,13 @@ TEST_F(FfmpegInterop, FilesWeWriteReadBackInFfmpeg) {
       {PixelFormat::kYuy2, "y4m", "yuv422p", "yuv422p", Layout::kPlanar},
       {PixelFormat::kP010, "y4m", "yuv420p10le", "p010le", Layout::kSample},
       {PixelFormat::kY210, "y4m", "yuv422p10le", "yuv422p10le", Layout::kPlanar},
+      {PixelFormat::kI420, "avi", "yuv420p", "yuv420p", Layout::kSample},
+      {PixelFormat::kYv12, "avi", "yuv420p", "yuv420p", Layout::kPlanar},
+      {PixelFormat::kNv12, "avi", "nv12", "nv12", Layout::kSample},
+      {PixelFormat::kUyvy, "avi", "uyvy422", "uyvy422", Layout::kSample},
+      {PixelFormat::kI420, "y4m", "yuv420p", "yuv420p", Layout::kSample},
+      {PixelFormat::kNv12, "y4m", "yuv420p", "yuv420p", Layout::kPlanar},
+      {PixelFormat::kUyvy, "y4m", "yuv422p", "yuv422p", Layout::kPlanar},
   };
   for (const auto& c : cases) {
     const std::string name = PixelFormatName(c.format) + "." + c.ext;

@@ -271,9 +271,12 @@ INPUT and OUTPUT are files or - (standard input / output); the container follows
 extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format; standard input
 is told by its first bytes when --input-format is not given.
 
-  avi   uncompressed RIFF AVI: RGB32, YUY2, P010 or Y210, OpenDML beyond 4 GiB
-  y4m   YUV4MPEG2: C422 (as YUY2), C420p10 (as P010), C422p10 (as Y210)
-  raw   frames back to back: --size WxH --pix-fmt rgb32|yuy2|p010|y210 --rate R
+  avi   uncompressed RIFF AVI: RGB32, YUY2, P010, Y210, I420 (or IYUV), YV12, NV12
+        or UYVY, OpenDML beyond 4 GiB
+  y4m   YUV4MPEG2: C422 (as YUY2), C420p10 (as P010), C422p10 (as Y210), C420jpeg,
+        C420mpeg2, C420paldv and C420 (as I420)
+  raw   frames back to back: --size WxH --rate R
+        --pix-fmt rgb32|yuy2|p010|y210|i420|yv12|nv12|uyvy
         (rgb32 lines top-down, as FFmpeg's rawvideo bgra; p010 and y210 in their
         DirectShow layouts, 10 bits in the high bits of 16)
 

@@ -102,7 +102,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
          " frames/s: the converter weaves top fields first at this rate, so woven frames pair fields out of order");
   }
   if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
-    throw MediaError(OutName(o.output) + ": y4m holds yuy2, p010 or y210 video, not the input's rgb32");
+    throw MediaError(OutName(o.output) + ": y4m holds yuv video, not the input's rgb32");
   }
 
   const bool libavOutput = o.outputContainer == Container::kLibav;

@@ -15,6 +15,10 @@ const GUID& Subtype(PixelFormat f) {
     case PixelFormat::kYuy2: return MEDIASUBTYPE_YUY2;
     case PixelFormat::kP010: return MEDIASUBTYPE_P010;
     case PixelFormat::kY210: return MEDIASUBTYPE_Y210;
+    case PixelFormat::kNv12: return MEDIASUBTYPE_NV12;
+    case PixelFormat::kYv12: return MEDIASUBTYPE_YV12;
+    case PixelFormat::kI420: return MEDIASUBTYPE_I420;
+    case PixelFormat::kUyvy: return MEDIASUBTYPE_UYVY;
   }
   return MEDIASUBTYPE_RGB32;
 }
@@ -72,15 +76,19 @@ bool VideoFormatFromMediaType(const AM_MEDIA_TYPE& mt, VideoFormat& f, std::stri
     return false;
   }
   bool known = false;
-  for (PixelFormat p : {PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kP010, PixelFormat::kY210}) {
+  for (PixelFormat p : kPixelFormats) {
     if (IsEqualGUID(mt.subtype, Subtype(p))) {
       f.pixelFormat = p;
       known = true;
     }
   }
+  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_IYUV)) {  // I420 under its other name
+    f.pixelFormat = PixelFormat::kI420;
+    known = true;
+  }
   const BITMAPINFOHEADER* header = GetBitmapHeader(&mt);
   if (!known || header == nullptr) {
-    why = "the video is not RGB32, YUY2, P010 or Y210 with a picture header";
+    why = "the video is not " + PixelFormatNames() + " with a picture header";
     return false;
   }
   const BitmapFields bmi = ReadBitmapFields(header);

@@ -36,6 +36,13 @@ FieldOrder FieldOrderOf(uint32_t flags, const Rate& rate);
 // names the other field when one rate is an NTSC rate and the other is not.
 uint32_t InterlaceFlagsAtRate(uint32_t flags, const Rate& from, const Rate& to);
 
+// Where 8-bit 4:2:0 chroma samples sit against the luma samples, as Y4M's C tags name it.
+enum class ChromaSiting {
+  kCentre,   // C420jpeg, C420: between the four luma samples (the default)
+  kLeft,     // C420mpeg2: between the two left luma samples
+  kTopLeft,  // C420paldv: on the top-left luma sample
+};
+
 struct VideoFormat {
   PixelFormat pixelFormat = PixelFormat::kRgb32;
   int32_t width = 0;
@@ -45,6 +52,7 @@ struct VideoFormat {
   // Pixel aspect ratio; 0:0 when the container does not say.
   uint32_t aspectX = 0;
   uint32_t aspectY = 0;
+  ChromaSiting chromaSiting = ChromaSiting::kCentre;  // kept from a Y4M input to a Y4M output
 };
 
 // FrameBytes of the format's picture (throws MediaError as FrameBytes does).

@@ -92,8 +92,7 @@ TEST_P(AviRoundTrip, FramesFormatAndRateComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPixelFormat, AviRoundTrip,
-                         ::testing::Values(PixelFormat::kRgb32, PixelFormat::kYuy2,
-                                           PixelFormat::kP010, PixelFormat::kY210),
+                         ::testing::ValuesIn(kPixelFormats),
                          [](const auto& info) { return PixelFormatName(info.param); });
 
 TEST(AviOpenDml, SmallPartLimitSpreadsFramesOverAvixPartsAndReadsBack) {

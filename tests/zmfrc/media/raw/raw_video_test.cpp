@@ -33,8 +33,7 @@ TEST_P(RawRoundTrip, FramesComeBackAndAPartialTailIsAWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPixelFormat, RawRoundTrip,
-                         ::testing::Values(PixelFormat::kRgb32, PixelFormat::kYuy2,
-                                           PixelFormat::kP010, PixelFormat::kY210),
+                         ::testing::ValuesIn(kPixelFormats),
                          [](const auto& info) { return PixelFormatName(info.param); });
 
 TEST(RawRgb32, FileLinesAreTopDownFrameLinesBottomUp) {

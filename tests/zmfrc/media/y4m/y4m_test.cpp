@@ -53,7 +53,31 @@ INSTANTIATE_TEST_SUITE_P(EachColourSpace, Y4mRoundTrip,
                          ::testing::Values(Y4mCase{PixelFormat::kYuy2, 'p', 1, 1},
                                            Y4mCase{PixelFormat::kYuy2, 't', 10, 11},
                                            Y4mCase{PixelFormat::kP010, 'b', 1, 1},
-                                           Y4mCase{PixelFormat::kY210, 'm', 4, 3}));
+                                           Y4mCase{PixelFormat::kY210, 'm', 4, 3},
+                                           Y4mCase{PixelFormat::kI420, 't', 1, 1}));
+
+// Each 4:2:0 tag is read as I420 and written back with the siting it named; a stream without
+// a C tag is C420jpeg.
+TEST(Y4mHeader, EightBit420TagsKeepTheirSiting) {
+  const std::pair<const char*, const char*> cases[] = {
+      {" C420jpeg", "C420jpeg"}, {" C420mpeg2", "C420mpeg2"}, {" C420paldv", "C420paldv"},
+      {" C420", "C420jpeg"},     {"", "C420jpeg"},
+  };
+  for (const auto& [tag, written] : cases) {
+    SCOPED_TRACE(tag);
+    // 4 × 2: 8 luma bytes, then 2 U and 2 V bytes.
+    const std::string frame = "FRAME\n" + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x10\x11\x20\x21");
+    std::istringstream in("YUV4MPEG2 W4 H2 F25:1 Ip A1:1" + std::string(tag) + "\n" + frame,
+                          std::ios::binary);
+    Y4mReader reader(in);
+    EXPECT_EQ(reader.format().pixelFormat, PixelFormat::kI420);
+    const Frames frames = ReadAll(reader);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(std::string(frames[0].begin(), frames[0].end()), frame.substr(6));
+    EXPECT_EQ(WriteY4m(reader.format(), frames),
+              "YUV4MPEG2 W4 H2 F25:1 Ip A1:1 " + std::string(written) + "\n" + frame);
+  }
+}
 
 TEST(Y4mHeader, WrittenFieldsAndDefaultAspect) {
   VideoFormat f = MakeFormat(PixelFormat::kP010, 4, 2, {24000, 1001});
@@ -111,6 +135,37 @@ TEST(Y4mRepack, PlanarSamplesLandWhereTheFrameLayoutPutsThem) {
   EXPECT_EQ(planar, (std::vector<uint8_t>{1, 0, 2, 0, 3, 0, 4, 0}));
 }
 
+// Frames of the AVI and raw formats written to Y4M: Y, then U, then V planes (4:2:0 for the
+// 8-bit 4:2:0 layouts, 4:2:2 for UYVY).
+TEST(Y4mRepack, EachFrameLayoutBecomesYThenUThenV) {
+  struct Case {
+    PixelFormat format;
+    int32_t width, height;
+    std::vector<uint8_t> frame, planar;
+  };
+  // 4 × 2 pictures with luma 1..8, U 0x10, 0x11 and V 0x20, 0x21.
+  const Case cases[] = {
+      {PixelFormat::kI420, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21},
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
+      {PixelFormat::kYv12, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x20, 0x21, 0x10, 0x11},
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
+      {PixelFormat::kNv12, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x20, 0x11, 0x21},
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
+      // 2 × 2 UYVY: U Y0 V Y1 per pair of pixels, chroma on every line.
+      {PixelFormat::kUyvy, 2, 2, {0x10, 1, 0x20, 2, 0x11, 3, 0x21, 4},
+       {1, 2, 3, 4, 0x10, 0x11, 0x20, 0x21}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(PixelFormatName(c.format));
+    std::vector<uint8_t> planar;
+    FrameToPlanar(c.format, c.width, c.height, c.frame.data(), planar);
+    EXPECT_EQ(planar, c.planar);
+  }
+  std::vector<uint8_t> frame;
+  PlanarToFrame(PixelFormat::kI420, 4, 2, cases[0].planar, frame);
+  EXPECT_EQ(frame, cases[0].frame);
+}
+
 TEST(Y4mTruncated, StreamCutShortReadsWholeFramesWithAWarning) {
   const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 4, 2);
   const Frames frames = PatternFrames(f, 3);
@@ -144,7 +199,9 @@ TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
       {"YUV4MPEG2 W4 H2 F25 C422\n", "F25 is malformed"},
       {"YUV4MPEG2 W4 H2 F25:1 Iz C422\n", "interlace tag Iz"},
       {"YUV4MPEG2 W4 H2 F25:1 A1 C422\n", "aspect A1 is malformed"},
-      {"YUV4MPEG2 W4 H2 F25:1\n", "unsupported pixel format: colour space C420jpeg"},
+      {"YUV4MPEG2 W4 H2 F25:1 C420p12\n", "unsupported pixel format: colour space C420p12"},
+      {"YUV4MPEG2 W4 H3 F25:1\n", "i420 needs an even height"},  // no C tag: C420jpeg
+      {"YUV4MPEG2 W3 H2 F25:1 C420mpeg2\n", "i420 needs an even width"},
       {"YUV4MPEG2 W4 H2 F25:1 C444\n", "colour space C444"},
       {"YUV4MPEG2 W3 H2 F25:1 C422\n", "even width"},
       {"YUV4MPEG2 W4 H3 F25:1 C420p10\n", "even height"},

@@ -221,18 +221,20 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
   const uint32_t compression = ReadLE32(strf.data() + 16);
   if (compression == 0 && bits == 32) {
     format_.pixelFormat = PixelFormat::kRgb32;
-  } else if (compression == FourCC('Y', 'U', 'Y', '2')) {
-    format_.pixelFormat = PixelFormat::kYuy2;
-  } else if (compression == FourCC('P', '0', '1', '0')) {
-    format_.pixelFormat = PixelFormat::kP010;
-  } else if (compression == FourCC('Y', '2', '1', '0')) {
-    format_.pixelFormat = PixelFormat::kY210;
   } else if (compression == 0) {
-    throw MediaError("unsupported pixel format: " + std::to_string(bits) +
-                     "-bit RGB (rgb32, yuy2, p010 and y210 are supported)");
+    throw MediaError("unsupported pixel format: " + std::to_string(bits) + "-bit RGB (" +
+                     PixelFormatNames() + " are supported)");
+  } else if (compression == FourCC('I', 'Y', 'U', 'V')) {
+    format_.pixelFormat = PixelFormat::kI420;  // IYUV is I420 under another name
   } else {
-    throw MediaError("unsupported pixel format: fourcc '" + FourCCText(compression) +
-                     "' (rgb32, yuy2, p010 and y210 are supported)");
+    const PixelFormat* known = std::find_if(
+        std::begin(kPixelFormats), std::end(kPixelFormats),
+        [compression](PixelFormat f) { return f != PixelFormat::kRgb32 && Compression(f) == compression; });
+    if (known == std::end(kPixelFormats)) {
+      throw MediaError("unsupported pixel format: fourcc '" + FourCCText(compression) + "' (" +
+                       PixelFormatNames() + " are supported)");
+    }
+    format_.pixelFormat = *known;
   }
   if (height == INT32_MIN) throw MediaError("the AVI frame height is invalid");
   topDown_ = height < 0 && format_.pixelFormat == PixelFormat::kRgb32;

@@ -97,7 +97,7 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   }
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");
   format_.interlaceFlags = InterlaceFlagsFromY4m(interlaceTag, format_.rate);
-  format_.pixelFormat = PixelFormatFromY4m(colourSpace);
+  format_.pixelFormat = PixelFormatFromY4m(colourSpace, format_.chromaSiting);
   planarBytes_ = static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
   // Each frame is "FRAME\n" and its planes when it carries no parameters, as is usual.
   const int64_t remaining = RemainingBytes(in_);

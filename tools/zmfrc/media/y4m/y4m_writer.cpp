@@ -7,7 +7,7 @@
 #include "tools/zmfrc/media/y4m/y4m_layout.h"
 
 Y4mWriter::Y4mWriter(std::ostream& out, const VideoFormat& format) : out_(out), format_(format) {
-  const std::string colourSpace = Y4mColourSpace(format.pixelFormat);
+  const std::string colourSpace = Y4mColourSpace(format.pixelFormat, format.chromaSiting);
   Y4mFrameBytes(format.pixelFormat, format.width, format.height);
   const bool aspectKnown = format.aspectX != 0 && format.aspectY != 0;
   out_ << "YUV4MPEG2 W" << format.width << " H" << format.height << " F" << format.rate.num
