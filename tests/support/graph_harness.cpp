@@ -220,6 +220,8 @@ void GraphHarness::PushNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, d
 
 void GraphHarness::PushEndOfStream() { m_pStreamer->PushEndOfStream(); }
 
+void GraphHarness::PushReconnection(const AM_MEDIA_TYPE& mt) { m_pStreamer->PushReconnection(mt); }
+
 bool GraphHarness::WaitStreamingIdle(DWORD dwMs) { return m_pStreamer->WaitIdle(dwMs); }
 
 std::vector<HRESULT> GraphHarness::PushResults() { return m_pStreamer->Results(); }

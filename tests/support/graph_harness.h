@@ -48,7 +48,8 @@ struct HarnessInput {
 
 // One thing that reached the sink (or the graph).
 struct HarnessEvent {
-  enum Kind { kSample, kNewSegment, kEndOfStream, kBeginFlush, kEndFlush, kGraphEvent };
+  enum Kind { kSample, kNewSegment, kEndOfStream, kBeginFlush, kEndFlush, kGraphEvent,
+              kReconnection };
   Kind eKind = kSample;
 
   // kSample
@@ -61,7 +62,7 @@ struct HarnessEvent {
   bool bPreroll = false;
   bool bDiscontinuity = false;
   bool bTypeAttached = false;
-  CMediaType mtAttached;
+  CMediaType mtAttached;      // kSample: the attached type; kReconnection: the sink's new type
   int nInputIndex = -1;       // stamp of the first word of the picture; -1 none
   int nSecondLineIndex = -1;  // stamp at the start of the second line in memory; -1 none
   std::vector<BYTE> data;     // the actual data
@@ -123,6 +124,12 @@ class GraphHarness {
   void PushSamples(const std::vector<HarnessInput>& inputs);
   void PushNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate = 1.0);
   void PushEndOfStream();
+  // The source reconnects the filter's input pin with mt (ReceiveConnection from the
+  // streaming thread, as a decoder changing format does) and takes mt as its own type
+  // when the filter accepts; the result is the filter's. Samples pushed after it come from
+  // the input allocator as the filter left it. A sink asked ReceiveConnection while
+  // connected takes a type its CheckMediaType accepts and records a kReconnection.
+  void PushReconnection(const AM_MEDIA_TYPE& mt);
   // Every push has been done.
   bool WaitStreamingIdle(DWORD dwMs = kWaitMs);
   // The filter's result for each push, in push order (a buffer failure for a sample that

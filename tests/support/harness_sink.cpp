@@ -21,6 +21,21 @@ HRESULT CHarnessSinkPin::GetMediaType(int iPosition, CMediaType* pmt) {
   return pmt->Set(m_pRecorder->proposedTypes[static_cast<size_t>(iPosition)]);
 }
 
+STDMETHODIMP CHarnessSinkPin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
+  if (!IsConnected()) return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+  if (pmt == nullptr) return E_POINTER;
+  if (pConnector != m_Connected) return VFW_E_ALREADY_CONNECTED;
+  const CMediaType mt(*pmt);
+  if (CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+  const HRESULT hr = SetMediaType(&mt);
+  if (FAILED(hr)) return hr;
+  HarnessEvent event;
+  event.eKind = HarnessEvent::kReconnection;
+  event.mtAttached = mt;
+  m_pRecorder->Add(std::move(event));
+  return S_OK;
+}
+
 STDMETHODIMP CHarnessSinkPin::ReceiveCanBlock() {
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
   return m_pRecorder->hrCanBlock;

@@ -31,6 +31,14 @@ HRESULT CHarnessSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PRO
   return actual.cbBuffer < cbBuffer ? E_FAIL : S_OK;
 }
 
+HRESULT CHarnessSourcePin::Reconnect(const CMediaType& mt) {
+  if (m_Connected == nullptr) return VFW_E_NOT_CONNECTED;
+  const HRESULT hr = m_Connected->ReceiveConnection(this, &mt);
+  if (hr != S_OK) return hr;
+  m_mtOffered = mt;
+  return SetMediaType(&mt);
+}
+
 STDMETHODIMP CHarnessSourcePin::Notify(IBaseFilter* pSender, Quality q) {
   std::lock_guard<std::mutex> lock(m_QualityMutex);
   m_Quality.emplace_back(pSender, q);

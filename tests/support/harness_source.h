@@ -25,6 +25,9 @@ class CHarnessSourcePin : public CBaseOutputPin {
   std::vector<std::pair<IBaseFilter*, Quality>> QualityMessages();
 
   IMemAllocator* Allocator() { return m_pAllocator; }
+  // ReceiveConnection of the connected pin with mt; mt becomes the offered and connection
+  // type when it succeeds.
+  HRESULT Reconnect(const CMediaType& mt);
 
   CMediaType m_mtOffered;
   LONG m_cBuffers = 1;

@@ -28,6 +28,12 @@ void HarnessStreamer::PushEndOfStream() {
   Queue(Command{Command::kEndOfStream, HarnessInput(), 0, 0, 0.0});
 }
 
+void HarnessStreamer::PushReconnection(const AM_MEDIA_TYPE& mt) {
+  HarnessInput input;
+  input.mtAttached.Set(mt);
+  Queue(Command{Command::kReconnection, input, 0, 0, 0.0});
+}
+
 void HarnessStreamer::Queue(Command command) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_commands.push_back(std::move(command));
@@ -67,6 +73,9 @@ void HarnessStreamer::ThreadProc() {
         break;
       case Command::kEndOfStream:
         hr = m_pPin->DeliverEndOfStream();
+        break;
+      case Command::kReconnection:
+        hr = m_pPin->Reconnect(command.input.mtAttached);
         break;
     }
 

@@ -21,12 +21,13 @@ class HarnessStreamer {
   void PushSample(const HarnessInput& input);
   void PushNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
   void PushEndOfStream();
+  void PushReconnection(const AM_MEDIA_TYPE& mt);
   bool WaitIdle(DWORD dwMs);
   std::vector<HRESULT> Results();
 
  private:
   struct Command {
-    enum Kind { kSample, kNewSegment, kEndOfStream } eKind;
+    enum Kind { kSample, kNewSegment, kEndOfStream, kReconnection } eKind;
     HarnessInput input;
     REFERENCE_TIME tStart;
     REFERENCE_TIME tStop;
