@@ -146,6 +146,11 @@ void GraphHarness::SetSinkAccept(std::function<HRESULT(const AM_MEDIA_TYPE&)> fn
   m_pRecorder->fnAccept = std::move(fnAccept);
 }
 
+void GraphHarness::SetSinkTakesReconnections(bool bTake) {
+  std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
+  m_pRecorder->bTakeReconnections = bTake;
+}
+
 void GraphHarness::SetSinkProposedTypes(std::vector<CMediaType> types) {
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
   m_pRecorder->proposedTypes = std::move(types);

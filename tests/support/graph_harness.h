@@ -100,6 +100,9 @@ class GraphHarness {
   void SetSinkBufferCount(LONG cBuffers);
   // The sink's CheckMediaType; at first it accepts every type.
   void SetSinkAccept(std::function<HRESULT(const AM_MEDIA_TYPE&)> fnAccept);
+  // A connected sink takes ReceiveConnection with a type its CheckMediaType accepts, and
+  // records a kReconnection (at first it refuses, as a base-class input pin does).
+  void SetSinkTakesReconnections(bool bTake);
   // Types the sink enumerates (none at first).
   void SetSinkProposedTypes(std::vector<CMediaType> types);
   // Source behaviour: the count it asks of the allocator (1 at first) and the buffer size
@@ -127,8 +130,7 @@ class GraphHarness {
   // The source reconnects the filter's input pin with mt (ReceiveConnection from the
   // streaming thread, as a decoder changing format does) and takes mt as its own type
   // when the filter accepts; the result is the filter's. Samples pushed after it come from
-  // the input allocator as the filter left it. A sink asked ReceiveConnection while
-  // connected takes a type its CheckMediaType accepts and records a kReconnection.
+  // the input allocator as the filter left it.
   void PushReconnection(const AM_MEDIA_TYPE& mt);
   // Every push has been done.
   bool WaitStreamingIdle(DWORD dwMs = kWaitMs);

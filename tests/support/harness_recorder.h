@@ -20,6 +20,7 @@ struct HarnessRecorder {
   LONG cSinkBuffers = 0;
   std::function<HRESULT(const AM_MEDIA_TYPE&)> fnAccept;
   std::vector<CMediaType> proposedTypes;
+  bool bTakeReconnections = false;  // a connected sink takes ReceiveConnection
   HRESULT hrRefuse = S_OK;
   size_t nRefused = 0;     // samples the sink answered with hrRefuse
   bool bBlock = false;     // samples wait in the sink

@@ -22,7 +22,12 @@ HRESULT CHarnessSinkPin::GetMediaType(int iPosition, CMediaType* pmt) {
 }
 
 STDMETHODIMP CHarnessSinkPin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
-  if (!IsConnected()) return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+  bool bTake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
+    bTake = m_pRecorder->bTakeReconnections;
+  }
+  if (!IsConnected() || !bTake) return CBaseInputPin::ReceiveConnection(pConnector, pmt);
   if (pmt == nullptr) return E_POINTER;
   if (pConnector != m_Connected) return VFW_E_ALREADY_CONNECTED;
   const CMediaType mt(*pmt);

@@ -16,7 +16,8 @@ class CHarnessSinkPin : public CBaseInputPin {
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
   STDMETHODIMP ReceiveCanBlock() override;
-  // While connected: a reconnection by the connected pin with a type CheckMediaType accepts.
+  // While connected and taking reconnections: a reconnection by the connected pin with a
+  // type CheckMediaType accepts.
   STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
   // The base check, then refusal, blocking and the record.
