@@ -32,14 +32,13 @@ void MarkRepeatFrame(IMediaSample* pOut, IMediaSample* pSource, int bFirstFrame)
 // use the whole buffer.
 void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& output,
                        IMediaSample* pSource, const FrameGeometry& input) {
-  const bool bBlock = output.stride == input.stride && output.bottomUp == input.bottomUp;
+  const bool bBlock = SameArrangement(output, input);
   const LONG cbSize = pOut->GetSize();
   const LONG cbActual = pOut->GetActualDataLength();
   const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
   if (CopyDeliverPicture(target, output, CFramerateConverterOutputPin::PictureOf(pSource),
                          input)) {
-    pOut->SetActualDataLength(static_cast<LONG>(static_cast<uint32_t>(output.stride) *
-                                                static_cast<uint32_t>(output.height)));
+    pOut->SetActualDataLength(DeliverBlockBytes(output));
   }
 }
 

@@ -26,6 +26,7 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_fInputFpsOverride(0.0f),
       m_bAcceptP010(0),
       m_bAcceptY210(0),
+      m_bAcceptDecoderFormats(0),
       m_nClientValue(0),
       m_bClientValueSet(0),
       m_rtInputFrameTime(0),
@@ -54,8 +55,8 @@ STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void*
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IZMFramerateConverter || riid == IID_IZMFramerateConverter2 ||
       riid == IID_IZMFramerateConverter3 || riid == IID_IZMFramerateConverter4 ||
-      riid == IID_IZMFramerateConverter5) {
-    return GetInterface(static_cast<IZMFramerateConverter5*>(this), ppv);
+      riid == IID_IZMFramerateConverter5 || riid == IID_IZMFramerateConverter6) {
+    return GetInterface(static_cast<IZMFramerateConverter6*>(this), ppv);
   }
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
@@ -140,13 +141,16 @@ HRESULT CFramerateConverter::ReleaseHeldSample() {
 
 HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
   if (pmt == nullptr) return E_POINTER;
-  return IsAcceptedVideoType(*pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0) ? S_OK
-                                                                           : VFW_E_TYPE_NOT_ACCEPTED;
+  return IsAcceptedVideoType(*pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0,
+                             m_bAcceptDecoderFormats != 0)
+             ? S_OK
+             : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 bool CFramerateConverter::SubtypeSwitchedOn(const GUID& subtype) {
   return (subtype == MEDIASUBTYPE_P010 && m_bAcceptP010 != 0) ||
-         (subtype == MEDIASUBTYPE_Y210 && m_bAcceptY210 != 0);
+         (subtype == MEDIASUBTYPE_Y210 && m_bAcceptY210 != 0) ||
+         (IsDecoderSubtype(subtype) && m_bAcceptDecoderFormats != 0);
 }
 
 void CFramerateConverter::TakeInputTiming(const AM_MEDIA_TYPE* pmt) {

@@ -19,7 +19,7 @@ inline constexpr REFERENCE_TIME MAX_TIME = 0x7FFFFFFFFFFFFFFF;
 
 class CFramerateConverter : public CBaseFilter,
                             public CCritSec,
-                            public IZMFramerateConverter5,
+                            public IZMFramerateConverter6,
                             public ISpecifyPropertyPages,
                             public CPersistStream,
                             public IZMFillFrame,
@@ -62,7 +62,7 @@ class CFramerateConverter : public CBaseFilter,
   // the last pass-through frame (stream time 0 before the first).
   REFERENCE_TIME PassThroughStart(IMediaSample* pSample);
 
-  // IZMFramerateConverter .. IZMFramerateConverter5
+  // IZMFramerateConverter .. IZMFramerateConverter6
   STDMETHODIMP SetOutputFramerate(float fRate) override;
   STDMETHODIMP GetOutputFramerate(float* pfRate) override;
   STDMETHODIMP SetCombineMode(int nMode, int nUnused) override;
@@ -75,6 +75,8 @@ class CFramerateConverter : public CBaseFilter,
   STDMETHODIMP GetAcceptP010(BOOL* pbAccept) override;
   STDMETHODIMP SetAcceptY210(BOOL bAccept) override;
   STDMETHODIMP GetAcceptY210(BOOL* pbAccept) override;
+  STDMETHODIMP SetAcceptDecoderFormats(BOOL bAccept) override;
+  STDMETHODIMP GetAcceptDecoderFormats(BOOL* pbAccept) override;
 
   // IZMFillFrame
   STDMETHODIMP SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) override;
@@ -106,6 +108,7 @@ class CFramerateConverter : public CBaseFilter,
   std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
   std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
   std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
+  std::atomic<int> m_bAcceptDecoderFormats;  // non-zero: NV12, YV12, IYUV, I420, UYVY accepted
   int m_nClientValue;                 // kept for the caller only
   int m_bClientValueSet;
 

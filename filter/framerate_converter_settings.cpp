@@ -5,6 +5,22 @@
 #include "control/settings_rules.h"
 #include "engine/frame_duration.h"
 
+namespace {
+
+// A subtype switch: stored as given, read back as stored.
+HRESULT StoreSwitch(std::atomic<int>& bSwitch, BOOL bValue) {
+  bSwitch = bValue;
+  return S_OK;
+}
+
+HRESULT ReadSwitch(const std::atomic<int>& bSwitch, BOOL* pbValue) {
+  if (!pbValue) return E_POINTER;
+  *pbValue = bSwitch;
+  return S_OK;
+}
+
+}  // namespace
+
 STDMETHODIMP CFramerateConverter::SetOutputFramerate(float fRate) {
   if (!IsRunnableFramerate(fRate)) return E_INVALIDARG;
   m_fOutputFps = fRate;
@@ -56,25 +72,27 @@ STDMETHODIMP CFramerateConverter::GetClientValue(int* pnValue) {
 }
 
 STDMETHODIMP CFramerateConverter::SetAcceptP010(BOOL bAccept) {
-  m_bAcceptP010 = bAccept;
-  return S_OK;
+  return StoreSwitch(m_bAcceptP010, bAccept);
 }
 
 STDMETHODIMP CFramerateConverter::GetAcceptP010(BOOL* pbAccept) {
-  if (!pbAccept) return E_POINTER;
-  *pbAccept = m_bAcceptP010;
-  return S_OK;
+  return ReadSwitch(m_bAcceptP010, pbAccept);
 }
 
 STDMETHODIMP CFramerateConverter::SetAcceptY210(BOOL bAccept) {
-  m_bAcceptY210 = bAccept;
-  return S_OK;
+  return StoreSwitch(m_bAcceptY210, bAccept);
 }
 
 STDMETHODIMP CFramerateConverter::GetAcceptY210(BOOL* pbAccept) {
-  if (!pbAccept) return E_POINTER;
-  *pbAccept = m_bAcceptY210;
-  return S_OK;
+  return ReadSwitch(m_bAcceptY210, pbAccept);
+}
+
+STDMETHODIMP CFramerateConverter::SetAcceptDecoderFormats(BOOL bAccept) {
+  return StoreSwitch(m_bAcceptDecoderFormats, bAccept);
+}
+
+STDMETHODIMP CFramerateConverter::GetAcceptDecoderFormats(BOOL* pbAccept) {
+  return ReadSwitch(m_bAcceptDecoderFormats, pbAccept);
 }
 
 STDMETHODIMP CFramerateConverter::SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) {

@@ -1,5 +1,6 @@
 // The input pin's connection side: proposed and accepted types, the recording of a
 // type, the reconnection of a connected pin with a new type, and its allocator.
+#include <iterator>
 #include <new>
 
 #include "allocator/dynamic_allocator.h"
@@ -9,13 +10,15 @@
 #include "formats/bitmap_header.h"
 #include "formats/geometry_rule.h"
 #include "formats/video_subtypes.h"
+#include "formats/video_type_check.h"
 
 HRESULT CFramerateConverterInputPin::CheckMediaType(const CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
   return m_pFilter->CheckVideoType(pmt);
 }
 
-// RGB32, YUY2, then P010 and Y210 at their own positions while switched on.
+// RGB32, YUY2, then P010 and Y210 at their own positions while switched on, then the decoder
+// formats (NV12, YV12, IYUV, I420, UYVY) while they are switched on.
 HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
   if (iPosition < 0) return E_INVALIDARG;
@@ -31,8 +34,14 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
     case 3:
       if (m_pFilter->SubtypeSwitchedOn(MEDIASUBTYPE_Y210)) pSubtype = &MEDIASUBTYPE_Y210;
       break;
-    default:
+    default: {
+      const size_t nDecoder = static_cast<size_t>(iPosition) - 4;
+      if (nDecoder < std::size(kDecoderSubtypes) &&
+          m_pFilter->SubtypeSwitchedOn(*kDecoderSubtypes[nDecoder])) {
+        pSubtype = kDecoderSubtypes[nDecoder];
+      }
       break;
+    }
   }
   if (pSubtype == nullptr) return VFW_S_NO_MORE_ITEMS;
   FreeMediaType(*pmt);
@@ -97,7 +106,7 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   // Without an allocator there are no buffers yet: the upstream filter sizes them for
   // the new type when it settles the allocator.
   if (bGrown && m_pAllocator != nullptr) {
-    hr = ResizeBuffers(static_cast<LONG>(GetBitmapSize(pNewHeader)));
+    hr = ResizeBuffers(static_cast<LONG>(PictureBufferBytes(pmt, GetBitmapSize(pNewHeader))));
     if (FAILED(hr)) return hr;
   }
 

@@ -62,7 +62,8 @@ STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt)
   return hr;
 }
 
-// One picture of the connection type per buffer, the downstream pin's count (at least 1).
+// One picture of the connection type per buffer (all its planes), the downstream pin's
+// count (at least 1).
 HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
                                                       ALLOCATOR_PROPERTIES* pProps) {
   if (pAlloc == nullptr || pProps == nullptr) return E_POINTER;
@@ -71,7 +72,7 @@ HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
   if (FAILED(hr)) return hr;
   const BITMAPINFOHEADER* pHeader = GetBitmapHeader(&mt);
   if (pHeader == nullptr) return VFW_E_TYPE_NOT_ACCEPTED;
-  const LONG cbPicture = static_cast<LONG>(GetBitmapSize(pHeader));
+  const LONG cbPicture = static_cast<LONG>(PictureBufferBytes(&mt, GetBitmapSize(pHeader)));
   pProps->cbBuffer = cbPicture;
   if (pProps->cbAlign == 0) pProps->cbAlign = 1;
   if (pProps->cBuffers == 0) pProps->cBuffers = 1;

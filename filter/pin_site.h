@@ -14,7 +14,8 @@ class PinSite {
   virtual CCritSec* StreamingLock() = 0;
   // The acceptance test of both pins.
   virtual HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt) = 0;
-  // P010 or Y210 input switched on by the settings (false for other subtypes).
+  // P010, Y210 or a decoder format (NV12, YV12, IYUV, I420, UYVY) switched on by the
+  // settings (false for other subtypes).
   virtual bool SubtypeSwitchedOn(const GUID& subtype) = 0;
   // The input type's frame time and field order take effect.
   virtual void TakeInputTiming(const AM_MEDIA_TYPE* pmt) = 0;

@@ -62,6 +62,13 @@ FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& cu
   return g;
 }
 
+uint32_t PictureBufferBytes(const AM_MEDIA_TYPE* mt, uint32_t bitmapBytes) {
+  const FrameGeometry g = ApplyGeometryRule(mt, FrameGeometry{});
+  if (!IsPlanar(g.layout) || !DescribesPicture(g)) return bitmapBytes;
+  const int64_t planes = FrameBytes(g);
+  return planes > int64_t{bitmapBytes} ? static_cast<uint32_t>(planes) : bitmapBytes;
+}
+
 FrameGeometry ApplyStrideRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current) {
   const FrameGeometry full = ApplyGeometryRule(mt, current);
   FrameGeometry g = current;

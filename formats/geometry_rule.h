@@ -12,6 +12,11 @@
 // kI420 for IYUV and I420, else kPacked), header or not. Null mt: `current`.
 FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current);
 
+// Bytes a buffer needs for one picture of mt, given bitmapBytes (the platform's GetBitmapSize
+// of its picture header): bitmapBytes, raised to the planes' FrameBytes when mt is a planar
+// picture whose header's bit count understates them.
+uint32_t PictureBufferBytes(const AM_MEDIA_TYPE* mt, uint32_t bitmapBytes);
+
 // The stride and row-order half of ApplyGeometryRule (the output pin's QueryAccept): stride,
 // bottomUp, layout and lineWidth (so the plane pitches follow a padded stride) as above;
 // width and height stay those of `current`.

@@ -1,5 +1,5 @@
 /* Public interfaces of the Zelmar Frame Rate Converter: the settings interfaces
- * IZMFramerateConverter to IZMFramerateConverter5 (one chain, each version adds its methods at the
+ * IZMFramerateConverter to IZMFramerateConverter6 (one chain, each version adds its methods at the
  * end of the table), the fill-frame interface, their IIDs and the class identifiers of the filter
  * and of its property page.
  *
@@ -62,6 +62,7 @@
 #define ZM_IID_IZMFramerateConverter3 0x9388cbf9, 0x33e6, 0x4d3a, 0xb5, 0xea, 0x75, 0x92, 0x3b, 0x12, 0xe9, 0x97
 #define ZM_IID_IZMFramerateConverter4 0xaf80580c, 0x0329, 0x4fe7, 0xaf, 0x8e, 0x05, 0x9f, 0x43, 0x1a, 0x92, 0x65
 #define ZM_IID_IZMFramerateConverter5 0x46f32b74, 0x105a, 0x4152, 0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68
+#define ZM_IID_IZMFramerateConverter6 0xf40d9c47, 0x1155, 0x457b, 0xa0, 0x72, 0xed, 0xc9, 0xac, 0xd0, 0x54, 0x23
 #define ZM_IID_IZMFillFrame 0x941e252a, 0x7638, 0x4010, 0xa2, 0x8f, 0x73, 0x27, 0x9c, 0x51, 0x1e, 0x47
 #define ZM_IID_IZMFramerateStatistics 0x0dbd1637, 0x5c9b, 0x49b3, 0x83, 0x7a, 0xdb, 0x6d, 0xde, 0x09, 0x1c, 0x07
 
@@ -75,6 +76,8 @@ ZM_DEFINE_GUID(IID_IZMFramerateConverter3, ZM_IID_IZMFramerateConverter3);
 ZM_DEFINE_GUID(IID_IZMFramerateConverter4, ZM_IID_IZMFramerateConverter4);
 /* {46F32B74-105A-4152-8D73-51E87A45E868} */
 ZM_DEFINE_GUID(IID_IZMFramerateConverter5, ZM_IID_IZMFramerateConverter5);
+/* {F40D9C47-1155-457B-A072-EDC9ACD05423} */
+ZM_DEFINE_GUID(IID_IZMFramerateConverter6, ZM_IID_IZMFramerateConverter6);
 /* {941E252A-7638-4010-A28F-73279C511E47} */
 ZM_DEFINE_GUID(IID_IZMFillFrame, ZM_IID_IZMFillFrame);
 /* {0DBD1637-5C9B-49B3-837A-DB6DDE091C07} */
@@ -120,6 +123,11 @@ ZM_DEFINE_GUID_(CLSID_ZMConverterProp,
 
 /* SetAcceptY210, GetAcceptY210: acceptance of Y210 input (non-zero = on). */
 #define ZM_IZMFRAMERATECONVERTER5_METHODS ZM_SETTING_METHODS(AcceptY210, BOOL, bAccept)
+
+/* SetAcceptDecoderFormats, GetAcceptDecoderFormats: acceptance of the 8-bit subtypes that
+ * decoders and capture devices deliver, NV12, YV12, IYUV (and I420) and UYVY (non-zero = on;
+ * off on a new filter; not saved with the settings). */
+#define ZM_IZMFRAMERATECONVERTER6_METHODS ZM_SETTING_METHODS(AcceptDecoderFormats, BOOL, bAccept)
 
 /* Fill frames while passing through: nFlags is a combination of ZMFillFlags; ZMFILL_EndOfStream
  * extends the stream at its end up to rtFillTime (-1: the segment's stop time). */
@@ -206,6 +214,16 @@ ZM_INTERFACE(IZMFramerateConverter5, IZMFramerateConverter4, "46F32B74-105A-4152
   ZM_IZMFRAMERATECONVERTER5_METHODS
 };
 ZM_UUID_DECL(IZMFramerateConverter5, ZM_IID_IZMFramerateConverter5)
+
+#undef INTERFACE
+#define INTERFACE IZMFramerateConverter6
+ZM_INTERFACE(IZMFramerateConverter6, IZMFramerateConverter5, "F40D9C47-1155-457B-A072-EDC9ACD05423") {
+  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
+                   ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS
+                       ZM_IZMFRAMERATECONVERTER5_METHODS)
+  ZM_IZMFRAMERATECONVERTER6_METHODS
+};
+ZM_UUID_DECL(IZMFramerateConverter6, ZM_IID_IZMFramerateConverter6)
 
 #undef INTERFACE
 #define INTERFACE IZMFillFrame

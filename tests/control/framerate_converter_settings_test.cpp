@@ -33,7 +33,7 @@ class FilterTest : public ::testing::Test {
     ASSERT_EQ(hr, S_OK);
     m_pUnknown->NonDelegatingAddRef();
     m_pFilter = static_cast<CFramerateConverter*>(m_pUnknown);
-    ASSERT_EQ(Query(IID_IZMFramerateConverter5, &m_pSettings), S_OK);
+    ASSERT_EQ(Query(IID_IZMFramerateConverter6, &m_pSettings), S_OK);
     ASSERT_EQ(Query(IID_IPersistStream, &m_pPersist), S_OK);
   }
   void TearDown() override {
@@ -63,7 +63,7 @@ class FilterTest : public ::testing::Test {
 
   CUnknown* m_pUnknown = nullptr;
   CFramerateConverter* m_pFilter = nullptr;
-  IZMFramerateConverter5* m_pSettings = nullptr;
+  IZMFramerateConverter6* m_pSettings = nullptr;
   IPersistStream* m_pPersist = nullptr;
 };
 
@@ -80,6 +80,8 @@ TEST_F(FilterTest, NewFilterSettings) {
   EXPECT_EQ(m_pSettings->GetAcceptP010(&bAccept), S_OK);
   EXPECT_EQ(bAccept, 0);
   EXPECT_EQ(m_pSettings->GetAcceptY210(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 0);
+  EXPECT_EQ(m_pSettings->GetAcceptDecoderFormats(&bAccept), S_OK);
   EXPECT_EQ(bAccept, 0);
   EXPECT_EQ(m_pFilter->m_nFillFlags, 0);
   EXPECT_EQ(m_pFilter->m_rtFillTime, -1);
@@ -135,6 +137,7 @@ TEST_F(FilterTest, NullResultPointers) {
   EXPECT_EQ(m_pSettings->GetClientValue(nullptr), E_INVALIDARG);
   EXPECT_EQ(m_pSettings->GetAcceptP010(nullptr), E_POINTER);
   EXPECT_EQ(m_pSettings->GetAcceptY210(nullptr), E_POINTER);
+  EXPECT_EQ(m_pSettings->GetAcceptDecoderFormats(nullptr), E_POINTER);
   EXPECT_EQ(m_pFilter->GetPages(nullptr), E_POINTER);
 }
 
@@ -173,6 +176,12 @@ TEST_F(FilterTest, FormatSwitchesKeepTheirValue) {
   EXPECT_EQ(m_pSettings->SetAcceptY210(-1), S_OK);
   EXPECT_EQ(m_pSettings->GetAcceptY210(&bAccept), S_OK);
   EXPECT_EQ(bAccept, -1);
+  // The decoder formats' switch is not part of the saved settings.
+  const std::vector<BYTE> before = Saved();
+  EXPECT_EQ(m_pSettings->SetAcceptDecoderFormats(3), S_OK);
+  EXPECT_EQ(m_pSettings->GetAcceptDecoderFormats(&bAccept), S_OK);
+  EXPECT_EQ(bAccept, 3);
+  EXPECT_EQ(Saved(), before);
 }
 
 TEST_F(FilterTest, FillFrameStoresFlagsAndTimeUnchecked) {
@@ -199,7 +208,7 @@ TEST_F(FilterTest, GetPagesNamesThePropertyPage) {
 TEST_F(FilterTest, EverySettingsVersionIsTheSameNewestInterface) {
   const IID* versions[] = {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2,
                            &IID_IZMFramerateConverter3, &IID_IZMFramerateConverter4,
-                           &IID_IZMFramerateConverter5};
+                           &IID_IZMFramerateConverter5, &IID_IZMFramerateConverter6};
   for (const IID* pIid : versions) {
     IZMFramerateConverter* pVersion = nullptr;
     ASSERT_EQ(Query(*pIid, &pVersion), S_OK);

@@ -69,6 +69,7 @@ TEST_F(FilterObjectTest, RoutesEachInterfaceToItsBaseWithAReference) {
       {"Settings3", &IID_IZMFramerateConverter3, static_cast<IZMFramerateConverter5*>(filter_)},
       {"Settings4", &IID_IZMFramerateConverter4, static_cast<IZMFramerateConverter5*>(filter_)},
       {"Settings5", &IID_IZMFramerateConverter5, static_cast<IZMFramerateConverter5*>(filter_)},
+      {"Settings6", &IID_IZMFramerateConverter6, static_cast<IZMFramerateConverter6*>(filter_)},
       {"Pages", &IID_ISpecifyPropertyPages, static_cast<ISpecifyPropertyPages*>(filter_)},
       {"PersistStream", &IID_IPersistStream, static_cast<IPersistStream*>(filter_)},
       {"FillFrame", &IID_IZMFillFrame, static_cast<IZMFillFrame*>(filter_)},

@@ -26,10 +26,14 @@ std::vector<GUID> EnumeratedSubtypes(IPin* pin) {
 }
 
 TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
+  const std::vector<GUID> all = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010,
+                                 MEDIASUBTYPE_Y210,  MEDIASUBTYPE_NV12, MEDIASUBTYPE_YV12,
+                                 MEDIASUBTYPE_IYUV,  MEDIASUBTYPE_I420, MEDIASUBTYPE_UYVY};
   struct Case {
     const char* name;
     BOOL p010, y210;
     std::vector<GUID> expected;
+    BOOL decoder = 0;
   } cases[] = {
       {"BothOff", 0, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}},
       {"P010On", 1, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010}},
@@ -37,23 +41,31 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
        {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210}},
       // The enumerator stops at the first gap although position 3 has a type.
       {"Y210OnAlone", 0, 1, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}},
+      // The decoder formats come after the four, so they need both switches before them.
+      {"EverythingOn", 1, 1, all, 1},
+      {"DecoderFormatsAlone", 0, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}, 1},
   };
   for (const Case& c : cases) {
     filter_->m_bAcceptP010 = c.p010;
     filter_->m_bAcceptY210 = c.y210;
+    filter_->m_bAcceptDecoderFormats = c.decoder;
     EXPECT_EQ(EnumeratedSubtypes(&Input()), c.expected) << c.name;
   }
 }
 
 TEST_F(InputNegotiationTest, EachPositionGivesAPartialVideoTypeOrNoMoreItems) {
   filter_->m_bAcceptY210 = 1;
+  filter_->m_bAcceptDecoderFormats = 1;
   struct Case {
     int position;
     HRESULT expected;
     const GUID* subtype;
   } cases[] = {{0, S_OK, &MEDIASUBTYPE_RGB32},         {1, S_OK, &MEDIASUBTYPE_YUY2},
                {2, VFW_S_NO_MORE_ITEMS, nullptr},       {3, S_OK, &MEDIASUBTYPE_Y210},
-               {4, VFW_S_NO_MORE_ITEMS, nullptr},       {-1, E_INVALIDARG, nullptr}};
+               {4, S_OK, &MEDIASUBTYPE_NV12},           {5, S_OK, &MEDIASUBTYPE_YV12},
+               {6, S_OK, &MEDIASUBTYPE_IYUV},           {7, S_OK, &MEDIASUBTYPE_I420},
+               {8, S_OK, &MEDIASUBTYPE_UYVY},           {9, VFW_S_NO_MORE_ITEMS, nullptr},
+               {-1, E_INVALIDARG, nullptr}};
   for (const Case& c : cases) {
     CMediaType mt;
     mt.SetSubtype(&MEDIASUBTYPE_RGB24);
@@ -88,6 +100,22 @@ TEST_F(InputNegotiationTest, AcceptsSwitchedTypesOnlyWhileSwitchedOn) {
   filter_->m_bAcceptY210 = 1;
   EXPECT_EQ(Input().CheckMediaType(p010Type), S_OK);
   EXPECT_EQ(Input().CheckMediaType(y210Type), S_OK);
+
+  // The decoder formats, in both format blocks, on their own switch; the output pin agrees.
+  for (const GUID* subtype : {&MEDIASUBTYPE_NV12, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_IYUV,
+                              &MEDIASUBTYPE_I420, &MEDIASUBTYPE_UYVY}) {
+    for (const GUID* block : {&FORMAT_VideoInfo, &FORMAT_VideoInfo2}) {
+      TestMediaType mt(*subtype, *block, TestMediaType::FullSize(*block));
+      mt.Picture(720, 480, IsEqualGUID(*subtype, MEDIASUBTYPE_UYVY) ? 16 : 12);
+      auto* type = static_cast<CMediaType*>(mt.get());
+      filter_->m_bAcceptDecoderFormats = 0;
+      EXPECT_EQ(Input().CheckMediaType(type), VFW_E_TYPE_NOT_ACCEPTED);
+      EXPECT_EQ(Output().CheckMediaType(type), VFW_E_TYPE_NOT_ACCEPTED);
+      filter_->m_bAcceptDecoderFormats = 1;
+      EXPECT_EQ(Input().CheckMediaType(type), S_OK);
+      EXPECT_EQ(Output().CheckMediaType(type), S_OK);
+    }
+  }
 }
 
 // The first connection records the frame time and the geometry of the type.

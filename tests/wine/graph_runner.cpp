@@ -93,11 +93,12 @@ HRESULT ConverterGraph::Build(const std::wstring& clip, const ConverterSetup& se
   if (FAILED(hr = AddFilter(graph_.get(), CLSID_ZMFramerateConverter, L"Converter", &converter_))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidSampleGrabber, L"Grabber", &grabber))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidNullRenderer, L"Renderer", &renderer))) return hr;
-  if (FAILED(hr = converter_.As(IID_IZMFramerateConverter5, &settings_))) return hr;
+  if (FAILED(hr = converter_.As(IID_IZMFramerateConverter6, &settings_))) return hr;
   if (FAILED(hr = converter_.As(IID_IZMFillFrame, &fill_))) return hr;
   if (FAILED(hr = settings_->SetOutputFramerate(setup.outputFps))) return hr;
   if (FAILED(hr = settings_->SetCombineMode(setup.mode, 0))) return hr;
   if (FAILED(hr = fill_->SetFillFrame(setup.fillFlags, -1))) return hr;
+  if (FAILED(hr = settings_->SetAcceptDecoderFormats(setup.acceptDecoderFormats))) return hr;
 
   if (FAILED(hr = grabber.As(IID_ISampleGrabber, &grabber_))) return hr;
   AM_MEDIA_TYPE any = {};
@@ -117,12 +118,17 @@ HRESULT ConverterGraph::Build(const std::wstring& clip, const ConverterSetup& se
   if (mt.cbFormat >= sizeof(VIDEOINFOHEADER) && IsEqualGUID(mt.formattype, FORMAT_VideoInfo)) {
     const VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
     const BITMAPINFOHEADER& bih = vih->bmiHeader;
-    stride_ = ((bih.biWidth * bih.biBitCount + 31) & ~31) / 8;
+    // The planar 4:2:0 layouts start with a plane of one byte a luma sample; UYVY puts a
+    // chroma byte before each luma byte.
+    const bool planar = bih.biBitCount == 12;
+    lumaPitch_ = planar ? bih.biWidth : ((bih.biWidth * bih.biBitCount + 31) & ~31) / 8;
+    lumaOffset_ = IsEqualGUID(mt.subtype, MEDIASUBTYPE_UYVY) ? 1 : 0;
     outputFrameTime_ = vih->AvgTimePerFrame;
+    outputSubtype_ = mt.subtype;
   }
   CoTaskMemFree(mt.pbFormat);
   if (mt.pUnk) mt.pUnk->Release();
-  if (stride_ <= 0) return E_UNEXPECTED;
+  if (lumaPitch_ <= 0) return E_UNEXPECTED;
 
   ComPtr<IMediaFilter> clockless;
   if (FAILED(hr = graph_.As(IID_IMediaFilter, &clockless))) return hr;
@@ -153,9 +159,9 @@ void ConverterGraph::Record(IMediaSample* sample) {
   OutputFrame frame = {-1, -1, {-1, -1}, {-1, -1}};
   sample->GetTime(&frame.start, &frame.stop);
   BYTE* p = nullptr;
-  if (SUCCEEDED(sample->GetPointer(&p)) && sample->GetSize() >= 2 * stride_) {
-    frame.line0 = Decode(p[0]);
-    frame.line1 = Decode(p[stride_]);
+  if (SUCCEEDED(sample->GetPointer(&p)) && sample->GetSize() >= 2 * lumaPitch_) {
+    frame.line0 = Decode(p[lumaOffset_]);
+    frame.line1 = Decode(p[lumaPitch_ + lumaOffset_]);
   }
   EnterCriticalSection(&lock_);
   frames_.push_back(frame);

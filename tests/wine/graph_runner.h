@@ -29,6 +29,7 @@ struct ConverterSetup {
   float outputFps;
   int mode;       // 0 field, 1 progressive
   int fillFlags;  // IZMFillFrame flags; the fill time is the segment's stop
+  BOOL acceptDecoderFormats = FALSE;  // NV12, YV12, I420, UYVY switched on
 };
 
 class ConverterGraph {
@@ -39,8 +40,9 @@ class ConverterGraph {
   // Builds the graph for a clip, sets up the converter and connects it; S_OK or the first
   // failure.
   HRESULT Build(const std::wstring& clip, const ConverterSetup& setup);
-  // AvgTimePerFrame of the type the grabber was connected with.
+  // AvgTimePerFrame and subtype of the type the grabber was connected with.
   REFERENCE_TIME outputFrameTime() const { return outputFrameTime_; }
+  const GUID& outputSubtype() const { return outputSubtype_; }
   IMediaSeeking* seeking() const { return seeking_.get(); }
   // IMediaSeeking of the converter's output pin.
   HRESULT OutputPinSeeking(IMediaSeeking** out) const;
@@ -58,15 +60,17 @@ class ConverterGraph {
 
   ComPtr<IGraphBuilder> graph_;
   ComPtr<IBaseFilter> converter_;
-  ComPtr<IZMFramerateConverter5> settings_;
+  ComPtr<IZMFramerateConverter6> settings_;
   ComPtr<IZMFillFrame> fill_;
   ComPtr<IMediaSeeking> seeking_;
   ComPtr<IMediaControl> control_;
   ComPtr<IMediaEvent> events_;
   ComPtr<ISampleGrabber> grabber_;
   Grabber* callback_;
-  LONG stride_ = 0;
+  LONG lumaPitch_ = 0;   // bytes from one luma line to the next
+  LONG lumaOffset_ = 0;  // of the first luma sample of a line (UYVY: 1)
   REFERENCE_TIME outputFrameTime_ = 0;
+  GUID outputSubtype_ = GUID_NULL;
   CRITICAL_SECTION lock_;
   std::vector<OutputFrame> frames_;
 };

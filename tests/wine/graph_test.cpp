@@ -15,6 +15,9 @@ namespace {
 
 constexpr DWORD kGraphTimeoutMs = 20000;
 
+// The I420 subtype (fourcc I420), which the SDK's uuids.h does not name.
+const GUID kSubtypeI420 = {0x30323449, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
 struct Slot {
   REFERENCE_TIME start;
   LineSource line0;
@@ -23,10 +26,25 @@ struct Slot {
 
 // A whole frame of a bottom-up RGB32 clip: memory line 0 is the picture's last row (odd).
 Slot Rgb(REFERENCE_TIME start, int frame) { return {start, {frame, 1}, {frame, 0}}; }
-// A whole frame of a top-down YUY2 clip.
+// A whole frame of a top-down YUV clip.
 Slot Yuy2(REFERENCE_TIME start, int frame) { return {start, {frame, 0}, {frame, 1}}; }
-// A woven YUY2 frame: line 0 from one field, line 1 from another.
+// A woven YUV frame: line 0 from one field, line 1 from another.
 Slot Weave(REFERENCE_TIME start, int f0, int p0, int f1, int p1) { return {start, {f0, p0}, {f1, p1}}; }
+
+// 29.97 woven to 59.94: each frame's two fields in turn, the second of a frame beside the
+// first of the next.
+std::vector<Slot> Fields2997To5994() {
+  return {Weave(0, 0, 0, 0, 1),         Weave(166833, 0, 1, 1, 0),  Weave(333666, 1, 0, 1, 1),
+          Weave(500499, 1, 1, 2, 0),    Weave(667332, 2, 0, 2, 1),  Weave(834165, 2, 1, 3, 0),
+          Weave(1000998, 3, 0, 3, 1),   Weave(1167831, 3, 1, 4, 0), Weave(1334664, 4, 0, 4, 1),
+          Weave(1501497, 4, 1, 5, 0),   Weave(1668330, 5, 0, 5, 1), Weave(1835163, 5, 1, 6, 0),
+          Weave(2001996, 6, 0, 6, 1),   Weave(2168829, 6, 1, 7, 0), Weave(2335662, 7, 0, 7, 1),
+          Weave(2502495, 7, 1, 8, 0),   Weave(2669328, 8, 0, 8, 1), Weave(2836161, 8, 1, 9, 0),
+          Weave(3002994, 9, 0, 9, 1),   Weave(3169827, 9, 1, 10, 0), Weave(3336660, 10, 0, 10, 1),
+          Weave(3503493, 10, 1, 11, 0), Weave(3670326, 11, 0, 11, 1),
+          // the end of the stream: the last frame's own fields
+          Weave(3837159, 11, 0, 11, 1)};
+}
 
 struct GraphCase {
   const char* name;
@@ -36,6 +54,8 @@ struct GraphCase {
   int fillFlags;
   REFERENCE_TIME duration;  // of one output frame
   std::vector<Slot> expected;
+  GUID subtype = MEDIASUBTYPE_RGB32;  // of the output (the splitter's type for the new formats)
+  BOOL acceptDecoderFormats = FALSE;
 };
 
 std::vector<GraphCase> Cases() {
@@ -46,16 +66,7 @@ std::vector<GraphCase> Cases() {
         // the end of the stream: the slot that the last frame still claims
         Rgb(3754692, 11)}},
       {"field 29.97 to 59.94, YUY2", L"yuy2_2997.avi", 59.94f, 0, 0, 166833,
-       {Weave(0, 0, 0, 0, 1),         Weave(166833, 0, 1, 1, 0),  Weave(333666, 1, 0, 1, 1),
-        Weave(500499, 1, 1, 2, 0),    Weave(667332, 2, 0, 2, 1),  Weave(834165, 2, 1, 3, 0),
-        Weave(1000998, 3, 0, 3, 1),   Weave(1167831, 3, 1, 4, 0), Weave(1334664, 4, 0, 4, 1),
-        Weave(1501497, 4, 1, 5, 0),   Weave(1668330, 5, 0, 5, 1), Weave(1835163, 5, 1, 6, 0),
-        Weave(2001996, 6, 0, 6, 1),   Weave(2168829, 6, 1, 7, 0), Weave(2335662, 7, 0, 7, 1),
-        Weave(2502495, 7, 1, 8, 0),   Weave(2669328, 8, 0, 8, 1), Weave(2836161, 8, 1, 9, 0),
-        Weave(3002994, 9, 0, 9, 1),   Weave(3169827, 9, 1, 10, 0), Weave(3336660, 10, 0, 10, 1),
-        Weave(3503493, 10, 1, 11, 0), Weave(3670326, 11, 0, 11, 1),
-        // the end of the stream: the last frame's own fields
-        Weave(3837159, 11, 0, 11, 1)}},
+       Fields2997To5994()},
       {"field 29.97 to 23.97, YUY2", L"yuy2_2997.avi", 23.97f, 0, 0, 417188,
        {Weave(0, 0, 0, 1, 0), Weave(417188, 1, 1, 2, 1), Weave(834376, 3, 0, 3, 1),
         Weave(1251564, 4, 0, 5, 0), Weave(1668752, 5, 1, 6, 0), Weave(2085940, 6, 1, 7, 1),
@@ -71,6 +82,13 @@ std::vector<GraphCase> Cases() {
        {Yuy2(0, 0), Yuy2(333333, 1), Yuy2(666666, 2), Yuy2(999999, 3), Yuy2(1999998, 6),
         Yuy2(2333331, 7), Yuy2(2666664, 8), Yuy2(2999997, 9), Yuy2(3333330, 10), Yuy2(3666663, 11),
         Yuy2(3999996, 12), Yuy2(4333329, 13)}},
+      // The splitter's own 4:2:0 and UYVY types, with the decoder formats switched on.
+      {"field 29.97 to 59.94, I420", L"i420_2997.avi", 59.94f, 0, 0, 166833, Fields2997To5994(),
+       kSubtypeI420, TRUE},
+      {"progressive 29.97 to 23.97, UYVY", L"uyvy_2997.avi", 23.97f, 1, 0, 417188,
+       {Yuy2(0, 0), Yuy2(417188, 1), Yuy2(834376, 3), Yuy2(1251564, 4), Yuy2(1668752, 5),
+        Yuy2(2085940, 6), Yuy2(2503128, 8), Yuy2(2920316, 9), Yuy2(3337504, 10), Yuy2(3754692, 11)},
+       MEDIASUBTYPE_UYVY, TRUE},
   };
 }
 
@@ -81,8 +99,10 @@ class GraphRoads : public ::testing::TestWithParam<GraphCase> {};
 TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
   const GraphCase& c = GetParam();
   ConverterGraph graph;
-  ASSERT_EQ(graph.Build(MediaPath(c.clip), {c.outputFps, c.mode, c.fillFlags}), S_OK);
+  ASSERT_EQ(graph.Build(MediaPath(c.clip), {c.outputFps, c.mode, c.fillFlags, c.acceptDecoderFormats}),
+            S_OK);
   EXPECT_EQ(graph.outputFrameTime(), c.duration);
+  if (c.acceptDecoderFormats) EXPECT_TRUE(IsEqualGUID(graph.outputSubtype(), c.subtype));
   HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
   std::vector<OutputFrame> frames = graph.TakeFrames();
   ASSERT_EQ(run, S_OK) << frames.size() << " frames arrived";

@@ -218,6 +218,10 @@ TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
       {Container::kAvi, PixelFormat::kP010, Container::kAvi},  {Container::kAvi, PixelFormat::kY210, Container::kRaw},
       {Container::kY4m, PixelFormat::kYuy2, Container::kAvi},  {Container::kY4m, PixelFormat::kP010, Container::kY4m},
       {Container::kY4m, PixelFormat::kY210, Container::kY4m},  {Container::kRaw, PixelFormat::kRgb32, Container::kRaw},
+      // The decoder formats, which the command switches on in the converter.
+      {Container::kY4m, PixelFormat::kI420, Container::kY4m},  {Container::kAvi, PixelFormat::kI420, Container::kRaw},
+      {Container::kAvi, PixelFormat::kYv12, Container::kAvi},  {Container::kRaw, PixelFormat::kNv12, Container::kAvi},
+      {Container::kAvi, PixelFormat::kUyvy, Container::kRaw},  {Container::kRaw, PixelFormat::kYv12, Container::kRaw},
   };
   for (const FormatCase& c : cases) {
     const std::string name = PixelFormatName(c.format) + Extension(c.in) + Extension(c.out);

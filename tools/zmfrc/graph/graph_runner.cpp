@@ -65,8 +65,8 @@ IPin* FindPin(IBaseFilter* filter, const wchar_t* name) {
 }
 
 void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelFormat input) {
-  Ref<IZMFramerateConverter5> settings;
-  if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter5, reinterpret_cast<void**>(settings.out())))) {
+  Ref<IZMFramerateConverter6> settings;
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter6, reinterpret_cast<void**>(settings.out())))) {
     throw GraphError(Side::kConverter, "the converter has no settings interface");
   }
   // No input rate is set unless one is forced: the filter takes the input format's then.
@@ -76,6 +76,7 @@ void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelForm
       s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps))) : S_OK,
       settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE),
       settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE),
+      settings->SetAcceptDecoderFormats(IsDecoderFormat(input) ? TRUE : FALSE),
   };
   for (HRESULT hr : results) {
     if (FAILED(hr)) throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");

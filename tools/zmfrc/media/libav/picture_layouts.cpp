@@ -107,9 +107,17 @@ BufferPlanes PlanesOf(const VideoFormat& f, const uint8_t* buffer) {
   if (f.pixelFormat == PixelFormat::kRgb32) {
     p.data[0] = base + static_cast<ptrdiff_t>(line) * (f.height - 1);
     p.stride[0] = -line;
-  } else if (f.pixelFormat == PixelFormat::kP010) {
+  } else if (f.pixelFormat == PixelFormat::kP010 || f.pixelFormat == PixelFormat::kNv12) {
     p.data[1] = base + static_cast<ptrdiff_t>(line) * f.height;
     p.stride[1] = line;
+  } else if (f.pixelFormat == PixelFormat::kI420 || f.pixelFormat == PixelFormat::kYv12) {
+    // FFmpeg's yuv420p planes are Y, U, V; YV12 keeps V before U in memory.
+    uint8_t* first = base + static_cast<ptrdiff_t>(line) * f.height;
+    uint8_t* second = first + static_cast<ptrdiff_t>(line / 2) * (f.height / 2);
+    const bool uFirst = f.pixelFormat == PixelFormat::kI420;
+    p.data[1] = uFirst ? first : second;
+    p.data[2] = uFirst ? second : first;
+    p.stride[1] = p.stride[2] = line / 2;
   }
   return p;
 }
@@ -159,6 +167,10 @@ AVPixelFormat AvPixelFormatOf(PixelFormat format) {
     case PixelFormat::kYuy2: return AV_PIX_FMT_YUYV422;
     case PixelFormat::kP010: return AV_PIX_FMT_P010LE;
     case PixelFormat::kY210: return AV_PIX_FMT_Y210LE;
+    case PixelFormat::kNv12: return AV_PIX_FMT_NV12;
+    case PixelFormat::kYv12:  // the planes are swapped in PlanesOf
+    case PixelFormat::kI420: return AV_PIX_FMT_YUV420P;
+    case PixelFormat::kUyvy: return AV_PIX_FMT_UYVY422;
   }
   return AV_PIX_FMT_NONE;
 }
