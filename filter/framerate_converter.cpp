@@ -130,6 +130,12 @@ HRESULT CFramerateConverter::ResetStreamState() {
   return S_OK;
 }
 
+void CFramerateConverter::LetGoOfHeldPictures() {
+  CAutoLock lock(&m_csReceive);
+  ReleaseHeldSample();
+  LetGoOfPrevSample();
+}
+
 HRESULT CFramerateConverter::ReleaseHeldSample() {
   AssertLockHeld(&m_csReceive);
   if (m_pHeldSample != nullptr) {

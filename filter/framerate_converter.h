@@ -140,6 +140,7 @@ class CFramerateConverter : public CBaseFilter,
   // PinSite
   CCritSec* StreamingLock() override { return &m_csReceive; }
   bool SubtypeSwitchedOn(const GUID& subtype) override;
+  void LetGoOfHeldPictures() override;
   void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
   float OutputFramerate() override { return m_fOutputFps; }
   HRESULT ReceiveSample(IMediaSample* pSample) override;

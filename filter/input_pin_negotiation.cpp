@@ -66,13 +66,38 @@ HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
 STDMETHODIMP CFramerateConverterInputPin::ReceiveConnection(IPin* pConnector,
                                                             const AM_MEDIA_TYPE* pmt) {
   if (!IsConnected()) return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+  // Only the pin this one is connected to may give it a new type.
+  if (pConnector == nullptr || pConnector != m_Connected) return VFW_E_ALREADY_CONNECTED;
   return Reconnect(pmt);
 }
 
-// A connected pin given a new type by its upstream filter: the new type must keep the
-// major type and the subtype (unless it is a switched-on P010 or Y210, which the
-// downstream pin is asked about first); grown frames re-size the input buffers; then the
-// downstream pin and both pins take the type. A downstream S_FALSE ends the call before
+namespace {
+
+// A reconnection needs bigger input buffers when the frames grew or their bit count changed
+// (a top-down picture counts as smaller than a bottom-up one of the same size).
+bool FramesGrew(const BitmapFields& was, const BitmapFields& now) {
+  return now.width > was.width || now.height > was.height || now.bitCount != was.bitCount;
+}
+
+bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
+  return a.width == b.width && a.height == b.height && a.stride == b.stride &&
+         a.bottomUp == b.bottomUp && a.layout == b.layout && a.lineWidth == b.lineWidth;
+}
+
+LONG BufferBytes(const AM_MEDIA_TYPE* pmt, const BITMAPINFOHEADER* pHeader) {
+  return static_cast<LONG>(PictureBufferBytes(pmt, GetBitmapSize(pHeader)));
+}
+
+}  // namespace
+
+// A connected pin given a new type by its upstream filter. The new type must pass the
+// acceptance test of a first connection and keep the major type and the subtype (unless it
+// is a switched-on subtype, which the downstream pin is asked about first). The type passed
+// downstream is the output type of the new frames (the output frame duration). Before
+// anything changes, the output buffers grow to the new frame size or the reconnection is
+// refused; the samples of the old format that the filter holds are let go of (they cannot
+// be combined with frames of the new one), then grown frames re-size the input buffers, and
+// the downstream pin and both pins take the types. A downstream S_FALSE ends the call before
 // anything changes, so the downstream pin never receives a type that it declined.
 HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   if (pmt == nullptr) return E_POINTER;
@@ -80,14 +105,19 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   HRESULT hr = ConnectionMediaType(&current);
   if (FAILED(hr)) return hr;
   if (pmt->majortype != current.majortype) return VFW_E_TYPE_NOT_ACCEPTED;
+  hr = m_pFilter->CheckVideoType(pmt);
+  if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 
   CFramerateConverterOutputPin& output = m_pFilter->OutputPin();
+  CMediaType outputType;
+  hr = output.OutputTypeFor(*pmt, &outputType);
+  if (FAILED(hr)) return hr;
   IPin* pDownstream = output.GetConnected();
   const bool bSwitchedOn = m_pFilter->SubtypeSwitchedOn(pmt->subtype);
   bool bDeclined = false;
   if (bSwitchedOn) {
     if (pDownstream != nullptr) {
-      hr = pDownstream->QueryAccept(pmt);
+      hr = pDownstream->QueryAccept(&outputType);
       if (FAILED(hr)) return hr;
       bDeclined = hr != S_OK;
     }
@@ -99,26 +129,31 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   const BITMAPINFOHEADER* pNewHeader = GetBitmapHeader(pmt);
   if (pCurrentHeader == nullptr || pNewHeader == nullptr) return E_FAIL;
   if (bDeclined) return S_FALSE;
-  const BitmapFields was = ReadBitmapFields(pCurrentHeader);
-  const BitmapFields now = ReadBitmapFields(pNewHeader);
-  const bool bGrown =
-      now.width > was.width || now.height > was.height || now.bitCount != was.bitCount;
-  // Without an allocator there are no buffers yet: the upstream filter sizes them for
-  // the new type when it settles the allocator.
-  if (bGrown && m_pAllocator != nullptr) {
-    hr = ResizeBuffers(static_cast<LONG>(PictureBufferBytes(pmt, GetBitmapSize(pNewHeader))));
+  if (pDownstream != nullptr) {
+    hr = output.GrowBuffers(BufferBytes(&outputType, GetBitmapHeader(&outputType)));
     if (FAILED(hr)) return hr;
   }
 
   hr = S_OK;
   const CMediaType newType(*pmt, &hr);
   if (FAILED(hr)) return hr;
+  if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
+    m_pFilter->LetGoOfHeldPictures();
+  }
+  // Without an allocator there are no buffers yet: the upstream filter sizes them for
+  // the new type when it settles the allocator.
+  if (FramesGrew(ReadBitmapFields(pCurrentHeader), ReadBitmapFields(pNewHeader)) &&
+      m_pAllocator != nullptr) {
+    hr = ResizeBuffers(BufferBytes(pmt, pNewHeader));
+    if (FAILED(hr)) return hr;
+  }
+
   if (pDownstream != nullptr) {
-    hr = pDownstream->ReceiveConnection(&output, pmt);
+    hr = pDownstream->ReceiveConnection(&output, &outputType);
     if (FAILED(hr)) return hr;
   }
   SetMediaType(&newType);
-  return output.SetMediaType(&newType);
+  return output.SetMediaType(&outputType);
 }
 
 // Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends

@@ -34,6 +34,13 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   HRESULT SetMediaType(const CMediaType* pmt) override;
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
+  // The output type for frames of the input type `input`: a copy of it whose frame duration
+  // is the output frame duration (when the output rate is set).
+  HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt);
+  // The output buffers hold at least cbNeeded bytes: the agreed allocator is decommitted,
+  // given the size and committed again when smaller. A size it refuses (a sample still
+  // downstream) brings the old one back, committed, and that failure is the result.
+  HRESULT GrowBuffers(LONG cbNeeded);
 
   // The one frame maker: a new output frame made as `frame` says from the input geometry
   // snapshot `input` and one snapshot of the output geometry, then delivered. A frame that

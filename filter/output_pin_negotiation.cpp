@@ -32,8 +32,11 @@ HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pm
   if (!input.IsConnected()) return VFW_S_NO_MORE_ITEMS;
   CMediaType inputType;
   if (FAILED(input.ConnectionMediaType(&inputType))) return VFW_S_NO_MORE_ITEMS;
-  if (FAILED(pmt->Set(inputType))) return E_OUTOFMEMORY;
+  return OutputTypeFor(inputType, pmt);
+}
 
+HRESULT CFramerateConverterOutputPin::OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt) {
+  if (FAILED(pmt->Set(input))) return E_OUTOFMEMORY;
   const float fOutputFps = m_pFilter->OutputFramerate();
   const bool bVideoBlock =
       pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
@@ -80,4 +83,23 @@ HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
   hr = pAlloc->SetProperties(pProps, &granted);
   if (FAILED(hr)) return hr;
   return granted.cbBuffer < cbPicture ? E_FAIL : S_OK;
+}
+
+HRESULT CFramerateConverterOutputPin::GrowBuffers(LONG cbNeeded) {
+  if (m_pAllocator == nullptr) return S_OK;  // sized when the output pin connects
+  ALLOCATOR_PROPERTIES old{};
+  HRESULT hr = m_pAllocator->GetProperties(&old);
+  if (FAILED(hr)) return hr;
+  if (old.cbBuffer >= cbNeeded) return S_OK;
+  hr = m_pAllocator->Decommit();
+  if (FAILED(hr)) return hr;
+  ALLOCATOR_PROPERTIES props = old;
+  props.cbBuffer = cbNeeded;
+  ALLOCATOR_PROPERTIES granted{};
+  hr = m_pAllocator->SetProperties(&props, &granted);
+  if (SUCCEEDED(hr) && granted.cbBuffer < cbNeeded) hr = E_FAIL;
+  if (FAILED(hr)) m_pAllocator->SetProperties(&old, &granted);
+  // Committed again only while the pin streams; a stopped pin commits when it is activated.
+  const HRESULT hrCommit = IsStopped() ? S_OK : m_pAllocator->Commit();
+  return FAILED(hr) ? hr : hrCommit;
 }

@@ -27,6 +27,9 @@ class PinSite {
   virtual HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
   // A flush began (the caller holds the filter lock only).
   virtual void BeginInputFlush() = 0;
+  // The samples the filter holds (the previous and the pass-through sample) are let go of:
+  // their picture format is ending. Takes StreamingLock(); the caller must not hold it.
+  virtual void LetGoOfHeldPictures() = 0;
 
   virtual CFramerateConverterInputPin& InputPin() = 0;
   virtual CFramerateConverterOutputPin& OutputPin() = 0;

@@ -2,6 +2,7 @@
 
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
+#include "formats/video_type_check.h"
 #include "formats/wrapping_int.h"
 
 namespace {
@@ -21,12 +22,8 @@ int32_t WrappedAbs(int32_t height) {
 
 // The subtypes whose frames are always top-down, whatever the sign of biHeight.
 bool IsYuvSubtype(const GUID& subtype) {
-  for (const GUID* yuv : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_P010, &MEDIASUBTYPE_Y210,
-                          &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_IYUV,
-                          &MEDIASUBTYPE_I420, &MEDIASUBTYPE_UYVY}) {
-    if (IsEqualGUID(subtype, *yuv)) return true;
-  }
-  return false;
+  return IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_P010) ||
+         IsEqualGUID(subtype, MEDIASUBTYPE_Y210) || IsDecoderSubtype(subtype);
 }
 
 PixelLayout LayoutOf(const GUID& subtype) {

@@ -67,9 +67,10 @@ TEST_F(GraphConnectionTest, ASourceAskingForOneBufferStreamsWhileTheFilterHoldsA
   EXPECT_EQ(harness_->Stop(), S_OK);
 }
 
-// Upstream asks, in mid-stream, for larger frames while the filter keeps the previous
-// frame: the buffers cannot be re-sized, and the stream goes on in the old type.
-TEST_F(GraphConnectionTest, ARefusedGrowthInMidStreamLeavesTheStreamRunning) {
+// Upstream asks, in mid-stream, for larger frames while the filter keeps the previous frame
+// of its own allocator: the filter lets go of it (a frame of the old size cannot be combined
+// with the new ones), so the buffers are re-sized and the stream goes on in the new type.
+TEST_F(GraphConnectionTest, AGrowthInMidStreamLetsGoOfTheHeldFrameAndResizes) {
   const REFERENCE_TIME d = 400000;
   const CMediaType input = HarnessVideoType(MEDIASUBTYPE_RGB32, 16, 8, 32, d);
   ASSERT_EQ(harness_->ConnectInput(input), S_OK);
@@ -81,10 +82,13 @@ TEST_F(GraphConnectionTest, ARefusedGrowthInMidStreamLeavesTheStreamRunning) {
   IPin* upstream = nullptr;
   ASSERT_EQ(harness_->FilterInputPin()->ConnectedTo(&upstream), S_OK);
   const CMediaType grown = HarnessVideoType(MEDIASUBTYPE_RGB32, 32, 16, 32, d);
-  EXPECT_EQ(harness_->FilterInputPin()->ReceiveConnection(upstream, &grown),
-            VFW_E_BUFFERS_OUTSTANDING);
+  EXPECT_EQ(harness_->FilterInputPin()->ReceiveConnection(upstream, &grown), S_OK);
   upstream->Release();
-  EXPECT_EQ(Input().Geometry().width, 16);
+  EXPECT_EQ(Input().m_pPrevSample, nullptr);
+  EXPECT_EQ(Input().Geometry().width, 32);
+  ALLOCATOR_PROPERTIES props{};
+  ASSERT_EQ(harness_->InputAllocator()->GetProperties(&props), S_OK);
+  EXPECT_EQ(props.cbBuffer, 32 * 4 * 16);
 
   for (int n = 3; n < 6; n++) harness_->PushSample(HarnessInput::Timed(n * d, (n + 1) * d));
   ASSERT_TRUE(harness_->WaitStreamingIdle());

@@ -275,8 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                       1843200, true, 1},
         ReconnectCase{"TopDownToBottomUpCountsAsGrown", kRGB32, 640, -480, 32, kRGB32, 640, 480, 32,
                       0, true, S_OK, S_OK, 1228800, true, 1},
-        ReconnectCase{"BitCountChanged", kRGB32, 64, 48, 32, kRGB32, 64, 48, 24, 0, true, S_OK,
+        ReconnectCase{"BitCountChanged", kYUY2, 64, 48, 16, kYUY2, 64, 48, 24, 0, true, S_OK,
                       S_OK, 9216, true, 1},
+        // A reconnection takes only what a first connection would.
+        ReconnectCase{"RGB32Of24Bits", kRGB32, 64, 48, 32, kRGB32, 64, 48, 24, 0, true, S_OK,
+                      VFW_E_TYPE_NOT_ACCEPTED, 12288, false, 0},
+        ReconnectCase{"OddWidthYUY2", kYUY2, 640, 480, 16, kYUY2, 641, 480, 16, 0, true, S_OK,
+                      VFW_E_TYPE_NOT_ACCEPTED, 614400, false, 0},
         ReconnectCase{"SubtypeChanged", kRGB32, 640, 480, 32, kYUY2, 640, 480, 16, 0, true, S_OK,
                       VFW_E_TYPE_NOT_ACCEPTED, 1228800, false, 0},
         ReconnectCase{"P010WhileOff", kRGB32, 640, 480, 32, kP010, 640, 480, 24, 0, true, S_OK,
@@ -306,8 +311,9 @@ TEST_F(InputNegotiationTest, ReconnectionRefusesOtherMajorTypesAndMissingHeaders
   TestMediaType audio = VideoType(MEDIASUBTYPE_YUY2, 640, 480, 16);
   audio.get()->majortype = MEDIATYPE_Audio;
   EXPECT_EQ(Input().ReceiveConnection(&upstream_, audio.get()), VFW_E_TYPE_NOT_ACCEPTED);
+  // Without a picture header the type check refuses it, as for a first connection.
   TestMediaType shortBlock(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo, 87);
-  EXPECT_EQ(Input().ReceiveConnection(&upstream_, shortBlock.get()), E_FAIL);
+  EXPECT_EQ(Input().ReceiveConnection(&upstream_, shortBlock.get()), VFW_E_TYPE_NOT_ACCEPTED);
   EXPECT_EQ(Input().ReceiveConnection(&upstream_, nullptr), E_POINTER);
   EXPECT_EQ(Input().Geometry().width, 640);
 }

@@ -102,7 +102,9 @@ TEST_P(GraphRoads, OutputSlotsFollowTheRules) {
   ASSERT_EQ(graph.Build(MediaPath(c.clip), {c.outputFps, c.mode, c.fillFlags, c.acceptDecoderFormats}),
             S_OK);
   EXPECT_EQ(graph.outputFrameTime(), c.duration);
-  if (c.acceptDecoderFormats) EXPECT_TRUE(IsEqualGUID(graph.outputSubtype(), c.subtype));
+  if (c.acceptDecoderFormats) {
+    EXPECT_TRUE(IsEqualGUID(graph.outputSubtype(), c.subtype));
+  }
   HRESULT run = graph.RunToCompletion(kGraphTimeoutMs);
   std::vector<OutputFrame> frames = graph.TakeFrames();
   ASSERT_EQ(run, S_OK) << frames.size() << " frames arrived";
