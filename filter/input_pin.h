@@ -38,8 +38,6 @@ class CFramerateConverterInputPin : public CBaseInputPin {
  private:
   // The reconnection of a connected pin with a new type.
   HRESULT Reconnect(const AM_MEDIA_TYPE* pmt);
-  // Re-sizes the input connection's buffers for a picture of cbBuffer bytes.
-  HRESULT ResizeBuffers(LONG cbBuffer);
 
  public:
   PinSite* const m_pFilter;  // the owning filter, as its pins see it

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "allocator/dynamic_allocator.h"
+#include "filter/buffer_resize.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 #include "filter/pin_setup.h"
@@ -144,7 +145,8 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   // the new type when it settles the allocator.
   if (FramesGrew(ReadBitmapFields(pCurrentHeader), ReadBitmapFields(pNewHeader)) &&
       m_pAllocator != nullptr) {
-    hr = ResizeBuffers(BufferBytes(pmt, pNewHeader));
+    // A size the allocator refuses brings the old one back: the stream goes on in the old type.
+    hr = ResizeAllocatorBuffers(m_pAllocator, BufferBytes(pmt, pNewHeader), true);
     if (FAILED(hr)) return hr;
   }
 
@@ -154,29 +156,6 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   }
   SetMediaType(&newType);
   return output.SetMediaType(&outputType);
-}
-
-// Precondition: m_pAllocator is set. Decommit, new size, Commit; the first failure ends
-// it. A size that the allocator refuses or cannot commit (a sample still in use, a picture
-// larger than any buffer) brings the old size back, committed, so that the stream goes on
-// in the old type.
-HRESULT CFramerateConverterInputPin::ResizeBuffers(LONG cbBuffer) {
-  ALLOCATOR_PROPERTIES old{};
-  HRESULT hr = m_pAllocator->GetProperties(&old);
-  if (FAILED(hr)) return hr;
-  hr = m_pAllocator->Decommit();
-  if (FAILED(hr)) return hr;
-  ALLOCATOR_PROPERTIES props = old;
-  props.cbBuffer = cbBuffer;
-  ALLOCATOR_PROPERTIES granted{};
-  hr = m_pAllocator->SetProperties(&props, &granted);
-  if (SUCCEEDED(hr)) {
-    hr = m_pAllocator->Commit();
-    if (SUCCEEDED(hr)) return hr;
-    m_pAllocator->SetProperties(&old, &granted);
-  }
-  m_pAllocator->Commit();
-  return hr;
 }
 
 // The allocator the pin has (its own, or the one announced by NotifyAllocator), else a

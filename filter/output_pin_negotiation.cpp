@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/frame_duration.h"
+#include "filter/buffer_resize.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 #include "formats/bitmap_header.h"
@@ -87,19 +88,10 @@ HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
 
 HRESULT CFramerateConverterOutputPin::GrowBuffers(LONG cbNeeded) {
   if (m_pAllocator == nullptr) return S_OK;  // sized when the output pin connects
-  ALLOCATOR_PROPERTIES old{};
-  HRESULT hr = m_pAllocator->GetProperties(&old);
+  ALLOCATOR_PROPERTIES props{};
+  const HRESULT hr = m_pAllocator->GetProperties(&props);
   if (FAILED(hr)) return hr;
-  if (old.cbBuffer >= cbNeeded) return S_OK;
-  hr = m_pAllocator->Decommit();
-  if (FAILED(hr)) return hr;
-  ALLOCATOR_PROPERTIES props = old;
-  props.cbBuffer = cbNeeded;
-  ALLOCATOR_PROPERTIES granted{};
-  hr = m_pAllocator->SetProperties(&props, &granted);
-  if (SUCCEEDED(hr) && granted.cbBuffer < cbNeeded) hr = E_FAIL;
-  if (FAILED(hr)) m_pAllocator->SetProperties(&old, &granted);
+  if (props.cbBuffer >= cbNeeded) return S_OK;
   // Committed again only while the pin streams; a stopped pin commits when it is activated.
-  const HRESULT hrCommit = IsStopped() ? S_OK : m_pAllocator->Commit();
-  return FAILED(hr) ? hr : hrCommit;
+  return ResizeAllocatorBuffers(m_pAllocator, cbNeeded, !IsStopped());
 }
