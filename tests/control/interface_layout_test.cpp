@@ -26,6 +26,7 @@ TEST(PublicIdentifiers, HoldTheirPublishedValues) {
       {"IID_IZMFramerateConverter3", IID_IZMFramerateConverter3, "{9388CBF9-33E6-4D3A-B5EA-75923B12E997}"},
       {"IID_IZMFramerateConverter4", IID_IZMFramerateConverter4, "{AF80580C-0329-4FE7-AF8E-059F431A9265}"},
       {"IID_IZMFramerateConverter5", IID_IZMFramerateConverter5, "{46F32B74-105A-4152-8D73-51E87A45E868}"},
+      {"IID_IZMFramerateConverter6", IID_IZMFramerateConverter6, "{F40D9C47-1155-457B-A072-EDC9ACD05423}"},
       {"IID_IZMFillFrame", IID_IZMFillFrame, "{941E252A-7638-4010-A28F-73279C511E47}"},
       {"IID_IZMFramerateStatistics", IID_IZMFramerateStatistics, "{0DBD1637-5C9B-49B3-837A-DB6DDE091C07}"},
       {"CLSID_ZMFramerateConverter", CLSID_ZMFramerateConverter, "{EC826CE6-7BDD-448A-B0EA-E61542BF7722}"},
@@ -49,11 +50,11 @@ template <class T>
 struct Setting {
   int nSet, nGet;
   T value;
-  HRESULT (STDMETHODCALLTYPE IZMFramerateConverter5::*read)(T*);
+  HRESULT (STDMETHODCALLTYPE IZMFramerateConverter6::*read)(T*);
 };
 
 template <class T>
-void ExpectSlotsOf(void* p, IZMFramerateConverter5* named, const Setting<T>& c) {
+void ExpectSlotsOf(void* p, IZMFramerateConverter6* named, const Setting<T>& c) {
   typedef HRESULT(STDMETHODCALLTYPE * SetValue)(void*, T);
   typedef HRESULT(STDMETHODCALLTYPE * GetValue)(void*, T*);
   SCOPED_TRACE(c.nSet);
@@ -87,15 +88,16 @@ class SlotOrderTest : public ::testing::Test {
   CFramerateConverter* m_pFilter = nullptr;
 };
 
-// Every settings IID gives a table whose slots 3 to 14 are the chain's methods in version order;
+// Every settings IID gives a table whose slots 3 to 16 are the chain's methods in version order;
 // each setter slot changes its own setting (read back by name) and each getter slot reads it.
 TEST_F(SlotOrderTest, SettingsTablesHoldTheChainInVersionOrder) {
   for (const IID* iid : {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2, &IID_IZMFramerateConverter3,
-                         &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5}) {
+                         &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5,
+                         &IID_IZMFramerateConverter6}) {
     SCOPED_TRACE(Text(*iid));
     void* p = Query(*iid);
     ASSERT_NE(p, nullptr);
-    IZMFramerateConverter5* named = static_cast<IZMFramerateConverter5*>(static_cast<IZMFramerateConverter*>(p));
+    IZMFramerateConverter6* named = static_cast<IZMFramerateConverter6*>(static_cast<IZMFramerateConverter*>(p));
     const Setting<float> floats[] = {
         {3, 4, 24.0f, &IZMFramerateConverter5::GetOutputFramerate},
         {7, 8, 50.0f, &IZMFramerateConverter5::GetInputFramerate},
@@ -105,6 +107,7 @@ TEST_F(SlotOrderTest, SettingsTablesHoldTheChainInVersionOrder) {
         {9, 10, 77, &IZMFramerateConverter5::GetClientValue},
         {11, 12, 5, &IZMFramerateConverter5::GetAcceptP010},
         {13, 14, 9, &IZMFramerateConverter5::GetAcceptY210},
+        {15, 16, 4, &IZMFramerateConverter6::GetAcceptDecoderFormats},
     };
     for (const Setting<int>& c : ints) ExpectSlotsOf(p, named, c);
     // The mode's two methods take a second int.
