@@ -37,6 +37,9 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // The output type for frames of the input type `input`: a copy of it whose frame duration
   // is the output frame duration (when the output rate is set).
   HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt);
+  // Puts the output frame duration into a video type's frame duration (when the output rate
+  // is set and the block holds one).
+  void StampOutputFrameDuration(AM_MEDIA_TYPE* pmt);
   // The output buffers hold at least cbNeeded bytes: the agreed allocator is decommitted,
   // given the size and committed again when smaller. A size it refuses (a sample still
   // downstream) brings the old one back, committed, and that failure is the result.

@@ -38,6 +38,11 @@ HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pm
 
 HRESULT CFramerateConverterOutputPin::OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt) {
   if (FAILED(pmt->Set(input))) return E_OUTOFMEMORY;
+  StampOutputFrameDuration(pmt);
+  return S_OK;
+}
+
+void CFramerateConverterOutputPin::StampOutputFrameDuration(AM_MEDIA_TYPE* pmt) {
   const float fOutputFps = m_pFilter->OutputFramerate();
   const bool bVideoBlock =
       pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
@@ -46,7 +51,6 @@ HRESULT CFramerateConverterOutputPin::OutputTypeFor(const AM_MEDIA_TYPE& input, 
     const REFERENCE_TIME rtFrame = FrameDuration(fOutputFps);
     std::memcpy(pmt->pbFormat + kAvgTimePerFrameOffset, &rtFrame, sizeof rtFrame);
   }
-  return S_OK;
 }
 
 // Only while the input is connected; the geometry takes effect even when storing fails.

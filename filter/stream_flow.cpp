@@ -51,20 +51,18 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
 }
 
 // The conversion road: the pair (previous, current) goes to the routine of the combination
-// mode; the current sample is kept while it can still reach a slot. A type change waits until
-// a call has made a frame to carry it: a call that makes none (a dropped frame, no buffer)
-// leaves it pending.
+// mode; the current sample is kept while it can still reach a slot. A type that arrives on a
+// sample describes that sample and the ones after it: the frames of this call show the
+// previous sample, so it becomes pending after the call, as the output type (the output frame
+// duration), and goes out with the frames of the next call that makes any (a call that makes
+// none, a dropped frame or no buffer, leaves it pending).
 HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG llInput) {
   CFramerateConverterInputPin& pin = m_InputPin;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   pSample->GetTime(&tStart, &tStop);
-  AM_MEDIA_TYPE* pType = nullptr;
-  if (pSample->GetMediaType(&pType) == S_OK && pType != nullptr) {
-    if (pin.m_pNewType != nullptr) DeleteMediaType(pin.m_pNewType);
-    pin.m_pNewType = pType;  // the sample's copy is ours to keep
-    pin.m_bTypeChanged = 1;
-  }
+  AM_MEDIA_TYPE* pArrived = nullptr;
+  if (pSample->GetMediaType(&pArrived) != S_OK) pArrived = nullptr;
 
   HRESULT hr = S_OK;
   ConversionResult result;
@@ -74,6 +72,12 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
     hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, pin.m_pPrevSample,
                  pSample, pin.m_bTypeChanged, pin.m_pNewType, &result);
     if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
+  }
+  if (pArrived != nullptr) {
+    if (pin.m_pNewType != nullptr) DeleteMediaType(pin.m_pNewType);
+    m_OutputPin.StampOutputFrameDuration(pArrived);
+    pin.m_pNewType = pArrived;  // the sample's copy is ours to keep
+    pin.m_bTypeChanged = 1;
   }
 
   LetGoOfPrevSample();

@@ -155,8 +155,9 @@ TEST_F(ConversionTest, OutputFramesCarryThePreviousSamplesFlags) {
   }
 }
 
-// A type change waits for the next conversion call that makes frames, and every frame of that
-// call carries it.
+// A type that arrives on a sample goes out with the frames shown from that sample on: with the
+// next conversion call that makes frames, every frame of that call carrying it, at the output
+// frame duration.
 TEST_F(ConversionTest, TypeChangeStaysPendingUntilFramesCarryIt) {
   struct Case {
     const char* name;
@@ -173,12 +174,15 @@ TEST_F(ConversionTest, TypeChangeStaysPendingUntilFramesCarryIt) {
       // 29.97 to 23.97: the call of frame 3 drops frame 2 and makes nothing; the type goes to
       // the frame of the next call (slot 834376, from frame 3).
       {"call that drops", kFrame2997, 23.97f, 5, 3, 3, {2}},
+      // The call of frame 2 shows frame 1 in its two frames; the type goes with frame 2's.
+      {"call that shows the frame before", kFrame25, 50.0f, 4, 2, 6, {4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
     ASSERT_EQ(settings_->SetOutputFramerate(c.fOutput), S_OK);
     TestMediaType type = Rgb32Type(c.rtInput);
+    TestMediaType output = Rgb32Type(FrameDuration(c.fOutput));
     Connect(Rgb32Type(c.rtInput));
     ASSERT_EQ(harness_->Run(), S_OK);
     for (int n = 0; n < c.nFrames; ++n) {
@@ -196,7 +200,8 @@ TEST_F(ConversionTest, TypeChangeStaysPendingUntilFramesCarryIt) {
     for (size_t i = 0; i < out.size(); ++i) {
       if (out[i].bTypeAttached) {
         typed.push_back(static_cast<int>(i));
-        EXPECT_TRUE(out[i].mtAttached == CMediaType(*type.get()));
+        EXPECT_TRUE(out[i].mtAttached == CMediaType(*output.get()));
+        EXPECT_GE(out[i].nInputIndex, c.nTypedFrame) << "a frame shown from before the type";
       }
     }
     EXPECT_EQ(typed, c.typedOutputs);
