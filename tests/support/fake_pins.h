@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "baseclasses/streams.h"
@@ -99,8 +100,12 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   }
   STDMETHODIMP NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
-  STDMETHODIMP Receive(IMediaSample*) override {
+  STDMETHODIMP Receive(IMediaSample* pSample) override {
     ++samplesReceived;
+    if (pSample != nullptr) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      actualLengths.push_back(pSample->GetActualDataLength());
+    }
     return S_OK;
   }
   STDMETHODIMP ReceiveMultiple(IMediaSample**, LONG nSamples, LONG* nProcessed) override {
@@ -116,9 +121,16 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
   std::vector<AM_MEDIA_TYPE*> queried;   // types given to QueryAccept
   std::function<void()> onReceiveConnection;  // runs inside ReceiveConnection
   std::atomic<LONG> samplesReceived{0};       // by Receive and ReceiveMultiple
+  // The actual data length of each sample given to Receive, in order.
+  std::vector<LONG> ActualLengths() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return actualLengths;
+  }
 
  private:
   IMemAllocator* const allocator_;
+  std::mutex m_mutex;
+  std::vector<LONG> actualLengths;
 };
 
 // An allocator that records the request and grants it with the buffer size changed by

@@ -36,9 +36,18 @@ class CHeapAllocator : public CBaseAllocator {
       if (ppBuffer != nullptr) *ppBuffer = nullptr;
       return m_hrGetBuffer;
     }
+    {
+      CAutoLock lock(&m_csFlags);
+      m_GetBufferFlags.push_back(dwFlags);
+    }
     const HRESULT hr = CBaseAllocator::GetBuffer(ppBuffer, pStart, pEnd, dwFlags);
     if (SUCCEEDED(hr) && m_nBuffersBeforeFailure > 0) --m_nBuffersBeforeFailure;
     return hr;
+  }
+  // The flags of every GetBuffer call, in order.
+  std::vector<DWORD> GetBufferFlags() {
+    CAutoLock lock(&m_csFlags);
+    return m_GetBufferFlags;
   }
 
  protected:
@@ -78,4 +87,6 @@ class CHeapAllocator : public CBaseAllocator {
 
   const LONG m_cbLimit;
   std::vector<BYTE*> m_Buffers;
+  CCritSec m_csFlags;
+  std::vector<DWORD> m_GetBufferFlags;
 };
