@@ -4,7 +4,18 @@
 
 namespace {
 
-using DeliveryResultTest = StreamingTest;
+class DeliveryResultTest : public StreamingTest {
+ protected:
+  // The output queue has nothing queued and nothing being delivered (bounded wait).
+  bool WaitOutputQueueIdle() {
+    for (int i = 0; i < 1000; ++i) {
+      COutputQueue* pQueue = filter_->m_OutputPin.m_pOutputQueue;
+      if (pQueue && pQueue->IsIdle()) return true;
+      Sleep(5);
+    }
+    return false;
+  }
+};
 
 // Queued delivery: the output queue's worker keeps the sink's answer a moment after the sink
 // gave it, so a Receive in that moment still sees S_OK; once the answer shows, every later
@@ -50,8 +61,11 @@ TEST_F(DeliveryResultTest, TheSinksAnswerReachesUpstreamOnBothRoads) {
       // The sink has answered before the next sample comes.
       if (c.hrSink != S_OK && bDelivered) {
         ASSERT_TRUE(harness_->WaitSinkRefused(1));
-        // Time for the queue's worker to keep the answer before the last sample.
-        if (c.hrCanBlock == S_OK && n == 2) Sleep(100);
+        // The queue's worker keeps the answer before it goes idle; wait for that before the
+        // last sample, so that the last Receive sees it however loaded the machine is.
+        if (c.hrCanBlock == S_OK && n == 2) {
+          ASSERT_TRUE(WaitOutputQueueIdle());
+        }
       }
     }
     const std::vector<HRESULT> results = harness_->PushResults();
