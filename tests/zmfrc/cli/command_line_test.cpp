@@ -269,6 +269,14 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
       {"-c:v rawvideo -pix_fmt bgra", "rgb.avi", "rgb-out.avi", "bgra"},
       {"-strict -1 -pix_fmt yuv420p10le", "p010.y4m", "p010-out.y4m", "yuv420p10le"},
       {"-strict -1 -pix_fmt yuv422p10le", "y210.y4m", "y210-out.y4m", "yuv422p10le"},
+      // The decoder formats, which the command switches on in the converter.
+      {"-pix_fmt yuv420p", "i420.y4m", "i420-out.y4m", "yuv420p"},
+      {"-pix_fmt yuv420p -chroma_sample_location left", "mpeg2.y4m", "mpeg2-out.y4m", "yuv420p"},
+      {"-c:v rawvideo -pix_fmt yuv420p", "i420.avi", "i420-out.avi", "yuv420p"},
+      {"-c:v rawvideo -pix_fmt yuv420p -vtag IYUV", "iyuv.avi", "iyuv-out.avi", "yuv420p"},
+      {"-c:v rawvideo -pix_fmt yuv420p -vtag YV12", "yv12.avi", "yv12-out.avi", "yuv420p"},
+      {"-c:v rawvideo -pix_fmt nv12", "nv12.avi", "nv12-out.avi", "nv12"},
+      {"-c:v rawvideo -pix_fmt uyvy422 -vtag UYVY", "uyvy.avi", "uyvy-out.avi", "uyvy422"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
