@@ -140,6 +140,46 @@ TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
   }
 }
 
+// An AVI's audio into an AVI output: every audio stream copied, interleaved with the converted
+// video, sample for sample, and the video keeps its duration, so they stay in sync.
+TEST_F(CommandLine, AudioIsCopiedIntoAvi) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    const char* name;
+    const char* audio;  // FFmpeg's inputs and encoding of the audio streams
+    const char* fps;
+    int streams;
+  };
+  const Case cases[] = {
+      {"PCM 48 kHz, 25 to 24", "-f lavfi -i sine=r=48000:d=2 -map 0:v -map 1:a -c:a pcm_s16le", "24", 1},
+      {"two tracks, 25 to 60000/1001",
+       "-f lavfi -i sine=r=44100:d=2 -f lavfi -i sine=r=8000:f=300:d=2 -map 0:v -map 1:a -map 2:a -c:a pcm_s16le",
+       "60000/1001", 2},
+      {"MP3, 25 to 30", "-f lavfi -i sine=r=44100:d=2 -map 0:v -map 1:a -c:a libmp3lame", "30", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25:d=2 ") + c.audio +
+                    " -c:v rawvideo -pix_fmt yuyv422 in.avi").status, 0);
+    const Result r = Zmfrc(std::string("in.avi out.avi --quiet --fps ") + c.fps);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Result check = Shell("ffmpeg -nostdin -v error -i out.avi -f null -");
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.err, "");
+    for (int s = 0; s < c.streams; ++s) {
+      SCOPED_TRACE(s);
+      const std::string map = " -map 0:a:" + std::to_string(s) + " -c copy -f data ";
+      ASSERT_EQ(Shell("ffmpeg -nostdin -y -i in.avi" + map + "a.bin").status, 0);
+      ASSERT_EQ(Shell("ffmpeg -nostdin -y -i out.avi" + map + "b.bin").status, 0);
+      EXPECT_GT(ReadText(P("a.bin")).size(), 1000u);
+      EXPECT_EQ(ReadText(P("b.bin")), ReadText(P("a.bin")));
+    }
+    const std::string probe = "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 ";
+    EXPECT_NEAR(std::atof(Output(probe + "out.avi").c_str()), 2.0, 0.05);
+  }
+}
+
 // An AVI's audio is not lost without a word: each output that leaves it out says so on one line.
 TEST_F(CommandLine, AudioLeftOutIsNamed) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
@@ -151,7 +191,7 @@ TEST_F(CommandLine, AudioLeftOutIsNamed) {
   const std::pair<std::string, std::string> cases[] = {
       {"sound.avi out.y4m", left + "the output holds video only\n"},
       {"sound.avi out.raw", left + "the output holds video only\n"},
-      {"sound.avi out.avi", left + "the output holds video only\n"},
+      {"sound.avi out.avi", ""},  // copied (AudioIsCopiedIntoAvi)
       {"silent.avi out.y4m", ""},
   };
   for (const auto& [args, err] : cases) {

@@ -116,10 +116,12 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   } catch (const MediaError& e) {
     Rethrow(e, OutName(o.output));
   }
-  // Only a writer through FFmpeg's libraries copies other streams, and only from a reader
-  // through them.
+  // A writer through FFmpeg's libraries copies other streams from a reader through them; an AVI
+  // output copies an AVI input's audio.
   if (!libavOutput || input->container() != Container::kLibav) {
+    const bool audioCopied = InputAudioCopied(*input, o.outputContainer);
     for (const std::string& stream : reader.SideStreamNames()) {
+      if (audioCopied && stream.rfind("audio ", 0) == 0) continue;
       note(Name(o.input) + ": " + stream + " is left out: " +
            (libavOutput ? "the reader of this input gives the video only" : "the output holds video only"));
     }
@@ -152,7 +154,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     if (libavOutput) {
       writer = MakeLibavWriter(*out, o.output, o.libavOutput, format, reader, notes);
     } else {
-      writer = MakeWriter(o.outputContainer, *out, format);
+      writer = MakeWriter(o.outputContainer, *out, format, *input);
     }
     for (const std::string& text : notes) note(OutName(o.output) + ": " + text);
     return *writer;

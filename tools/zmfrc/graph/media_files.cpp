@@ -64,6 +64,7 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
       throw MediaError("does not exist");
     }
     in = &file_;
+    path_ = path;
   }
   switch (container_) {
     case Container::kByContent: throw MediaError("only standard input is told by its first bytes");
@@ -90,9 +91,21 @@ InputMedia::~InputMedia() {
   }
 }
 
-std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format) {
+bool InputAudioCopied(const InputMedia& input, Container output) {
+  return output == Container::kAvi && input.container() == Container::kAvi && !input.path().empty();
+}
+
+std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format,
+                                        const InputMedia& input) {
   switch (container) {
-    case Container::kAvi: return std::make_unique<AviWriter>(out.stream(), format);
+    case Container::kAvi: {
+      const auto* avi = dynamic_cast<const AviReader*>(&input.reader());
+      std::unique_ptr<AviAudioCopy> audio;
+      if (InputAudioCopied(input, container) && avi != nullptr && !avi->AudioTracks().empty()) {
+        audio = std::make_unique<AviAudioCopy>(avi->AudioTracks(), input.path().string());
+      }
+      return std::make_unique<AviWriter>(out.stream(), format, AviWriter::kDefaultRiffLimit, std::move(audio));
+    }
     case Container::kY4m: return std::make_unique<Y4mWriter>(out.stream(), format);
     case Container::kRaw: return std::make_unique<RawWriter>(out.stream(), format);
     case Container::kLibav:  // MakeLibavWriter

@@ -39,20 +39,29 @@ class InputMedia {
   InputMedia& operator=(const InputMedia&) = delete;
 
   FrameReader& reader() { return *reader_; }
+  const FrameReader& reader() const { return *reader_; }
   // The input's container: for kByContent, the one its first bytes told.
   Container container() const { return container_; }
+  // The file the input is read from (a copy of standard input for AVI); empty for a pipe.
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   Container container_;
+  std::filesystem::path path_;
   std::ifstream file_;
   std::unique_ptr<ReplayedInput> replayed_;
   std::filesystem::path spool_;
   std::unique_ptr<FrameReader> reader_;
 };
 
-// A writer of the container onto out's stream. Throws MediaError when the container cannot
+// A writer of the container onto out's stream. An AVI output of an AVI input copies the input's
+// audio streams beside the video (InputAudioCopied). Throws MediaError when the container cannot
 // hold the format (y4m and RGB32).
-std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format);
+std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format,
+                                        const InputMedia& input);
+
+// Whether an output of the container gets the input's audio streams by MakeWriter.
+bool InputAudioCopied(const InputMedia& input, Container output);
 
 // Throws UnusableError when an output through FFmpeg's libraries cannot be made with these
 // settings (container, codec or an encoder option unknown), before anything is written.

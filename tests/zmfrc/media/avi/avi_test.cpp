@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -110,6 +114,61 @@ TEST(AviOpenDml, SmallPartLimitSpreadsFramesOverAvixPartsAndReadsBack) {
                                       Find(bytes, "avih") + 8 + 16);
   EXPECT_LT(firstPart, 20u);
   EXPECT_GT(firstPart, 0u);
+}
+
+// Audio copied beside the video over several parts: the reader finds every chunk again, in
+// order and whole, the frames come back, each part has an index per stream, and the video data
+// stays aligned after audio chunks of odd sizes.
+TEST(AviAudio, ChunksInterleavedOverAvixPartsReadBack) {
+  const VideoFormat f = MakeFormat(PixelFormat::kRgb32, 32, 24, {25, 1});  // 3 KiB frames
+  const Frames frames = PatternFrames(f, 20);
+  // The input's audio: 8000 Hz 16-bit mono PCM, 41 chunks of 401 bytes (odd, to need padding).
+  const std::string source =
+      testing::TempDir() + "zmfrc_avi_audio_" + std::to_string(std::random_device{}()) + ".bin";
+  std::string audioBytes;
+  AviAudioTrack track;
+  for (int k = 0; k < 41; ++k) {
+    track.chunks.emplace_back(audioBytes.size(), 401);
+    for (int b = 0; b < 401; ++b) audioBytes += static_cast<char>(k * 7 + b);
+  }
+  { std::ofstream(source, std::ios::binary) << audioBytes; }
+  track.header.assign(56, 0);
+  std::memcpy(track.header.data(), "auds", 4);
+  const uint32_t words[][2] = {{20, 1}, {24, 8000}, {44, 2}};  // dwScale, dwRate, dwSampleSize
+  for (const auto& [at, v] : words) std::memcpy(track.header.data() + at, &v, 4);
+  track.format = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 0, 0};  // PCM 8000 Hz mono 16 bit
+
+  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+  {
+    AviWriter writer(out, f, 16 * 1024, std::make_unique<AviAudioCopy>(std::vector<AviAudioTrack>{track}, source));
+    for (const auto& frame : frames) writer.WriteFrame(frame);
+    writer.Finish();
+  }
+  std::remove(source.c_str());
+  const std::string bytes = out.str();
+  EXPECT_GE(Count(bytes, "AVIX"), 3u);
+  EXPECT_EQ(Count(bytes, "ix01"), Count(bytes, "ix00"));
+  EXPECT_EQ(ReadAvi(bytes).frames, frames);
+
+  std::istringstream in(bytes, std::ios::binary);
+  AviReader reader(in);
+  ASSERT_EQ(reader.AudioTracks().size(), 1u);
+  const AviAudioTrack& back = reader.AudioTracks()[0];
+  EXPECT_EQ(back.header, track.header);
+  EXPECT_EQ(back.format, track.format);
+  ASSERT_EQ(back.chunks.size(), track.chunks.size());
+  std::string read;
+  for (const auto& [offset, size] : back.chunks) read += bytes.substr(offset, size);
+  EXPECT_EQ(read, audioBytes);
+  // Interleaved: the first second of audio (20 chunks of 25 ms) lies before the last frame.
+  const size_t lastFrame = bytes.rfind("00dc");
+  EXPECT_LT(back.chunks[19].first, lastFrame);
+  EXPECT_GT(back.chunks[40].first, bytes.find("00dc"));
+  for (size_t at = bytes.find("00dc"); at != std::string::npos; at = bytes.find("00dc", at + 1)) {
+    if (ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 4) == FrameBytes(f)) {
+      EXPECT_EQ((at + 8) % 64, 0u);
+    }
+  }
 }
 
 // Frame data starts at multiples of 64 bytes in every part, whatever the frame size, so that

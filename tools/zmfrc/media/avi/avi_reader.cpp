@@ -93,6 +93,7 @@ AviReader::AviReader(std::istream& in) : in_(in) {
   } else {
     IndexFromMoviLists(0);
   }
+  if (!audio_.empty()) IndexAudio();
   if (declaredFrames_ >= 0 && static_cast<uint64_t>(declaredFrames_) > frames_) {
     warning_ = "the stream ends after " + std::to_string(frames_) +
                " of the " + std::to_string(declaredFrames_) + " frames its header announces";
@@ -194,6 +195,10 @@ void AviReader::ParseStreamList(uint64_t begin, uint64_t end, int stream) {
   if (strh.size() < avi::kStrhMinBytes) throw MediaError("the AVI stream header is truncated");
   if (ReadLE32(strh.data()) != avi::kVids || videoStream_ >= 0) {
     sideStreams_.push_back(SideStreamName(stream, ReadLE32(strh.data()), strf));
+    if (ReadLE32(strh.data()) == avi::kAuds && stream <= 99) {
+      audioStreams_.push_back(stream);
+      audio_.push_back(AviAudioTrack{strh, strf, {}});
+    }
     return;
   }
   if (stream > 99) return;
@@ -372,6 +377,28 @@ void AviReader::IndexFromMovi(uint64_t begin, uint64_t end) {
       AddEntry(pos + kChunkHeader, size);
     }
     pos += kChunkHeader + uint64_t{size} + (size & 1);
+  }
+}
+
+// The audio chunks of every movi list, in file order (a "rec " list walked into).
+void AviReader::IndexAudio() {
+  for (size_t m = 0; m + 1 < moviLists_.size(); m += 2) {
+    const uint64_t end = moviLists_[m + 1];
+    for (uint64_t pos = moviLists_[m]; pos + kChunkHeader <= end;) {
+      uint8_t h[12];
+      if (!ReadAt(pos, h, kChunkHeader)) return;
+      const uint32_t id = ReadLE32(h);
+      const uint32_t size = ReadLE32(h + 4);
+      if (id == avi::kList && size >= 4 && ReadAt(pos + kChunkHeader, h + 8, 4) && ReadLE32(h + 8) == avi::kRec) {
+        pos += 12;
+        continue;
+      }
+      if (pos + kChunkHeader + size > end) break;  // cut short
+      for (size_t t = 0; t < audioStreams_.size(); ++t) {
+        if (id == avi::AudioChunkId(audioStreams_[t])) audio_[t].chunks.emplace_back(pos + kChunkHeader, size);
+      }
+      pos += kChunkHeader + uint64_t{size} + (size & 1);
+    }
   }
 }
 

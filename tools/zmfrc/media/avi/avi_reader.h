@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/zmfrc/media/avi/avi_audio.h"
 #include "tools/zmfrc/media/frame_reader.h"
 
 class AviReader : public FrameReader {
@@ -19,6 +20,8 @@ class AviReader : public FrameReader {
   // Reads the frame's chunk straight into data.
   bool ReadFrameInto(uint8_t* data, size_t capacity) override;
   std::vector<std::string> SideStreamNames() const override { return sideStreams_; }
+  // The audio streams, with where their chunks lie, for copying into another AVI file.
+  const std::vector<AviAudioTrack>& AudioTracks() const { return audio_; }
 
  private:
   // Frames whose data lies at offset + k * stride for k < count, all of one size: the index of
@@ -46,6 +49,7 @@ class AviReader : public FrameReader {
   void IndexFromMoviLists(size_t firstPart);  // the movi lists of this part and later ones
   void IndexFromMovi(uint64_t begin, uint64_t end);
   void AddEntry(uint64_t offset, uint32_t size);
+  void IndexAudio();
   // Reads the block of index entries that entry `first` of `count` begins, when it begins one,
   // from an index whose entries start at `at`; false when they cannot be read.
   bool ReadEntries(uint64_t at, uint64_t first, uint64_t count, uint32_t entryBytes,
@@ -53,6 +57,8 @@ class AviReader : public FrameReader {
 
   std::istream& in_;
   std::vector<std::string> sideStreams_;
+  std::vector<AviAudioTrack> audio_;
+  std::vector<int> audioStreams_;  // the stream number of each of audio_
   uint64_t fileSize_ = 0;
   int videoStream_ = -1;
   uint32_t frameId_ = 0;     // "NNdc"

@@ -1,6 +1,7 @@
 #include "tools/zmfrc/media/avi/avi_writer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "tools/zmfrc/media/avi/avi_layout.h"
 #include "tools/zmfrc/media/byte_order.h"
@@ -46,6 +47,14 @@ std::vector<uint8_t> ListHeader(uint32_t id, uint32_t size, uint32_t type) {
   return b;
 }
 
+// A chunk holding data, with the pad byte of an odd size.
+std::vector<uint8_t> DataChunk(uint32_t id, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> b = ChunkHeader(id, static_cast<uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() & 1) b.push_back(0);
+  return b;
+}
+
 uint32_t Narrow(uint64_t v) {
   if (v > UINT32_MAX) throw MediaError("the AVI part grew beyond 4 GiB");
   return static_cast<uint32_t>(v);
@@ -53,8 +62,9 @@ uint32_t Narrow(uint64_t v) {
 
 }  // namespace
 
-AviWriter::AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit)
-    : out_(out), format_(format) {
+AviWriter::AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit,
+                     std::unique_ptr<AviAudioCopy> audio)
+    : out_(out), format_(format), audio_(std::move(audio)) {
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format));
   // Each frame chunk is followed by the JUNK chunk, if any, that aligns the next frame's data.
   frameStride_ = kChunkHeader + frameBytes_ + PaddingAt(frameBytes_);
@@ -94,7 +104,7 @@ void AviWriter::WriteHeaders() {
   AppendLE32(avih, avi::kAvifHasIndex);  // dwFlags
   AppendLE32(avih, 0);                  // dwTotalFrames (first part), patched
   AppendLE32(avih, 0);                  // dwInitialFrames
-  AppendLE32(avih, 1);                  // dwStreams
+  AppendLE32(avih, 1 + static_cast<uint32_t>(audio_ ? audio_->tracks().size() : 0));  // dwStreams
   AppendLE32(avih, frameBytes_ + kChunkHeader);
   AppendLE32(avih, static_cast<uint32_t>(format_.width));
   AppendLE32(avih, static_cast<uint32_t>(format_.height));
@@ -134,9 +144,17 @@ void AviWriter::WriteHeaders() {
   indx.resize(indx.size() + indxBytes, 0);
 
   const uint32_t strlBytes = 4 + Narrow(strh.size() + strf.size() + indx.size());
+  // Each audio stream: its header and format as the input has them, and a super index.
+  std::vector<std::vector<uint8_t>> audioStrl;
+  for (const AviAudioTrack& t : audio_ ? audio_->tracks() : std::vector<AviAudioTrack>()) {
+    std::vector<uint8_t> list = DataChunk(avi::kStrh, t.header);
+    const std::vector<uint8_t> f = DataChunk(avi::kStrf, t.format);
+    list.insert(list.end(), f.begin(), f.end());
+    audioStrl.push_back(std::move(list));
+  }
   const uint32_t odmlBytes = 4 + kChunkHeader + avi::kDmlhBytes;
-  const uint32_t hdrlBytes = 4 + Narrow(avih.size()) + kChunkHeader + strlBytes +
-                             kChunkHeader + odmlBytes;
+  uint32_t hdrlBytes = 4 + Narrow(avih.size()) + kChunkHeader + strlBytes + kChunkHeader + odmlBytes;
+  for (const auto& list : audioStrl) hdrlBytes += Narrow(kChunkHeader + 4 + list.size() + indx.size());
 
   Put(ListHeader(avi::kRiff, 0, avi::kAvi));  // size patched by EndPart
   Put(ListHeader(avi::kList, hdrlBytes, avi::kHdrl));
@@ -148,6 +166,12 @@ void AviWriter::WriteHeaders() {
   Put(strf);
   superIndexOffset_ = Position();
   Put(indx);
+  for (const auto& list : audioStrl) {
+    Put(ListHeader(avi::kList, Narrow(4 + list.size() + indx.size()), avi::kStrl));
+    Put(list);
+    audioSuperIndexOffsets_.push_back(Position());
+    Put(indx);
+  }
   Put(ListHeader(avi::kList, odmlBytes, avi::kOdml));
   dmlhOffset_ = Position();
   std::vector<uint8_t> dmlh = ChunkHeader(avi::kDmlh, avi::kDmlhBytes);
@@ -156,6 +180,7 @@ void AviWriter::WriteHeaders() {
 }
 
 uint32_t AviWriter::DataOffset(const Part& part, uint32_t i) const {
+  if (audio_) return part.frameOffsets[i];
   return Narrow(part.firstData + uint64_t{i} * frameStride_);
 }
 
@@ -172,6 +197,7 @@ void AviWriter::BeginPart() {
   Put(ListHeader(avi::kList, 0, avi::kMovi));
   Put(Junk(PaddingAt(Position())));
   part.firstData = Narrow(Position() + kChunkHeader - part.riffStart);
+  part.audio.resize(audio_ ? audio_->tracks().size() : 0);
   parts_.push_back(part);
 }
 
@@ -200,23 +226,31 @@ void AviWriter::EndPart() {
     }
   }
   Put(ix);
+
+  for (size_t t = 0; t < part.audio.size(); ++t) {
+    Part::AudioIndex& a = part.audio[t];
+    a.indexOffset = Position();
+    a.indexBytes = Narrow(kChunkHeader + avi::kIndexHeaderBytes + a.chunks.size() * avi::kStandardEntryBytes);
+    std::vector<uint8_t> ax = ChunkHeader(avi::StandardIndexId(1 + static_cast<int>(t)), a.indexBytes - kChunkHeader);
+    AppendLE16(ax, 2);
+    ax.push_back(0);
+    ax.push_back(avi::kIndexOfChunks);
+    AppendLE32(ax, Narrow(a.chunks.size()));
+    AppendLE32(ax, avi::AudioChunkId(1 + static_cast<int>(t)));
+    AppendLE64(ax, part.riffStart);
+    AppendLE32(ax, 0);
+    const std::vector<uint8_t>& header = audio_->tracks()[t].header;
+    const uint32_t sampleSize = header.size() >= 48 ? ReadLE32(header.data() + 44) : 0;
+    for (const auto& [offset, size] : a.chunks) {
+      AppendLE32(ax, offset);
+      AppendLE32(ax, size);
+      a.duration += sampleSize != 0 ? size / sampleSize : 1;
+    }
+    Put(ax);
+  }
   const uint64_t moviEnd = Position();
   PutAt(part.moviStart - kChunkHeader, ChunkHeader(avi::kList, Narrow(moviEnd - part.moviStart)));
-
-  if (parts_.size() == 1) {
-    std::vector<uint8_t> idx1 = ChunkHeader(avi::kIdx1, count * avi::kIdx1EntryBytes);
-    for (uint32_t i = 0; i < count; ++i) {
-      AppendLE32(idx1, avi::FrameChunkId(0, 'c'));
-      AppendLE32(idx1, avi::kAviifKeyframe);
-      AppendLE32(idx1, Narrow(DataOffset(part, i) - kChunkHeader - part.moviStart));  // from "movi"
-      AppendLE32(idx1, frameBytes_);
-      if (idx1.size() >= kBlock * avi::kIdx1EntryBytes) {
-        Put(idx1);
-        idx1.clear();
-      }
-    }
-    Put(idx1);
-  }
+  if (parts_.size() == 1) WriteIdx1(part);
   const uint64_t riffEnd = Position();
   PutAt(part.riffStart + 4, [&] {
     std::vector<uint8_t> b;
@@ -225,30 +259,93 @@ void AviWriter::EndPart() {
   }());
 }
 
+// The legacy index of the first part: every chunk in file order, offsets from "movi".
+void AviWriter::WriteIdx1(const Part& part) {
+  struct Entry {
+    uint32_t offset, id, flags, size;
+  };
+  std::vector<uint8_t> idx1;
+  constexpr size_t kBlock = 512;
+  const auto put = [&](const Entry& e) {
+    AppendLE32(idx1, e.id);
+    AppendLE32(idx1, e.flags);
+    AppendLE32(idx1, Narrow(e.offset - kChunkHeader - part.moviStart));  // from "movi"
+    AppendLE32(idx1, e.size);
+    if (idx1.size() >= kBlock * avi::kIdx1EntryBytes) {
+      Put(idx1);
+      idx1.clear();
+    }
+  };
+  const auto frame = [&](uint32_t i) {
+    return Entry{DataOffset(part, i), avi::FrameChunkId(0, 'c'), avi::kAviifKeyframe, frameBytes_};
+  };
+  uint64_t count = part.frames;
+  for (const Part::AudioIndex& a : part.audio) count += a.chunks.size();
+  Put(ChunkHeader(avi::kIdx1, Narrow(count * avi::kIdx1EntryBytes)));
+  if (part.audio.empty()) {
+    // Video alone: the entries go out a block at a time, with no index in memory.
+    for (uint32_t i = 0; i < part.frames; ++i) put(frame(i));
+  } else {
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < part.frames; ++i) entries.push_back(frame(i));
+    for (size_t t = 0; t < part.audio.size(); ++t) {
+      for (const auto& [offset, size] : part.audio[t].chunks) {
+        entries.push_back({offset, avi::AudioChunkId(1 + static_cast<int>(t)), avi::kAviifKeyframe, size});
+      }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
+    for (const Entry& e : entries) put(e);
+  }
+  Put(idx1);
+}
+
+// Ends the part and begins the next when `bytes` more would take it past the limit.
+void AviWriter::MakeRoom(uint64_t bytes) {
+  const Part& part = parts_.back();
+  uint64_t entries = uint64_t{part.frames} + 1;
+  for (const Part::AudioIndex& a : part.audio) entries += a.chunks.size() + 1;
+  const uint64_t indexes = (1 + part.audio.size()) * (kChunkHeader + avi::kIndexHeaderBytes) +
+                           entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) + kChunkHeader;
+  bool empty = part.frames == 0;
+  for (const Part::AudioIndex& a : part.audio) empty = empty && a.chunks.empty();
+  if (!empty && Position() + bytes + indexes - part.riffStart > riffLimit_) {
+    EndPart();
+    BeginPart();
+  }
+}
+
+void AviWriter::WriteAudioChunk(size_t track, const std::vector<uint8_t>& data) {
+  MakeRoom(kChunkHeader + data.size() + 1 + 2 * kDataAlignment);
+  Part& part = parts_.back();
+  part.audio[track].chunks.emplace_back(Narrow(Position() + kChunkHeader - part.riffStart), Narrow(data.size()));
+  Put(DataChunk(avi::AudioChunkId(1 + static_cast<int>(track)), data));
+  Put(Junk(PaddingAt(Position())));  // the next frame's data stays aligned
+}
+
 void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   if (finished_) throw MediaError("frame written after the AVI file was finished");
   if (size != frameBytes_) throw MediaError("a frame has the wrong size for the AVI file");
+  MakeRoom(frameStride_);
   Part* part = &parts_.back();
-  // Room for this frame and the part's indexes, including the legacy one of the first part.
-  const uint64_t entries = uint64_t{part->frames} + 1;
-  const uint64_t indexes = kChunkHeader + avi::kIndexHeaderBytes +
-                           entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) +
-                           kChunkHeader;
-  if (part->frames != 0 && Position() + frameStride_ + indexes - part->riffStart > riffLimit_) {
-    EndPart();
-    BeginPart();
-    part = &parts_.back();
-  }
+  if (audio_) part->frameOffsets.push_back(Narrow(Position() + kChunkHeader - part->riffStart));
   Put(ChunkHeader(avi::FrameChunkId(0, 'c'), frameBytes_));
   ++part->frames;
   WriteInPieces(out_, data, size);
   Put(Junk(frameStride_ - kChunkHeader - frameBytes_));
   if (!out_) throw MediaError("cannot write the AVI file");
   ++totalFrames_;
+  if (audio_) {
+    const Rate& r = format_.rate;
+    const double nextFrame = static_cast<double>(totalFrames_) * static_cast<double>(r.den) / static_cast<double>(r.num);
+    audio_->CopyUpTo(nextFrame, [&](size_t track, const std::vector<uint8_t>& chunk) { WriteAudioChunk(track, chunk); });
+  }
 }
 
 void AviWriter::Finish() {
   if (finished_) return;
+  if (audio_) {
+    audio_->CopyUpTo(HUGE_VAL, [&](size_t track, const std::vector<uint8_t>& chunk) { WriteAudioChunk(track, chunk); });
+  }
   EndPart();
   finished_ = true;
   const uint32_t total = Narrow(totalFrames_);
@@ -275,6 +372,21 @@ void AviWriter::Finish() {
     AppendLE32(indx, p.frames);
   }
   PutAt(superIndexOffset_ + kChunkHeader, indx);
+  for (size_t t = 0; t < audioSuperIndexOffsets_.size(); ++t) {
+    std::vector<uint8_t> ai;
+    AppendLE16(ai, 4);
+    ai.push_back(0);
+    ai.push_back(avi::kIndexOfIndexes);
+    AppendLE32(ai, Narrow(parts_.size()));
+    AppendLE32(ai, avi::AudioChunkId(1 + static_cast<int>(t)));
+    for (int i = 0; i < 3; ++i) AppendLE32(ai, 0);
+    for (const Part& p : parts_) {
+      AppendLE64(ai, p.audio[t].indexOffset);
+      AppendLE32(ai, p.audio[t].indexBytes);
+      AppendLE32(ai, p.audio[t].duration);
+    }
+    PutAt(audioSuperIndexOffsets_[t] + kChunkHeader, ai);
+  }
   out_.flush();
   if (!out_) throw MediaError("cannot write the AVI file");
 }

@@ -1,10 +1,14 @@
-// Writes uncompressed RIFF AVI with an OpenDML index, splitting into AVIX parts as it grows.
+// Writes uncompressed RIFF AVI with an OpenDML index, splitting into AVIX parts as it grows,
+// with the audio of an AVI input copied beside the video, interleaved by time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
+#include "tools/zmfrc/media/avi/avi_audio.h"
 #include "tools/zmfrc/media/frame_writer.h"
 
 class AviWriter : public FrameWriter {
@@ -15,8 +19,11 @@ class AviWriter : public FrameWriter {
   static constexpr uint32_t kMaxParts = 256;
 
   // out must be seekable (a file); it is written from its current position 0. riffLimit is
-  // clamped to at least one frame per part. Throws MediaError for an unusable format.
-  AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit = kDefaultRiffLimit);
+  // clamped to at least one frame per part. audio, when given, is copied as streams 1, 2, ...:
+  // after each frame the chunks that start before the next frame, the rest at Finish. Throws
+  // MediaError for an unusable format.
+  AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riffLimit = kDefaultRiffLimit,
+            std::unique_ptr<AviAudioCopy> audio = nullptr);
 
   using FrameWriter::WriteFrame;
   void WriteFrame(const uint8_t* data, size_t size) override;
@@ -32,9 +39,22 @@ class AviWriter : public FrameWriter {
     uint32_t firstData = 0;
     uint64_t indexOffset = 0;      // offset of this part's ix00 chunk
     uint32_t indexBytes = 0;       // its size with its header
+    // With audio the chunks do not follow at one stride: each frame's data offset, and each
+    // audio track's chunks (data offset, size), relative to riffStart.
+    std::vector<uint32_t> frameOffsets;
+    struct AudioIndex {
+      std::vector<std::pair<uint32_t, uint32_t>> chunks;
+      uint64_t indexOffset = 0;
+      uint32_t indexBytes = 0;
+      uint32_t duration = 0;  // in the stream's ticks
+    };
+    std::vector<AudioIndex> audio;
   };
 
   uint32_t DataOffset(const Part& part, uint32_t i) const;
+  void MakeRoom(uint64_t bytes);
+  void WriteAudioChunk(size_t track, const std::vector<uint8_t>& data);
+  void WriteIdx1(const Part& part);
   void BeginPart();
   void EndPart();
   void WriteHeaders();
@@ -53,5 +73,7 @@ class AviWriter : public FrameWriter {
   uint64_t strhLengthOffset_ = 0;       // of strh dwLength
   uint64_t superIndexOffset_ = 0;  // offset of the "indx" chunk
   uint64_t dmlhOffset_ = 0;        // offset of the "dmlh" chunk
+  std::unique_ptr<AviAudioCopy> audio_;
+  std::vector<uint64_t> audioSuperIndexOffsets_;
   bool finished_ = false;
 };
