@@ -139,27 +139,35 @@ TEST_F(LibavCommand, PassThroughKeepsTheTimesOfAVariableRateRecording) {
   EXPECT_NEAR(lastFrame("same.mkv"), lastFrame("phone.mp4"), 0.05);
 }
 
-// FFV1 in and out: every output picture is the input picture the stats name, bit for bit.
+// Lossless codecs in and out (FFV1, and raw video in NUT for NV12): every output picture is the
+// input picture the stats name, bit for bit, and no conversion is noted on the way.
 TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"yuv422p", "--fps 30"},
-      {"yuv422p10le", "--fps 50"},
-      {"bgr0", "--fps 20"},
+  struct Case {
+    const char* pixFmt;
+    const char* codec;
+    const char* container;
+    const char* args;
   };
-  for (const auto& [pixFmt, args] : cases) {
-    SCOPED_TRACE(pixFmt);
-    Make(std::string("-y -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v ffv1 -pix_fmt ") + pixFmt, "in.mkv");
-    const Result r = Zmfrc(std::string("in.mkv out.mkv --codec ffv1 --stats stats.json ") + args);
+  const Case cases[] = {
+      {"yuv420p", "ffv1", "mkv", "--fps 30"},  {"yuv422p", "ffv1", "mkv", "--fps 30"},
+      {"yuv422p10le", "ffv1", "mkv", "--fps 50"}, {"bgr0", "ffv1", "mkv", "--fps 20"},
+      {"nv12", "rawvideo", "nut", "--fps 30"},   {"uyvy422", "rawvideo", "nut", "--fps 50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pixFmt);
+    const std::string in = std::string("in.") + c.container, out = std::string("out.") + c.container;
+    Make(std::string("-y -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v ") + c.codec + " -pix_fmt " + c.pixFmt, in);
+    const Result r = Zmfrc(in + " " + out + " --codec " + c.codec + " --stats stats.json " + c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;  // no lossy conversion on the way
-    EXPECT_EQ(Probe("out.mkv", "pix_fmt"), pixFmt);
-    const std::vector<std::string> in = PictureDigests("in.mkv"), out = PictureDigests("out.mkv");
+    EXPECT_EQ(Probe(out, "pix_fmt"), c.pixFmt);
+    const std::vector<std::string> before = PictureDigests(in), after = PictureDigests(out);
     const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
-    ASSERT_EQ(out.size(), sources.size());
-    ASSERT_EQ(in.size(), 25u);
-    for (size_t k = 0; k < out.size(); ++k) {
-      ASSERT_LT(static_cast<size_t>(sources[k]), in.size());
-      EXPECT_EQ(out[k], in[sources[k]]) << "output frame " << k;
+    ASSERT_EQ(after.size(), sources.size());
+    ASSERT_EQ(before.size(), 25u);
+    for (size_t k = 0; k < after.size(); ++k) {
+      ASSERT_LT(static_cast<size_t>(sources[k]), before.size());
+      EXPECT_EQ(after[k], before[sources[k]]) << "output frame " << k;
     }
   }
 }

@@ -130,10 +130,13 @@ TEST(LibavPictures, LayoutsOfDecodedFormats) {
     bool exact;
   };
   const Case cases[] = {
-      {AV_PIX_FMT_YUV422P, PixelFormat::kYuy2, true},     {AV_PIX_FMT_YUYV422, PixelFormat::kYuy2, true},
-      {AV_PIX_FMT_BGR0, PixelFormat::kRgb32, true},       {AV_PIX_FMT_P010LE, PixelFormat::kP010, true},
-      {AV_PIX_FMT_YUV420P, PixelFormat::kYuy2, false},    {AV_PIX_FMT_GBRP, PixelFormat::kRgb32, false},
-      {AV_PIX_FMT_YUV420P12LE, PixelFormat::kP010, false}, {AV_PIX_FMT_YUV444P10LE, PixelFormat::kY210, false},
+      {AV_PIX_FMT_YUV422P, PixelFormat::kYuy2, true},      {AV_PIX_FMT_YUYV422, PixelFormat::kYuy2, true},
+      {AV_PIX_FMT_UYVY422, PixelFormat::kUyvy, true},      {AV_PIX_FMT_BGR0, PixelFormat::kRgb32, true},
+      {AV_PIX_FMT_P010LE, PixelFormat::kP010, true},       {AV_PIX_FMT_YUV420P, PixelFormat::kI420, true},
+      {AV_PIX_FMT_YUVJ420P, PixelFormat::kI420, true},     {AV_PIX_FMT_NV12, PixelFormat::kNv12, true},
+      {AV_PIX_FMT_NV21, PixelFormat::kI420, false},        {AV_PIX_FMT_YUV444P, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_GBRP, PixelFormat::kRgb32, false},       {AV_PIX_FMT_YUV420P12LE, PixelFormat::kP010, false},
+      {AV_PIX_FMT_YUV444P10LE, PixelFormat::kY210, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AvPixelFormatName(c.decoded));

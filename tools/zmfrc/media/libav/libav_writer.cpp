@@ -151,7 +151,7 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
   encoder_->framerate = rate;
   encoder_->time_base = av_inv_q(rate);
   encoder_->pix_fmt = EncoderFormat(codec, AvPixelFormatOf(format_.pixelFormat),
-                                    input ? input->DecodedFormat() : AV_PIX_FMT_NONE);
+                                    input ? WithoutRangeAlias(input->DecodedFormat()) : AV_PIX_FMT_NONE);
   if (format_.aspectX != 0 && format_.aspectY != 0) {
     av_reduce(&encoder_->sample_aspect_ratio.num, &encoder_->sample_aspect_ratio.den, format_.aspectX,
               format_.aspectY, INT_MAX);
@@ -194,17 +194,16 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
 }
 
 void LibavWriter::KeepColours(const AVCodecParameters& in) {
-  // The pictures keep their primaries, transfer and matrix through the converter (libswscale
-  // changes no matrix between YUV layouts); the range only where no full-range format was
-  // converted, as libswscale brings those to the video range.
+  // The pictures keep their primaries, transfer, matrix and range through the converter
+  // (libswscale changes neither matrix nor range between YUV layouts, full-range aliases being
+  // read as their twins); RGB pictures get the encoder's own.
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(in.format));
+  if (d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB)) return;
   encoder_->color_primaries = in.color_primaries;
   encoder_->color_trc = in.color_trc;
   encoder_->colorspace = in.color_space;
   encoder_->chroma_sample_location = in.chroma_location;
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(in.format));
-  const bool rgb = d != nullptr && (d->flags & AV_PIX_FMT_FLAG_RGB);
-  const bool fullRangeFormat = d != nullptr && std::string(d->name).rfind("yuvj", 0) == 0;
-  if (!rgb && !fullRangeFormat) encoder_->color_range = in.color_range;
+  encoder_->color_range = in.color_range;
 }
 
 void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatContext& demuxer, int videoIndex) {

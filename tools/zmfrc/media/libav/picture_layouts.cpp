@@ -1,8 +1,7 @@
 #include "tools/zmfrc/media/libav/picture_layouts.h"
 
-#include <cstring>
-
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -135,11 +134,24 @@ void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW,
 
 }  // namespace
 
+AVPixelFormat WithoutRangeAlias(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: return format;
+  }
+}
+
 ConverterLayout LayoutForDecoded(AVPixelFormat decoded) {
-  switch (decoded) {
+  switch (WithoutRangeAlias(decoded)) {
+    case AV_PIX_FMT_YUV420P: return {PixelFormat::kI420, true};
+    case AV_PIX_FMT_NV12: return {PixelFormat::kNv12, true};
+    case AV_PIX_FMT_UYVY422: return {PixelFormat::kUyvy, true};
     case AV_PIX_FMT_YUYV422:
-    case AV_PIX_FMT_YUV422P:
-    case AV_PIX_FMT_UYVY422: return {PixelFormat::kYuy2, true};
+    case AV_PIX_FMT_YUV422P: return {PixelFormat::kYuy2, true};
     case AV_PIX_FMT_BGRA:
     case AV_PIX_FMT_BGR0:
     case AV_PIX_FMT_RGBA:
@@ -155,10 +167,9 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded) {
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(decoded);
   if (d == nullptr) return {PixelFormat::kYuy2, false};
   if (d->flags & AV_PIX_FMT_FLAG_RGB) return {PixelFormat::kRgb32, false};
-  if (d->nb_components > 0 && d->comp[0].depth > 8) {
-    return {d->log2_chroma_h == 1 ? PixelFormat::kP010 : PixelFormat::kY210, false};
-  }
-  return {PixelFormat::kYuy2, false};
+  const bool chroma420 = d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
+  if (d->nb_components > 0 && d->comp[0].depth > 8) return {chroma420 ? PixelFormat::kP010 : PixelFormat::kY210, false};
+  return {chroma420 ? PixelFormat::kI420 : PixelFormat::kYuy2, false};
 }
 
 AVPixelFormat AvPixelFormatOf(PixelFormat format) {
@@ -188,16 +199,19 @@ PictureImporter::~PictureImporter() {
 void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
   const int w = target_.width;
   const int h = target_.height;
-  const auto decoded = static_cast<AVPixelFormat>(picture.format);
+  // A full-range alias is read as its twin, so that libswscale keeps the values as they are.
+  const AVPixelFormat decoded = WithoutRangeAlias(static_cast<AVPixelFormat>(picture.format));
   const bool sameSize = picture.width == w && picture.height == h;
   const PixelFormat target = target_.pixelFormat;
-  if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
-    PlanarToP010(picture.data, picture.linesize, w, h, frame);
+  if (sameSize && decoded == AvPixelFormatOf(target)) {
+    // The same layout: a plain copy (libswscale 6 loses NV12's chroma plane in its own copy).
+    BufferPlanes dst = PlanesOf(target_, frame);
+    av_image_copy(dst.data, dst.stride, const_cast<const uint8_t**>(picture.data),
+                  picture.linesize, decoded, w, h);
     return;
   }
-  if (sameSize && target == PixelFormat::kY210 && decoded == AV_PIX_FMT_Y210LE) {
-    const size_t line = static_cast<size_t>(LineBytes(target, w));
-    for (int y = 0; y < h; ++y) std::memcpy(frame + line * y, picture.data[0] + picture.linesize[0] * y, line);
+  if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
+    PlanarToP010(picture.data, picture.linesize, w, h, frame);
     return;
   }
   if (target == PixelFormat::kY210) {
@@ -249,6 +263,10 @@ void PictureExporter::Export(const uint8_t* frame, AVFrame& picture) {
     return;
   }
   const BufferPlanes src = PlanesOf(source_, frame);
+  if (sameSize && AvPixelFormatOf(source_.pixelFormat) == encoderFormat_) {
+    av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(src.data), src.stride, encoderFormat_, w, h);
+    return;
+  }
   Rescaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height, encoderFormat_);
   sws_scale(sws_, src.data, src.stride, 0, h, picture.data, picture.linesize);
 }

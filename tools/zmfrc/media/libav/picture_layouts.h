@@ -24,6 +24,10 @@ struct ConverterLayout {
 };
 ConverterLayout LayoutForDecoded(AVPixelFormat decoded);
 
+// The twin of one of FFmpeg's full-range aliases (yuvj420p → yuv420p); any other format as it is.
+// The range is the stream's colour description, not the samples' layout.
+AVPixelFormat WithoutRangeAlias(AVPixelFormat format);
+
 // FFmpeg's name of the frame buffer layout of a pixel format (bgra, yuyv422, p010le, y210le).
 AVPixelFormat AvPixelFormatOf(PixelFormat format);
 
