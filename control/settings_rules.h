@@ -21,3 +21,9 @@ inline bool IsAcceptedFramerate(float fRate) { return fRate > 0.0f; }
 inline bool IsAcceptedCombineMode(int nMode) {
   return nMode == ZMCOMBINE_Field || nMode == ZMCOMBINE_Progressive;
 }
+
+// A frame interpolation: one of ZMInterpolation.
+inline bool IsAcceptedInterpolation(int nInterpolation) {
+  return nInterpolation == ZMINTERPOLATE_None || nInterpolation == ZMINTERPOLATE_Blend ||
+         nInterpolation == ZMINTERPOLATE_Motion;
+}

@@ -50,3 +50,31 @@ HRESULT ReadStoredSettings(IStream* pStream, StoredSettings* pSettings) {
   pSettings->nCombineMode = nMode;
   return hr;
 }
+
+DWORD StreamVersionFor(int nInterpolation) {
+  return nInterpolation == ZMINTERPOLATE_None ? 0 : kInterpolationStreamVersion;
+}
+
+HRESULT WriteStoredInterpolation(IStream* pStream, int nInterpolation) {
+  BYTE value[4];
+  PutLittleEndian32(static_cast<uint32_t>(nInterpolation), value);
+  return pStream->Write(value, sizeof value, nullptr);
+}
+
+HRESULT ReadVersionedSettings(IStream* pStream, DWORD nVersion, StoredSettings* pSettings,
+                              int* pnInterpolation) {
+  StoredSettings settings = *pSettings;
+  HRESULT hr = ReadStoredSettings(pStream, &settings);
+  if (FAILED(hr)) return hr;
+  int nInterpolation = ZMINTERPOLATE_None;
+  if (nVersion == kInterpolationStreamVersion) {
+    BYTE value[4];
+    hr = ReadStreamExactly(pStream, value, sizeof value);
+    if (FAILED(hr)) return hr;
+    nInterpolation = static_cast<int>(GetLittleEndian32(value));
+    if (!IsAcceptedInterpolation(nInterpolation)) return VFW_E_INVALID_FILE_FORMAT;
+  }
+  *pSettings = settings;
+  *pnInterpolation = nInterpolation;
+  return hr;
+}

@@ -34,6 +34,21 @@ ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, 
   return slots;
 }
 
+ConversionSlots ConversionSlots::Interpolated(float outputFps, float inputFps, int64_t nextOutput,
+                                              const PairTimes& times) {
+  ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput, times);
+  if (slots.status_ == SelectionStatus::kFail) slots.status_ = SelectionStatus::kOk;
+  slots.remaining_ = 0;
+  if (slots.status_ == SelectionStatus::kOk && nextOutput < times.curStart) {
+    // ceil((C - nextOutput) / D), in wide arithmetic: the gap may be any 64-bit span.
+    const uint64_t gap = static_cast<uint64_t>(times.curStart) - static_cast<uint64_t>(nextOutput);
+    const uint64_t d = static_cast<uint64_t>(slots.frameDuration_);
+    slots.remaining_ = gap / d + (gap % d != 0 ? 1 : 0);
+  }
+  slots.hasSlots_ = slots.remaining_ > 0;
+  return slots;
+}
+
 bool ConversionSlots::NextRun(uint64_t limit, SlotRun* run) {
   if (!hasSlots_) return false;
   uint64_t count = 0;

@@ -39,6 +39,13 @@ class ConversionSlots {
   static ConversionSlots LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
                                    int64_t nextOutput, int64_t start, int64_t stop);
 
+  // A progressive call whose slots are made between the pair (the frame interpolation): the
+  // slots from nextOutput on that start before the current frame, each made at its position
+  // between the two frames. The entry checks are the progressive rule's (kInvalidRate,
+  // kNoFrameDuration); no slot is a failure, as every slot lies between two frames.
+  static ConversionSlots Interpolated(float outputFps, float inputFps, int64_t nextOutput,
+                                      const PairTimes& times);
+
   // The next run, at most `limit` slots long (limit >= 1); false when the call has no more.
   bool NextRun(uint64_t limit, SlotRun* run);
 

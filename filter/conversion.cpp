@@ -1,6 +1,7 @@
 // The conversion routines of the filter: the engine's ConversionSlots hands out the slots of
 // a pair of input frames; each slot becomes one output frame, made by the output pin's frame
 // maker from a buffer of the output allocator.
+#include "engine/interpolation/slot_phase.h"
 #include "engine/time_arithmetic.h"
 #include "filter/framerate_converter.h"
 
@@ -53,15 +54,31 @@ HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev, IM
   AssertLockHeld(&m_csReceive);
   if (pPrev == nullptr) return S_OK;
   if (pCurrent == nullptr) return E_POINTER;
-  ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_rtNextOutput,
-                        ReadPairTimes(pPrev, pCurrent));
+  const PairTimes times = ReadPairTimes(pPrev, pCurrent);
+  const int interpolation = mode == ZMCOMBINE_Progressive ? m_nInterpolation.load() : ZMINTERPOLATE_None;
+  if (interpolation != ZMINTERPOLATE_None) {
+    // Every slot before the current frame is made between the two frames.
+    ConversionSlots slots =
+        ConversionSlots::Interpolated(m_fOutputFps, m_fInputFps, m_rtNextOutput, times);
+    m_Interpolation.NewPair();
+    const InterpolatedPair pair{interpolation, times.prevStart, times.curStart,
+                                m_InputPin.m_nInterpolationFormat.load()};
+    return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult, &pair);
+  }
+  ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_rtNextOutput, times);
   return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult);
 }
 
 HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev,
                                           IMediaSample* pCurrent, int bTypeChanged,
-                                          AM_MEDIA_TYPE* pNewType, ConversionResult* pResult) {
+                                          AM_MEDIA_TYPE* pNewType, ConversionResult* pResult,
+                                          const InterpolatedPair* pInterpolated) {
   OutputFrame frame;
+  if (pInterpolated != nullptr) {
+    frame.pInterpolation = &m_Interpolation;
+    frame.interpolation = pInterpolated->interpolation;
+    frame.format = pInterpolated->format;
+  }
   frame.pSource = pPrev;
   frame.pNext = pCurrent;
   frame.defaultFieldOrder = m_bDefaultFieldOrder;
@@ -72,6 +89,9 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
     frame.rtStop = AddTime(run.start, run.duration);
     frame.opening = run.opening;
     frame.closing = run.closing;
+    if (pInterpolated != nullptr) {
+      frame.phase = SlotPhase(run.start, pInterpolated->prevStart, pInterpolated->curStart);
+    }
     HRESULT hrDelivery = S_OK;
     const HRESULT hrFrame = DeliverFrame(frame, m_InputPin.m_llPrevInput, &hrDelivery);
     if (FAILED(hrFrame)) return hrFrame;

@@ -1,6 +1,7 @@
 // The one frame maker: every output frame that the filter makes (conversion slots, gap and
 // end-of-stream repeats, DeliverCopy) comes from a buffer of the output allocator here, from
 // one snapshot of each pin's geometry.
+#include "filter/conversion_interpolation.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 
@@ -64,7 +65,11 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
     MarkConversionFrame(pOut, pSource, bSync);
     const TargetPicture dst{pOutData, pOut->GetSize()};
     if (frame.opening == kNoField) {
-      CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+      if (frame.pInterpolation == nullptr ||
+          !frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input, pSource,
+                                      frame.pNext, dst, output)) {
+        CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+      }
     } else {
       WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
                         frame.opening, frame.closing, frame.defaultFieldOrder);

@@ -5,6 +5,8 @@
 #include "baseclasses/streams.h"
 #include "engine/slot_selection.h"
 
+class ConversionInterpolation;
+
 enum class FrameCopy {
   // A slot of the conversion grid: a progressive copy of pSource, or the weave of fields
   // `opening` and `closing` of the pair (pSource, pNext). Sync point, preroll and
@@ -27,4 +29,11 @@ struct OutputFrame {
   int bTypeChanged = 0;           // kConversion: pNewType is attached
   AM_MEDIA_TYPE* pNewType = nullptr;
   int bFirstFrame = 0;            // kRepeat
+  // kConversion of a whole frame with the frame interpolation on: the frame at `phase` / 256
+  // of the way from pSource to pNext is made by pInterpolation in `interpolation` (a
+  // ZMInterpolation value) from pictures of `format`; a null pInterpolation copies pSource.
+  ConversionInterpolation* pInterpolation = nullptr;
+  int interpolation = 0;
+  int phase = 0;
+  int format = -1;
 };

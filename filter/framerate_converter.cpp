@@ -27,6 +27,7 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_bAcceptP010(0),
       m_bAcceptY210(0),
       m_bAcceptDecoderFormats(0),
+      m_nInterpolation(ZMINTERPOLATE_None),
       m_nClientValue(0),
       m_bClientValueSet(0),
       m_rtInputFrameTime(0),
@@ -55,8 +56,9 @@ STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void*
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IZMFramerateConverter || riid == IID_IZMFramerateConverter2 ||
       riid == IID_IZMFramerateConverter3 || riid == IID_IZMFramerateConverter4 ||
-      riid == IID_IZMFramerateConverter5 || riid == IID_IZMFramerateConverter6) {
-    return GetInterface(static_cast<IZMFramerateConverter6*>(this), ppv);
+      riid == IID_IZMFramerateConverter5 || riid == IID_IZMFramerateConverter6 ||
+      riid == IID_IZMFramerateConverter7) {
+    return GetInterface(static_cast<IZMFramerateConverter7*>(this), ppv);
   }
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);

@@ -8,6 +8,7 @@
 
 #include "baseclasses/streams.h"
 #include "engine/conversion_slots.h"
+#include "filter/conversion_interpolation.h"
 #include "filter/frame_statistics.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
@@ -19,7 +20,7 @@ inline constexpr REFERENCE_TIME MAX_TIME = 0x7FFFFFFFFFFFFFFF;
 
 class CFramerateConverter : public CBaseFilter,
                             public CCritSec,
-                            public IZMFramerateConverter6,
+                            public IZMFramerateConverter7,
                             public ISpecifyPropertyPages,
                             public CPersistStream,
                             public IZMFillFrame,
@@ -77,6 +78,9 @@ class CFramerateConverter : public CBaseFilter,
   STDMETHODIMP GetAcceptY210(BOOL* pbAccept) override;
   STDMETHODIMP SetAcceptDecoderFormats(BOOL bAccept) override;
   STDMETHODIMP GetAcceptDecoderFormats(BOOL* pbAccept) override;
+  // IZMFramerateConverter7
+  STDMETHODIMP SetFrameInterpolation(int nInterpolation) override;
+  STDMETHODIMP GetFrameInterpolation(int* pnInterpolation) override;
 
   // IZMFillFrame
   STDMETHODIMP SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) override;
@@ -90,6 +94,7 @@ class CFramerateConverter : public CBaseFilter,
 
   // CPersistStream
   int SizeMax() override;
+  DWORD GetSoftwareVersion() override;
   HRESULT WriteToStream(IStream* pStream) override;
   HRESULT ReadFromStream(IStream* pStream) override;
 
@@ -109,6 +114,7 @@ class CFramerateConverter : public CBaseFilter,
   std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
   std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
   std::atomic<int> m_bAcceptDecoderFormats;  // non-zero: NV12, YV12, IYUV, I420, UYVY accepted
+  std::atomic<int> m_nInterpolation;  // a ZMInterpolation: made frames of the progressive road
   int m_nClientValue;                 // kept for the caller only
   int m_bClientValueSet;
 
@@ -130,6 +136,8 @@ class CFramerateConverter : public CBaseFilter,
   int m_bOutputStarted;               // a pass-through frame went out in this stream
   int m_bRateDecided;                 // pass-through decision taken for this stream
   int m_bPassThrough;                 // that decision
+  // The made frames of the conversion road while m_nInterpolation is on.
+  ConversionInterpolation m_Interpolation;
   // Set by BeginFlush (filter lock only), taken under m_csReceive by the next stream event.
   std::atomic<int> m_bFlushed;
 
@@ -165,8 +173,16 @@ class CFramerateConverter : public CBaseFilter,
   };
   HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
                   int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+  // The pair of a call whose slots are made between its frames.
+  struct InterpolatedPair {
+    int interpolation;          // a ZMInterpolation other than ZMINTERPOLATE_None
+    REFERENCE_TIME prevStart;   // the two frames' start times
+    REFERENCE_TIME curStart;
+    int format;                 // InterpolationFormatOf the input subtype
+  };
   HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
-                       int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+                       int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult,
+                       const InterpolatedPair* pInterpolated = nullptr);
   // The slots that the previous sample still claims at the end of the stream.
   void ConvertLastFrame();
   // The pending type went out with a frame.

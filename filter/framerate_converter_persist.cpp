@@ -1,21 +1,31 @@
-// CFramerateConverter's persisted settings: the output frame rate and the combination mode.
+// CFramerateConverter's persisted settings: the output frame rate and the combination mode,
+// and the frame interpolation in a stream of its own version while it is on.
 #include "filter/framerate_converter.h"
 
 #include "control/settings_stream.h"
 
-int CFramerateConverter::SizeMax() { return kStoredSettingsBytes; }
+int CFramerateConverter::SizeMax() {
+  return m_nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes : kInterpolationSettingsBytes;
+}
+
+DWORD CFramerateConverter::GetSoftwareVersion() { return StreamVersionFor(m_nInterpolation); }
 
 HRESULT CFramerateConverter::WriteToStream(IStream* pStream) {
   if (!pStream) return E_POINTER;
-  return WriteStoredSettings(pStream, StoredSettings{m_fOutputFps, m_nCombineMode});
+  const int nInterpolation = m_nInterpolation;
+  const HRESULT hr = WriteStoredSettings(pStream, StoredSettings{m_fOutputFps, m_nCombineMode});
+  if (FAILED(hr) || nInterpolation == ZMINTERPOLATE_None) return hr;
+  return WriteStoredInterpolation(pStream, nInterpolation);
 }
 
 HRESULT CFramerateConverter::ReadFromStream(IStream* pStream) {
   if (!pStream) return E_POINTER;
   StoredSettings settings{m_fOutputFps, m_nCombineMode};
-  const HRESULT hr = ReadStoredSettings(pStream, &settings);
+  int nInterpolation = ZMINTERPOLATE_None;
+  const HRESULT hr = ReadVersionedSettings(pStream, mPS_dwFileVersion, &settings, &nInterpolation);
   if (FAILED(hr)) return hr;
   m_fOutputFps = settings.fOutputFps;
   m_nCombineMode = settings.nCombineMode;
+  m_nInterpolation = nInterpolation;
   return hr;
 }

@@ -95,6 +95,19 @@ STDMETHODIMP CFramerateConverter::GetAcceptDecoderFormats(BOOL* pbAccept) {
   return ReadSwitch(m_bAcceptDecoderFormats, pbAccept);
 }
 
+STDMETHODIMP CFramerateConverter::SetFrameInterpolation(int nInterpolation) {
+  if (!IsAcceptedInterpolation(nInterpolation)) return E_INVALIDARG;
+  m_nInterpolation = nInterpolation;
+  SetDirty(TRUE);
+  return S_OK;
+}
+
+STDMETHODIMP CFramerateConverter::GetFrameInterpolation(int* pnInterpolation) {
+  if (!pnInterpolation) return E_POINTER;
+  *pnInterpolation = m_nInterpolation;
+  return S_OK;
+}
+
 STDMETHODIMP CFramerateConverter::SetFillFrame(int nFlags, REFERENCE_TIME rtFillTime) {
   m_nFillFlags = nFlags;
   m_rtFillTime = rtFillTime;

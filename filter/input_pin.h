@@ -3,6 +3,8 @@
 // hands each sample to the filter through its PinSite.
 #pragma once
 
+#include <atomic>
+
 #include "baseclasses/streams.h"
 #include "filter/geometry_record.h"
 #include "filter/pin_site.h"
@@ -47,6 +49,8 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   LONGLONG m_llPrevInput;       // its input frame number (statistics)
   int m_bTypeChanged;           // a media-type change waits for the next conversion call
   AM_MEDIA_TYPE* m_pNewType;    // own copy of that type (CreateMediaType / DeleteMediaType)
+  // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
+  std::atomic<int> m_nInterpolationFormat{-1};
 
  private:
   GeometryRecord m_Geometry;  // input frame geometry, one locked record

@@ -5,6 +5,7 @@
 
 #include "allocator/dynamic_allocator.h"
 #include "filter/buffer_resize.h"
+#include "filter/conversion_interpolation.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 #include "filter/pin_setup.h"
@@ -61,6 +62,7 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
 HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
   m_pFilter->TakeInputTiming(pmt);
   m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
+  if (pmt != nullptr) m_nInterpolationFormat = InterpolationFormatOf(pmt->subtype);
   return CBasePin::SetMediaType(pmt);
 }
 

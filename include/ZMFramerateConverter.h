@@ -1,5 +1,5 @@
 /* Public interfaces of the Zelmar Frame Rate Converter: the settings interfaces
- * IZMFramerateConverter to IZMFramerateConverter6 (one chain, each version adds its methods at the
+ * IZMFramerateConverter to IZMFramerateConverter7 (one chain, each version adds its methods at the
  * end of the table), the fill-frame interface, their IIDs and the class identifiers of the filter
  * and of its property page.
  *
@@ -63,6 +63,7 @@
 #define ZM_IID_IZMFramerateConverter4 0xaf80580c, 0x0329, 0x4fe7, 0xaf, 0x8e, 0x05, 0x9f, 0x43, 0x1a, 0x92, 0x65
 #define ZM_IID_IZMFramerateConverter5 0x46f32b74, 0x105a, 0x4152, 0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68
 #define ZM_IID_IZMFramerateConverter6 0xf40d9c47, 0x1155, 0x457b, 0xa0, 0x72, 0xed, 0xc9, 0xac, 0xd0, 0x54, 0x23
+#define ZM_IID_IZMFramerateConverter7 0x924143ca, 0xf0ab, 0x42e4, 0x96, 0x77, 0xd8, 0xe7, 0x06, 0x41, 0xe6, 0xd7
 #define ZM_IID_IZMFillFrame 0x941e252a, 0x7638, 0x4010, 0xa2, 0x8f, 0x73, 0x27, 0x9c, 0x51, 0x1e, 0x47
 #define ZM_IID_IZMFramerateStatistics 0x0dbd1637, 0x5c9b, 0x49b3, 0x83, 0x7a, 0xdb, 0x6d, 0xde, 0x09, 0x1c, 0x07
 
@@ -78,6 +79,8 @@ ZM_DEFINE_GUID(IID_IZMFramerateConverter4, ZM_IID_IZMFramerateConverter4);
 ZM_DEFINE_GUID(IID_IZMFramerateConverter5, ZM_IID_IZMFramerateConverter5);
 /* {F40D9C47-1155-457B-A072-EDC9ACD05423} */
 ZM_DEFINE_GUID(IID_IZMFramerateConverter6, ZM_IID_IZMFramerateConverter6);
+/* {924143CA-F0AB-42E4-9677-D8E70641E6D7} */
+ZM_DEFINE_GUID(IID_IZMFramerateConverter7, ZM_IID_IZMFramerateConverter7);
 /* {941E252A-7638-4010-A28F-73279C511E47} */
 ZM_DEFINE_GUID(IID_IZMFillFrame, ZM_IID_IZMFillFrame);
 /* {0DBD1637-5C9B-49B3-837A-DB6DDE091C07} */
@@ -128,6 +131,11 @@ ZM_DEFINE_GUID_(CLSID_ZMConverterProp,
  * decoders and capture devices deliver, NV12, YV12, IYUV (and I420) and UYVY (non-zero = on;
  * off on a new filter; not saved with the settings). */
 #define ZM_IZMFRAMERATECONVERTER6_METHODS ZM_SETTING_METHODS(AcceptDecoderFormats, BOOL, bAccept)
+
+/* SetFrameInterpolation, GetFrameInterpolation: how the conversion road makes a frame between
+ * two input frames in ZMCOMBINE_Progressive, a ZMInterpolation value (others: E_INVALIDARG).
+ * The field mode and the pass-through road are not affected. */
+#define ZM_IZMFRAMERATECONVERTER7_METHODS ZM_SETTING_METHODS(FrameInterpolation, int, nInterpolation)
 
 /* Fill frames while passing through: nFlags is a combination of ZMFillFlags; ZMFILL_EndOfStream
  * extends the stream at its end up to rtFillTime (-1: the segment's stop time). */
@@ -224,6 +232,16 @@ ZM_INTERFACE(IZMFramerateConverter6, IZMFramerateConverter5, "F40D9C47-1155-457B
   ZM_IZMFRAMERATECONVERTER6_METHODS
 };
 ZM_UUID_DECL(IZMFramerateConverter6, ZM_IID_IZMFramerateConverter6)
+
+#undef INTERFACE
+#define INTERFACE IZMFramerateConverter7
+ZM_INTERFACE(IZMFramerateConverter7, IZMFramerateConverter6, "924143CA-F0AB-42E4-9677-D8E70641E6D7") {
+  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
+                   ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS
+                   ZM_IZMFRAMERATECONVERTER5_METHODS ZM_IZMFRAMERATECONVERTER6_METHODS)
+  ZM_IZMFRAMERATECONVERTER7_METHODS
+};
+ZM_UUID_DECL(IZMFramerateConverter7, ZM_IID_IZMFramerateConverter7)
 
 #undef INTERFACE
 #define INTERFACE IZMFillFrame

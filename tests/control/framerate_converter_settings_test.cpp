@@ -416,3 +416,101 @@ TEST_F(FilterTest, StreamMethodsRefuseANullStream) {
 }
 
 }  // namespace
+
+// The frame interpolation: a setting of its own interface at the end of the chain, saved in a
+// stream of its own version only while it is on.
+class InterpolationSettingsTest : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    ASSERT_EQ(Query(IID_IZMFramerateConverter7, &m_pInterpolation), S_OK);
+  }
+  void TearDown() override {
+    if (m_pInterpolation) m_pInterpolation->Release();
+    FilterTest::TearDown();
+  }
+  int Interpolation() {
+    int n = -1;
+    EXPECT_EQ(m_pInterpolation->GetFrameInterpolation(&n), S_OK);
+    return n;
+  }
+  IZMFramerateConverter7* m_pInterpolation = nullptr;
+};
+
+std::vector<BYTE> InterpolationStreamBytes(float fRate, uint32_t nMode, uint32_t nInterpolation) {
+  std::vector<BYTE> bytes = StreamBytes("00000000001 ", fRate, nMode);
+  AppendLittleEndian32(bytes, nInterpolation);
+  return bytes;
+}
+
+TEST_F(InterpolationSettingsTest, TakesNoneBlendOrMotionOnTheSameObject) {
+  EXPECT_EQ(static_cast<void*>(m_pInterpolation), static_cast<void*>(m_pSettings));
+  EXPECT_EQ(Interpolation(), ZMINTERPOLATE_None);
+  // (value, result, value afterwards): refused values leave the setting as it was.
+  const struct {
+    int n;
+    HRESULT hr;
+    int after;
+  } cases[] = {{ZMINTERPOLATE_Blend, S_OK, 1}, {ZMINTERPOLATE_Motion, S_OK, 2}, {3, E_INVALIDARG, 2},
+               {-1, E_INVALIDARG, 2}, {ZMINTERPOLATE_None, S_OK, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(m_pInterpolation->SetFrameInterpolation(c.n), c.hr) << c.n;
+    EXPECT_EQ(Interpolation(), c.after) << c.n;
+  }
+  EXPECT_EQ(m_pInterpolation->GetFrameInterpolation(nullptr), E_POINTER);
+  Saved(TRUE);
+  ASSERT_EQ(m_pInterpolation->SetFrameInterpolation(ZMINTERPOLATE_Motion), S_OK);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
+}
+
+TEST_F(InterpolationSettingsTest, SavesItsOwnVersionOnlyWhileOn) {
+  ASSERT_EQ(m_pSettings->SetOutputFramerate(59.94f), S_OK);
+  ASSERT_EQ(m_pInterpolation->SetFrameInterpolation(ZMINTERPOLATE_Motion), S_OK);
+  EXPECT_EQ(Saved(), InterpolationStreamBytes(59.94f, 1, 2));
+  ULARGE_INTEGER size;
+  size.QuadPart = 0;
+  EXPECT_EQ(m_pPersist->GetSizeMax(&size), S_OK);
+  EXPECT_EQ(size.QuadPart, 36u);
+  // Off again: the 32-byte stream of version 0, byte for byte.
+  ASSERT_EQ(m_pInterpolation->SetFrameInterpolation(ZMINTERPOLATE_None), S_OK);
+  EXPECT_EQ(Saved(), StreamBytes("00000000000 ", 59.94f, 1));
+  EXPECT_EQ(m_pPersist->GetSizeMax(&size), S_OK);
+  EXPECT_EQ(size.QuadPart, 32u);
+}
+
+TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
+  const std::vector<BYTE> blend = InterpolationStreamBytes(25.0f, 1, 1);
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;
+    HRESULT hr;
+    float fRate;  // afterwards; the filter held 29.97, field and motion before
+    int nMode;
+    int nInterpolation;
+  } cases[] = {
+      {"version 1, blend", blend, S_OK, 25.0f, 1, 1},
+      {"version 1, none", InterpolationStreamBytes(24.0f, 1, 0), S_OK, 24.0f, 1, 0},
+      {"version 0: none", StreamBytes("00000000000 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
+      {"another version: none", StreamBytes("00000000007 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
+      {"version 1, interpolation 3", InterpolationStreamBytes(25.0f, 1, 3), VFW_E_INVALID_FILE_FORMAT,
+       29.97f, 0, 2},
+      {"version 1 without the interpolation", StreamBytes("00000000001 ", 25.0f, 1),
+       VFW_E_INVALID_FILE_FORMAT, 29.97f, 0, 2},
+      {"version 1, half the interpolation", std::vector<BYTE>(blend.begin(), blend.end() - 2),
+       VFW_E_INVALID_FILE_FORMAT, 29.97f, 0, 2},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
+    ASSERT_EQ(m_pSettings->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
+    ASSERT_EQ(m_pInterpolation->SetFrameInterpolation(ZMINTERPOLATE_Motion), S_OK);
+    CScriptedStream stream(c.bytes);
+    EXPECT_EQ(m_pPersist->Load(&stream), c.hr) << c.name;
+    EXPECT_EQ(Bits(Rate()), Bits(c.fRate)) << c.name;
+    EXPECT_EQ(Mode(), c.nMode) << c.name;
+    EXPECT_EQ(Interpolation(), c.nInterpolation) << c.name;
+  }
+  // What a filter with the interpolation on saves, another loads and saves the same.
+  CScriptedStream stream(blend);
+  ASSERT_EQ(m_pPersist->Load(&stream), S_OK);
+  EXPECT_EQ(Saved(), blend);
+}

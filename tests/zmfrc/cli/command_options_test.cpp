@@ -54,6 +54,25 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --version")).action, CommandOptions::Action::kVersion);
 }
 
+// --mode names the combination mode and, for frames made between two input frames, the
+// interpolation of the progressive road.
+TEST(CommandLine, ModesAndTheirInterpolation) {
+  const struct {
+    const char* word;
+    ZMCombineMode mode;
+    int interpolation;
+  } cases[] = {{"progressive", ZMCOMBINE_Progressive, ZMINTERPOLATE_None},
+               {"field", ZMCOMBINE_Field, ZMINTERPOLATE_None},
+               {"blend", ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend},
+               {"motion", ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion}};
+  for (const auto& c : cases) {
+    const CommandOptions o = ParseCommandLine(Split(std::string("a.avi b.avi --fps 60 --mode ") + c.word));
+    EXPECT_EQ(o.mode, c.mode) << c.word;
+    EXPECT_EQ(o.interpolation, c.interpolation) << c.word;
+  }
+  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --fps 60")).interpolation, ZMINTERPOLATE_None);
+}
+
 // "--name=value" means "--name value" for every option with a value, and a rate may be N:D.
 TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
   const std::pair<const char*, const char*> cases[] = {
@@ -122,7 +141,7 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.avi b.avi --fps abc", "--fps: 'abc' is not a rate"},
       {"a.avi b.avi --fps 24 --fps 25", "--fps is given twice"},
       {"a.avi b.avi --input-fps 0/1", "--input-fps"},
-      {"a.avi b.avi --mode weave", "--mode must be progressive or field"},
+      {"a.avi b.avi --mode weave", "--mode must be progressive, field, blend or motion"},
       {"a.avi b.avi --fill some", "--fill must be gaps, eos or all"},
       {"a.avi b.avi --fill gaps --mode field", "progressive mode only"},
       {"a.avi b.avi --fill-until 3", "--fill-until needs --fill eos"},

@@ -27,7 +27,15 @@ T ParseKeyword(const std::string& option, const std::string& word, const Keyword
 }
 
 const Keyword<Container> kContainers[] = {{"avi", Container::kAvi}, {"y4m", Container::kY4m}, {"raw", Container::kRaw}};
-const Keyword<ZMCombineMode> kModes[] = {{"progressive", ZMCOMBINE_Progressive}, {"field", ZMCOMBINE_Field}};
+// --mode: the combination mode and, in progressive mode, the frame interpolation.
+struct ModeChoice {
+  ZMCombineMode mode;
+  int interpolation;  // a ZMInterpolation
+};
+const Keyword<ModeChoice> kModes[] = {{"progressive", {ZMCOMBINE_Progressive, ZMINTERPOLATE_None}},
+                                      {"field", {ZMCOMBINE_Field, ZMINTERPOLATE_None}},
+                                      {"blend", {ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend}},
+                                      {"motion", {ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion}}};
 const Keyword<FieldOrder> kFieldOrders[] = {{"tff", FieldOrder::kTopFirst}, {"bff", FieldOrder::kBottomFirst}};
 const Keyword<int> kFills[] = {{"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
 
@@ -104,7 +112,12 @@ const ValueOption kValueOptions[] = {
        o.inputFps = ParseRateOption("--input-fps", v);
        o.inputFpsGiven = true;
      }},
-    {"--mode", false, [](CommandOptions& o, const std::string& v) { o.mode = ParseKeyword("--mode", v, kModes); }},
+    {"--mode", false,
+     [](CommandOptions& o, const std::string& v) {
+       const ModeChoice choice = ParseKeyword("--mode", v, kModes);
+       o.mode = choice.mode;
+       o.interpolation = choice.interpolation;
+     }},
     {"--fill", false,
      [](CommandOptions& o, const std::string& v) {
        o.fillFlags = ParseKeyword("--fill", v, kFills);
@@ -283,7 +296,10 @@ is told by its first bytes when --input-format is not given.
 Options:
   --version                the version of zmfrc
   --fps R                  output rate (required)
-  --mode progressive|field whole frames, or fields woven into each output frame
+  --mode progressive|field|blend|motion
+                           whole frames, fields woven into each output frame, or
+                           frames made between two input frames: blended, or motion
+                           compensated
   --input-fps R            take the input as this rate whatever the file says
   --field-order tff|bff    AVI and raw input: interlaced, top or bottom field first
   --fill gaps|eos|all      repeat frames into empty slots, at the end, or both

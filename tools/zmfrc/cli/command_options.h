@@ -34,6 +34,7 @@ struct CommandOptions {
 
   Rate fps{15, 1};             // --fps, required on the command line (this is the filter's default)
   ZMCombineMode mode = ZMCOMBINE_Progressive;
+  int interpolation = ZMINTERPOLATE_None;  // --mode blend or motion: a ZMInterpolation
   bool inputFpsGiven = false;  // --input-fps
   Rate inputFps{25, 1};
   int fillFlags = 0;           // --fill: ZMFillFlags

@@ -163,6 +163,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   ConverterSettings settings;
   settings.fps = o.fps;
   settings.mode = o.mode;
+  settings.interpolation = o.interpolation;
   settings.inputFpsGiven = o.inputFpsGiven;
   settings.inputFps = o.inputFps;
   settings.fillFlags = o.fillFlags;

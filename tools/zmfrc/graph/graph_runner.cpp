@@ -81,6 +81,13 @@ void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelForm
   for (HRESULT hr : results) {
     if (FAILED(hr)) throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");
   }
+  if (s.interpolation != ZMINTERPOLATE_None) {
+    Ref<IZMFramerateConverter7> interpolation;
+    if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter7, reinterpret_cast<void**>(interpolation.out()))) ||
+        FAILED(interpolation->SetFrameInterpolation(s.interpolation))) {
+      throw GraphError(Side::kConverter, "the converter does not make frames between input frames");
+    }
+  }
   if (s.fillFlags != 0) {
     Ref<IZMFillFrame> fill;
     if (FAILED(converter->QueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(fill.out()))) ||

@@ -1,0 +1,43 @@
+// The conversion road's made frames: a slot between two input frames, blended or motion
+// compensated by the engine's FrameInterpolator, in progressive mode while the frame
+// interpolation is switched on. The input pictures are described from the connection's
+// subtype and geometry; a made picture reaches an output of another geometry through the
+// ordinary progressive copy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "baseclasses/streams.h"
+#include "engine/interpolation/frame_interpolator.h"
+#include "engine/picture_copy.h"
+#include "formats/frame_geometry.h"
+
+// The interpolator's format for a connection subtype; -1 for one it does not make.
+int InterpolationFormatOf(const GUID& subtype);
+
+class ConversionInterpolation {
+ public:
+  ConversionInterpolation();
+  ~ConversionInterpolation();
+
+  // A new pair of input frames follows (its motion is measured at its first made frame).
+  void NewPair() { m_bPairReady = false; }
+
+  // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `format`, an
+  // InterpolationFormatOf value, and `input` geometry) into dst of `output` geometry. False,
+  // with nothing written, when the pictures cannot be interpolated (an unknown format, a
+  // geometry that does not describe a picture, buffers too small for it): the caller then
+  // copies pPrev as without interpolation.
+  bool Make(int mode, int phase, int format, const FrameGeometry& input, IMediaSample* pPrev,
+            IMediaSample* pNext, const TargetPicture& dst, const FrameGeometry& output);
+
+ private:
+  std::unique_ptr<FrameInterpolator> m_pInterpolator;  // made at the first use
+  bool m_bPairReady = false;                           // SetPair done for the pair below
+  IMediaSample* m_pPrev = nullptr;                     // that pair (no references held)
+  IMediaSample* m_pNext = nullptr;
+  int m_nMode = 0;
+  std::vector<uint8_t> m_Scratch;  // the made picture where the output's geometry differs
+};

@@ -1,0 +1,111 @@
+// Made frames on the conversion road: the frame interpolation through the real filter.
+#include <cstdint>
+#include <vector>
+
+#include "tests/streaming/streaming_fixture.h"
+
+namespace {
+
+constexpr size_t kPictureBytes = kWidth * kHeight * 4;
+
+// Input frame n: every byte of its picture base + step × n, the frames growing brighter.
+struct Shading {
+  int base, step;
+};
+constexpr Shading kSteep{10, 20};
+
+HarnessInput ShadedFrame(int n, REFERENCE_TIME d, Shading s = kSteep) {
+  HarnessInput input = Frame(n, d);
+  input.contents.assign(kPictureBytes, static_cast<BYTE>(s.base + s.step * n));
+  return input;
+}
+
+class InterpolationTest : public StreamingTest {
+ protected:
+  static constexpr int kNotSet = -1;
+  IZMFramerateConverter7* Interpolation() {
+    if (interpolation_ == nullptr) {
+      EXPECT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateConverter7,
+                                                     reinterpret_cast<void**>(&interpolation_)),
+                S_OK);
+    }
+    return interpolation_;
+  }
+  void TearDown() override {
+    if (interpolation_ != nullptr) interpolation_->Release();
+    interpolation_ = nullptr;
+    StreamingTest::TearDown();
+  }
+  // Converts `frames` shaded frames of input duration dIn to fOutputFps, the interpolation set
+  // unless kNotSet; the pictures out.
+  std::vector<std::vector<BYTE>> Convert(ZMCombineMode mode, int interpolation, float fOutputFps,
+                                         REFERENCE_TIME dIn, int frames, Shading shading = kSteep) {
+    EXPECT_EQ(settings_->SetOutputFramerate(fOutputFps), S_OK);
+    EXPECT_EQ(settings_->SetCombineMode(mode, 0), S_OK);
+    if (interpolation != kNotSet) {
+      EXPECT_EQ(Interpolation()->SetFrameInterpolation(interpolation), S_OK);
+    }
+    Start(dIn);
+    harness_->PushNewSegment(0, MAX_TIME);
+    for (int n = 0; n < frames; ++n) harness_->PushSample(ShadedFrame(n, dIn, shading));
+    DrainToEndOfStream();
+    std::vector<std::vector<BYTE>> pictures;
+    for (const HarnessEvent& e : harness_->Samples()) pictures.push_back(e.data);
+    return pictures;
+  }
+
+  IZMFramerateConverter7* interpolation_ = nullptr;
+};
+
+// A picture of one repeated byte value.
+std::vector<BYTE> Shade(int value) { return std::vector<BYTE>(kPictureBytes, static_cast<BYTE>(value)); }
+
+TEST_F(InterpolationTest, BlendMakesEachSlotAtItsPositionBetweenTheTwoFrames) {
+  // 25 -> 50: a kept frame, then half way to the next; the last frame stays as it is.
+  const std::vector<std::vector<BYTE>> half = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 50.0f, kFrame25, 4);
+  const std::vector<std::vector<BYTE>> expectHalf = {Shade(10), Shade(20), Shade(30), Shade(40),
+                                                     Shade(50), Shade(60), Shade(70), Shade(70)};
+  EXPECT_EQ(half, expectHalf);
+  // 25 -> 60: slots at 0, 0.417, 0.833 of the pair, then 0.25, 0.667 of the next, ...
+  Renew();
+  const std::vector<std::vector<BYTE>> fifths = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 60.0f, kFrame25, 3);
+  ASSERT_GE(fifths.size(), 5u);
+  EXPECT_EQ(fifths[0], Shade(10));
+  EXPECT_EQ(fifths[1], Shade(18));  // 10 + 20 × 107 / 256, rounded
+  EXPECT_EQ(fifths[2], Shade(27));  // 10 + 20 × 213 / 256
+  EXPECT_EQ(fifths[3], Shade(35));  // 30 + 20 × 64 / 256
+  EXPECT_EQ(fifths[4], Shade(43));  // 30 + 20 × 171 / 256
+}
+
+TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtACut) {
+  // Flat pictures a little apart match everywhere at the zero vector: the made frame is the
+  // two weighted. Pictures far apart match nowhere (a cut): the made frame is the nearer one,
+  // the earlier at the middle.
+  const std::vector<std::vector<BYTE>> gentle =
+      Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3, Shading{100, 2});
+  const std::vector<std::vector<BYTE>> expectGentle = {Shade(100), Shade(101), Shade(102),
+                                                       Shade(103), Shade(104), Shade(104)};
+  EXPECT_EQ(gentle, expectGentle);
+  Renew();
+  const std::vector<std::vector<BYTE>> cuts = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3);
+  const std::vector<std::vector<BYTE>> expectCuts = {Shade(10), Shade(10), Shade(30), Shade(30), Shade(50), Shade(50)};
+  EXPECT_EQ(cuts, expectCuts);
+}
+
+TEST_F(InterpolationTest, FieldModeAndNoInterpolationKeepTheirFrames) {
+  // The interpolation applies to the progressive road only; None is the road as without it.
+  struct Case {
+    ZMCombineMode mode;
+    int interpolation;
+  };
+  for (const Case& c : {Case{ZMCOMBINE_Field, ZMINTERPOLATE_Motion}, Case{ZMCOMBINE_Progressive, ZMINTERPOLATE_None}}) {
+    Renew();
+    const std::vector<std::vector<BYTE>> with = Convert(c.mode, c.interpolation, 50.0f, kFrame25, 4);
+    const std::vector<OutputSlot> slotsWith = Slots();
+    Renew();
+    EXPECT_EQ(with, Convert(c.mode, kNotSet, 50.0f, kFrame25, 4)) << c.mode;
+    EXPECT_EQ(slotsWith, Slots()) << c.mode;
+  }
+}
+
+}  // namespace
