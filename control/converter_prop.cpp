@@ -15,6 +15,15 @@ void AddListText(HWND hList, const char (&szText)[32]) {
   SendMessageW(hList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wszText));
 }
 
+// Adds the rows of a value table to a list and selects the row of nValue.
+void FillList(HWND hList, const CombineModeItem* pItems, int nRows, int nValue) {
+  if (!hList) return;
+  for (int i = 0; i < nRows; ++i) {
+    AddListText(hList, pItems[i].szText);
+    if (pItems[i].nValue == nValue) SendMessageW(hList, CB_SETCURSEL, i, 0);
+  }
+}
+
 // The list's selected row when it is one of nRows, else -1.
 int SelectedRow(HWND hList, int nRows) {
   const LRESULT nRow = SendMessageW(hList, CB_GETCURSEL, 0, 0);
@@ -33,11 +42,14 @@ CZMConverterProp::CZMConverterProp(LPUNKNOWN pUnk)
     : CBasePropertyPage(nullptr, pUnk, IDD_CONVERTERPROP, IDS_CONVERTERPROP_TITLE),
       m_fFramerate(0.0f),
       m_nMode(ZMCOMBINE_Progressive),
-      m_pConverter(nullptr) {}
+      m_nInterpolation(ZMINTERPOLATE_None),
+      m_pConverter(nullptr),
+      m_pInterpolation(nullptr) {}
 
 CZMConverterProp::~CZMConverterProp() {
   // A frame that never handed back its object still leaves no reference behind.
   if (m_pConverter) m_pConverter->Release();
+  if (m_pInterpolation) m_pInterpolation->Release();
 }
 
 HRESULT CZMConverterProp::OnConnect(IUnknown* pUnknown) {
@@ -48,6 +60,12 @@ HRESULT CZMConverterProp::OnConnect(IUnknown* pUnknown) {
   }
   m_pConverter->GetOutputFramerate(&m_fFramerate);
   m_pConverter->GetCombineMode(&m_nMode, 0);
+  if (FAILED(pUnknown->QueryInterface(IID_IZMFramerateConverter7,
+                                      reinterpret_cast<void**>(&m_pInterpolation)))) {
+    m_pInterpolation = nullptr;
+  } else {
+    m_pInterpolation->GetFrameInterpolation(&m_nInterpolation);
+  }
   return S_OK;
 }
 
@@ -55,6 +73,10 @@ HRESULT CZMConverterProp::OnDisconnect() {
   if (m_pConverter) {
     m_pConverter->Release();
     m_pConverter = nullptr;
+  }
+  if (m_pInterpolation) {
+    m_pInterpolation->Release();
+    m_pInterpolation = nullptr;
   }
   return S_OK;
 }
@@ -65,6 +87,7 @@ HRESULT CZMConverterProp::OnApplyChanges() {
   if (!m_pConverter) return E_UNEXPECTED;
   m_pConverter->SetOutputFramerate(m_fFramerate);
   m_pConverter->SetCombineMode(m_nMode, 1);
+  if (m_pInterpolation) m_pInterpolation->SetFrameInterpolation(m_nInterpolation);
   return S_OK;
 }
 
@@ -75,11 +98,11 @@ void CZMConverterProp::FillLists(HWND hwnd) {
       if (kFramerateItems[i].fValue == m_fFramerate) SendMessageW(hList, CB_SETCURSEL, i, 0);
     }
   }
-  if (HWND hList = GetDlgItem(hwnd, IDC_COMBINE_MODE)) {
-    for (int i = 0; i < kCombineModeRows; ++i) {
-      AddListText(hList, kCombineModeItems[i].szText);
-      if (kCombineModeItems[i].nValue == m_nMode) SendMessageW(hList, CB_SETCURSEL, i, 0);
-    }
+  FillList(GetDlgItem(hwnd, IDC_COMBINE_MODE), kCombineModeItems, kCombineModeRows, m_nMode);
+  // An object without the interpolation interface gets no rows in the third list.
+  if (m_pInterpolation) {
+    FillList(GetDlgItem(hwnd, IDC_FRAME_INTERPOLATION), kInterpolationItems, kInterpolationRows,
+             m_nInterpolation);
   }
 }
 
@@ -92,6 +115,9 @@ void CZMConverterProp::TakeSelection(HWND hwnd, int nControlId) {
   } else if (nControlId == IDC_COMBINE_MODE) {
     const int nRow = SelectedRow(hList, kCombineModeRows);
     if (nRow >= 0) m_nMode = kCombineModeItems[nRow].nValue;
+  } else if (nControlId == IDC_FRAME_INTERPOLATION) {
+    const int nRow = SelectedRow(hList, kInterpolationRows);
+    if (nRow >= 0) m_nInterpolation = kInterpolationItems[nRow].nValue;
   }
 }
 

@@ -1,6 +1,7 @@
-// CZMConverterProp: the filter's property page. Two drop-down lists, the output frame
+// CZMConverterProp: the filter's property page. Three drop-down lists, the output frame
 // rate and the interlace combination mode, written to the filter through
-// IZMFramerateConverter when the frame applies a changed page.
+// IZMFramerateConverter, and the frame interpolation, through IZMFramerateConverter7, when
+// the frame applies a changed page.
 #pragma once
 
 #include "baseclasses/property_page.h"
@@ -25,5 +26,7 @@ class CZMConverterProp : public CBasePropertyPage {
 
   float m_fFramerate;                   // the rate shown and edited
   int m_nMode;                          // the mode shown and edited
+  int m_nInterpolation;                 // the interpolation shown and edited
   IZMFramerateConverter* m_pConverter;  // one reference, OnConnect to OnDisconnect
+  IZMFramerateConverter7* m_pInterpolation;  // the same, where the object has it
 };

@@ -29,5 +29,13 @@ inline constexpr CombineModeItem kCombineModeItems[] = {
     {ZMCOMBINE_Progressive, "Progressive"},
 };
 
+// The frame interpolation (the third list).
+inline constexpr CombineModeItem kInterpolationItems[] = {
+    {ZMINTERPOLATE_None, "None"},
+    {ZMINTERPOLATE_Blend, "Blend"},
+    {ZMINTERPOLATE_Motion, "Motion"},
+};
+
 inline constexpr int kFramerateRows = static_cast<int>(std::size(kFramerateItems));
 inline constexpr int kCombineModeRows = static_cast<int>(std::size(kCombineModeItems));
+inline constexpr int kInterpolationRows = static_cast<int>(std::size(kInterpolationItems));

@@ -59,6 +59,53 @@ class CFakeConverter : public IZMFramerateConverter {
   std::vector<std::pair<int, int>> m_SetModes;
 };
 
+// A filter with the frame interpolation's interface too: records its setter; the other
+// settings read back as the base fake's.
+class CFakeInterpolatingConverter : public IZMFramerateConverter7 {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IZMFramerateConverter || riid == IID_IZMFramerateConverter7) {
+      *ppv = static_cast<IZMFramerateConverter7*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
+  STDMETHODIMP_(ULONG) Release() override { return --m_cRef; }
+  STDMETHODIMP SetOutputFramerate(float) override { return S_OK; }
+  STDMETHODIMP GetOutputFramerate(float* pfRate) override {
+    *pfRate = 15.0f;
+    return S_OK;
+  }
+  STDMETHODIMP SetCombineMode(int, int) override { return S_OK; }
+  STDMETHODIMP GetCombineMode(int* pnMode, int) override {
+    *pnMode = ZMCOMBINE_Progressive;
+    return S_OK;
+  }
+  STDMETHODIMP SetInputFramerate(float) override { return E_NOTIMPL; }
+  STDMETHODIMP GetInputFramerate(float*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetClientValue(int) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClientValue(int*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetAcceptP010(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAcceptP010(BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetAcceptY210(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAcceptY210(BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetFrameInterpolation(int nInterpolation) override {
+    m_SetInterpolations.push_back(nInterpolation);
+    return S_OK;
+  }
+  STDMETHODIMP GetFrameInterpolation(int* pnInterpolation) override {
+    *pnInterpolation = m_nInterpolation;
+    return S_OK;
+  }
+
+  ULONG m_cRef = 1;
+  int m_nInterpolation = ZMINTERPOLATE_Motion;
+  std::vector<int> m_SetInterpolations;
+};
+
 // An object that is not a frame-rate m_Converter.
 class CUnrelatedObject : public IUnknown {
  public:
@@ -237,6 +284,28 @@ TEST_F(ConverterPropTest, ChoosingMakesThePageDirtyAndApplyWritesBothValues) {
   EXPECT_EQ(m_Converter.m_SetRates, (std::vector<float>{30.0f}));
   EXPECT_EQ(m_Converter.m_SetModes, (std::vector<std::pair<int, int>>{{0, 1}}));
   EXPECT_EQ(m_pPage->IsPageDirty(), S_FALSE);
+}
+
+TEST_F(ConverterPropTest, TheThirdListShowsAndWritesTheFrameInterpolation) {
+  CFakeInterpolatingConverter converter;
+  Open(&converter);
+  EXPECT_EQ(Items(List(IDC_FRAME_INTERPOLATION)), (std::vector<std::wstring>{L"None", L"Blend", L"Motion"}));
+  EXPECT_EQ(Selection(IDC_FRAME_INTERPOLATION), 2);
+  Choose(IDC_FRAME_INTERPOLATION, 1);
+  EXPECT_EQ(m_pPage->IsPageDirty(), S_OK);
+  EXPECT_EQ(m_pPage->Apply(), S_OK);
+  EXPECT_EQ(converter.m_SetInterpolations, (std::vector<int>{ZMINTERPOLATE_Blend}));
+  ASSERT_EQ(m_pPage->Deactivate(), S_OK);
+  ASSERT_EQ(m_pPage->SetObjects(0, nullptr), S_OK);
+  EXPECT_EQ(converter.m_cRef, 1u);
+}
+
+TEST_F(ConverterPropTest, AnObjectWithoutTheInterpolationHasAnEmptyThirdList) {
+  OpenOn(15.0f, 1);
+  EXPECT_TRUE(Items(List(IDC_FRAME_INTERPOLATION)).empty());
+  Choose(IDC_COMBINE_MODE, 0);
+  EXPECT_EQ(m_pPage->Apply(), S_OK);
+  EXPECT_EQ(m_Converter.m_SetModes, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
 TEST_F(ConverterPropTest, TheLastChoiceOfEachListIsWritten) {
