@@ -4,25 +4,39 @@
 
 namespace {
 
-// The planes of a picture of `input` geometry: packed formats one plane of stride-byte lines,
-// P010 its luma plane then its chroma plane at the luma pitch. False when the geometry does
-// not describe a picture of that format.
+// The interpolator's layout of a picture of `input` geometry and packed format `format`, with
+// each plane's offset in the frame: the planes of the connection's layout (PlanesOf). False
+// when the geometry does not describe a picture, or a 4:2:0 picture has an odd height (its
+// chroma planes hold height / 2 lines, one fewer than the chroma of its last line needs).
 bool LayoutOf(int format, const FrameGeometry& input, PictureLayout* pLayout, int64_t offsets[kMaxPlanes]) {
   if (!DescribesPicture(input)) return false;
   PictureLayout layout;
-  layout.format = static_cast<PictureFormat>(format);
+  switch (input.layout) {
+    case PixelLayout::kPacked:
+      if (format < 0) return false;
+      layout.format = static_cast<PictureFormat>(format);
+      break;
+    case PixelLayout::kP010:
+      layout.format = PictureFormat::kP010;
+      break;
+    case PixelLayout::kNV12:
+      layout.format = PictureFormat::kNv12;
+      break;
+    case PixelLayout::kYV12:
+      layout.format = PictureFormat::kYv12;
+      break;
+    case PixelLayout::kI420:
+      layout.format = PictureFormat::kI420;
+      break;
+  }
+  if (IsPlanar(input.layout) && input.height % 2 != 0) return false;
   layout.width = input.width;
   layout.height = input.height;
-  const bool p010 = layout.format == PictureFormat::kP010;
-  if (p010 != (input.layout == PixelLayout::kP010)) return false;
-  if (p010) {
-    const int64_t pitch = P010LumaPitch(input);
-    layout.pitch[0] = layout.pitch[1] = pitch;
-    offsets[0] = 0;
-    offsets[1] = pitch * input.height;
-  } else {
-    layout.pitch[0] = input.stride;
-    offsets[0] = 0;
+  const FramePlanes planes = PlanesOf(input, input.height);
+  if (planes.count != PlaneCount(layout.format)) return false;
+  for (int p = 0; p < planes.count; ++p) {
+    layout.pitch[p] = planes.planes[p].pitch;
+    offsets[p] = planes.planes[p].offset;
   }
   if (!IsInterpolable(layout)) return false;
   *pLayout = layout;
@@ -38,7 +52,7 @@ int64_t PictureBytes(const PictureLayout& layout, const int64_t offsets[kMaxPlan
 
 bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
   return a.width == b.width && a.height == b.height && a.stride == b.stride &&
-         a.bottomUp == b.bottomUp && a.layout == b.layout;
+         a.bottomUp == b.bottomUp && a.layout == b.layout && a.lineWidth == b.lineWidth;
 }
 
 }  // namespace
@@ -46,9 +60,9 @@ bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
 int InterpolationFormatOf(const GUID& subtype) {
   if (subtype == MEDIASUBTYPE_RGB32) return static_cast<int>(PictureFormat::kRgb32);
   if (subtype == MEDIASUBTYPE_YUY2) return static_cast<int>(PictureFormat::kYuy2);
-  if (subtype == MEDIASUBTYPE_P010) return static_cast<int>(PictureFormat::kP010);
+  if (subtype == MEDIASUBTYPE_UYVY) return static_cast<int>(PictureFormat::kUyvy);
   if (subtype == MEDIASUBTYPE_Y210) return static_cast<int>(PictureFormat::kY210);
-  return -1;
+  return -1;  // the planar subtypes go by their geometry's layout
 }
 
 ConversionInterpolation::ConversionInterpolation() = default;
@@ -57,7 +71,7 @@ ConversionInterpolation::~ConversionInterpolation() = default;
 bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameGeometry& input,
                                    IMediaSample* pPrev, IMediaSample* pNext, const TargetPicture& dst,
                                    const FrameGeometry& output) {
-  if (format < 0 || pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return false;
+  if (pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return false;
   PictureLayout layout;
   int64_t offsets[kMaxPlanes] = {};
   if (!LayoutOf(format, input, &layout, offsets)) return false;

@@ -14,7 +14,8 @@
 #include "engine/picture_copy.h"
 #include "formats/frame_geometry.h"
 
-// The interpolator's format for a connection subtype; -1 for one it does not make.
+// The interpolator's format for a packed connection subtype (the planar ones are told by their
+// geometry's layout); -1 for any other.
 int InterpolationFormatOf(const GUID& subtype);
 
 class ConversionInterpolation {
@@ -25,8 +26,8 @@ class ConversionInterpolation {
   // A new pair of input frames follows (its motion is measured at its first made frame).
   void NewPair() { m_bPairReady = false; }
 
-  // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `format`, an
-  // InterpolationFormatOf value, and `input` geometry) into dst of `output` geometry. False,
+  // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `input` geometry,
+  // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry. False,
   // with nothing written, when the pictures cannot be interpolated (an unknown format, a
   // geometry that does not describe a picture, buffers too small for it): the caller then
   // copies pPrev as without interpolation.

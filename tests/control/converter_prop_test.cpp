@@ -92,6 +92,8 @@ class CFakeInterpolatingConverter : public IZMFramerateConverter7 {
   STDMETHODIMP GetAcceptP010(BOOL*) override { return E_NOTIMPL; }
   STDMETHODIMP SetAcceptY210(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP GetAcceptY210(BOOL*) override { return E_NOTIMPL; }
+  STDMETHODIMP SetAcceptDecoderFormats(BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP GetAcceptDecoderFormats(BOOL*) override { return E_NOTIMPL; }
   STDMETHODIMP SetFrameInterpolation(int nInterpolation) override {
     m_SetInterpolations.push_back(nInterpolation);
     return S_OK;
