@@ -1,6 +1,8 @@
 // Media-type acceptance, geometry and the picture copies over arbitrary format blocks.
 // Input: one byte choosing the major type, subtype, format type and switches, then the
-// format block itself (cbFormat = its exact length, so any over-read is caught).
+// format block itself (cbFormat = its exact length, so any over-read is caught). An odd block
+// length picks the decoder formats (NV12, YV12, I420, UYVY) instead of the first four subtypes,
+// switched on with P010.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,20 +17,22 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t choice = data[0];
-  const GUID subtypes[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210};
+  const GUID subtypes[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210,
+                           MEDIASUBTYPE_NV12,  MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420, MEDIASUBTYPE_UYVY};
   const GUID formats[] = {FORMAT_VideoInfo, FORMAT_VideoInfo2, FORMAT_VideoInfo2, GUID_NULL};
 
   std::vector<uint8_t> block(data + 1, data + size);
   AM_MEDIA_TYPE mt = {};
   mt.majortype = (choice & 0x80) ? MEDIATYPE_Audio : MEDIATYPE_Video;
-  mt.subtype = subtypes[choice & 3];
+  mt.subtype = subtypes[(choice & 3) | ((block.size() & 1) << 2)];
   mt.formattype = formats[(choice >> 2) & 3];
   mt.cbFormat = static_cast<ULONG>(block.size());
   mt.pbFormat = block.empty() ? nullptr : block.data();
   const bool p010 = choice & 0x10;
   const bool y210 = choice & 0x20;
 
-  IsAcceptedVideoType(mt, p010, y210);
+  IsAcceptedVideoType(mt, p010, y210, p010);
+  PictureBufferBytes(&mt, static_cast<uint32_t>(block.size()));
   if (const BITMAPINFOHEADER* h = GetBitmapHeader(&mt)) ReadBitmapFields(h);
   ApplyFrameTimeRule(&mt, InputFrameTiming{});
   FrameGeometry in = ApplyGeometryRule(&mt, FrameGeometry{});

@@ -11,13 +11,15 @@
 // the output pin's QueryAccept, as a downstream filter does to change the stride.
 //
 // Every picture buffer on both connections is its own heap block, so a copy that leaves one
-// is caught. Checked: an accepted reconnection leaves both pins with the new type; the
-// filter stops and lets go of every object it made.
+// is caught. Checked: an accepted reconnection leaves the input pin with the new type and the
+// output pin with it at the output frame duration; the filter stops and lets go of every
+// object it made.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/frame_duration.h"
 #include "filter/framerate_converter.h"
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
@@ -64,12 +66,11 @@ class Session {
     m_pFilter->SetAcceptY210(settings & 0x80 ? TRUE : FALSE);
     m_pFilter->SetCombineMode(settings & 0x10 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0);
     if (settings & 0x20) {
-      m_pFilter->SetOutputFramerate(25.0f);
+      m_fOutputFps = 25.0f;
       m_bFillTimeBounded = true;
       m_pFilter->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, 0);
-    } else {
-      m_pFilter->SetOutputFramerate(29.97f);
     }
+    m_pFilter->SetOutputFramerate(m_fOutputFps);
 
     const int nSubtype = settings & 3;
     const GUID& formattype = settings & 4 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
@@ -113,8 +114,22 @@ class Session {
     Require(input == CMediaType(mt));
     if (Output().IsConnected()) {
       Require(Output().ConnectionMediaType(&output) == S_OK);
-      Require(output == CMediaType(mt));
+      RequireOutputTypeOf(output, mt);
     }
+  }
+
+  // The output type is the input type with the output frame duration (at byte 40 of both
+  // video blocks), nothing else changed.
+  void RequireOutputTypeOf(const AM_MEDIA_TYPE& output, const AM_MEDIA_TYPE& input) {
+    constexpr ULONG kAt = 40;
+    Require(output.majortype == input.majortype && output.subtype == input.subtype &&
+            output.formattype == input.formattype && output.cbFormat == input.cbFormat);
+    std::vector<BYTE> expected(input.pbFormat, input.pbFormat + input.cbFormat);
+    if (input.cbFormat >= kAt + sizeof(REFERENCE_TIME)) {
+      const REFERENCE_TIME rtFrame = FrameDuration(m_fOutputFps);
+      std::memcpy(expected.data() + kAt, &rtFrame, sizeof rtFrame);
+    }
+    Require(input.cbFormat == 0 || std::memcmp(output.pbFormat, expected.data(), input.cbFormat) == 0);
   }
 
   void ProposeOutput(const AM_MEDIA_TYPE& mt) { Output().QueryAccept(&mt); }
@@ -148,6 +163,7 @@ class Session {
   CFramerateConverter* m_pFilter = nullptr;
   bool m_bConnected = false;
   bool m_bFillTimeBounded = false;
+  float m_fOutputFps = 29.97f;
   int64_t m_nSamples = 0;
 };
 
