@@ -101,6 +101,7 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
     if (!fs::exists(P(c.in))) Make(c.make, c.in);
     const Result r = Zmfrc(std::string(c.in) + " " + c.out + " " + c.args + " --timecodes tc.txt");
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("through libswscale"), std::string::npos) << r.err;  // 4:2:0 goes as it is
     const int64_t made = FramesOut(r.err);
     ASSERT_GT(made, 0) << r.err;
     EXPECT_EQ(Probe(c.out, "codec_name,field_order,avg_frame_rate,nb_read_frames"),
@@ -139,29 +140,38 @@ TEST_F(LibavCommand, PassThroughKeepsTheTimesOfAVariableRateRecording) {
   EXPECT_NEAR(lastFrame("same.mkv"), lastFrame("phone.mp4"), 0.05);
 }
 
-// Lossless codecs in and out (FFV1, and raw video in NUT for NV12): every output picture is the
-// input picture the stats name, bit for bit, and no conversion is noted on the way.
+// Lossless codecs in and out (FFV1, and raw video in NUT for the layouts FFV1 does not have):
+// every output picture is the input picture the stats name, bit for bit, in the input's pixel
+// format (FFV1 has no yuvj420p: the same samples as yuv420p, marked full range), and no
+// conversion is noted on the way.
 TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
   struct Case {
-    const char* pixFmt;
-    const char* codec;
-    const char* container;
+    const char* make;  // the input's codec and pixel format
+    const char* in;
     const char* args;
+    const char* out;
+    const char* probed;  // the output's pixel format and range
   };
   const Case cases[] = {
-      {"yuv420p", "ffv1", "mkv", "--fps 30"},  {"yuv422p", "ffv1", "mkv", "--fps 30"},
-      {"yuv422p10le", "ffv1", "mkv", "--fps 50"}, {"bgr0", "ffv1", "mkv", "--fps 20"},
-      {"nv12", "rawvideo", "nut", "--fps 30"},   {"uyvy422", "rawvideo", "nut", "--fps 50"},
+      {"-c:v ffv1 -pix_fmt yuv420p", "yuv420p.mkv", "--codec ffv1 --fps 30", "yuv420p-out.mkv", "yuv420p"},
+      {"-c:v ffv1 -pix_fmt yuv422p", "yuv422p.mkv", "--codec ffv1 --fps 30", "yuv422p-out.mkv", "yuv422p"},
+      {"-c:v ffv1 -pix_fmt yuv422p10le", "yuv422p10le.mkv", "--codec ffv1 --fps 50", "yuv422p10le-out.mkv",
+       "yuv422p10le"},
+      {"-c:v ffv1 -pix_fmt bgr0", "bgr0.mkv", "--codec ffv1 --fps 20", "bgr0-out.mkv", "bgr0"},
+      {"-c:v rawvideo -pix_fmt nv12", "nv12.nut", "--codec rawvideo --fps 30", "nv12-out.nut", "nv12"},
+      {"-c:v rawvideo -pix_fmt uyvy422", "uyvy422.nut", "--codec rawvideo --fps 50", "uyvy422-out.nut", "uyvy422"},
+      {"-c:v mjpeg -pix_fmt yuvj420p", "yuvj420p.mkv", "--codec ffv1 --fps 24000/1001", "yuvj420p-out.mkv",
+       "yuv420p,pc"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.pixFmt);
-    const std::string in = std::string("in.") + c.container, out = std::string("out.") + c.container;
-    Make(std::string("-y -f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v ") + c.codec + " -pix_fmt " + c.pixFmt, in);
-    const Result r = Zmfrc(in + " " + out + " --codec " + c.codec + " --stats stats.json " + c.args);
+    SCOPED_TRACE(c.out);
+    Make(std::string("-f lavfi -i testsrc2=s=64x48:r=25:d=1 ") + c.make, c.in);
+    const Result r = Zmfrc(std::string(c.in) + " " + c.out + " --stats stats.json " + c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;  // no lossy conversion on the way
-    EXPECT_EQ(Probe(out, "pix_fmt"), c.pixFmt);
-    const std::vector<std::string> before = PictureDigests(in), after = PictureDigests(out);
+    const std::string probed = c.probed;
+    EXPECT_EQ(Probe(c.out, probed.find(',') == std::string::npos ? "pix_fmt" : "pix_fmt,color_range"), probed);
+    const std::vector<std::string> before = PictureDigests(c.in), after = PictureDigests(c.out);
     const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
     ASSERT_EQ(after.size(), sources.size());
     ASSERT_EQ(before.size(), 25u);

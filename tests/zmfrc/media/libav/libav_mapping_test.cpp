@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -70,8 +71,8 @@ TEST(LibavPictures, TenBitPlanesRepackExactlyBothWays) {
   };
   for (const auto& [planar, converter] : cases) {
     SCOPED_TRACE(AvPixelFormatName(planar));
-    ASSERT_EQ(LayoutForDecoded(planar).format, converter);
-    EXPECT_TRUE(LayoutForDecoded(planar).exact);
+    ASSERT_EQ(LayoutForDecoded(planar, 4).format, converter);
+    EXPECT_TRUE(LayoutForDecoded(planar, 4).exact);
     const VideoFormat format{converter, 8, 4, Rate{25, 1}, 0, 0, 0};
     FramePtr in = Picture(planar, 8, 4);
     FillTenBit(*in);
@@ -89,6 +90,58 @@ TEST(LibavPictures, TenBitPlanesRepackExactlyBothWays) {
         const int bytes = (p == 0 ? 8 : 4) * 2;
         EXPECT_EQ(std::memcmp(in->data[p] + in->linesize[p] * y, out->data[p] + out->linesize[p] * y, bytes), 0)
             << "plane " << p << " line " << y;
+      }
+    }
+  }
+}
+
+// 8-bit pictures whose layout the converter has: each plane's visible bytes land in the frame
+// buffer in the layout's own plane order (YV12 keeps V before U), none of the decoder's line
+// padding with them, and come back unchanged into a padded picture.
+TEST(LibavPictures, EightBitPlanesCopyExactlyBothWays) {
+  struct Rows {
+    int plane;
+    int bytes;
+    int count;
+  };
+  struct Case {
+    AVPixelFormat picture;
+    PixelFormat converter;
+    std::vector<Rows> buffer;  // in the frame buffer's order
+  };
+  constexpr int kW = 6, kH = 4;
+  const Case cases[] = {
+      {AV_PIX_FMT_YUV420P, PixelFormat::kI420, {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_YUVJ420P, PixelFormat::kI420, {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_YUV420P, PixelFormat::kYv12, {{0, kW, kH}, {2, kW / 2, kH / 2}, {1, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_NV12, PixelFormat::kNv12, {{0, kW, kH}, {1, kW, kH / 2}}},
+      {AV_PIX_FMT_UYVY422, PixelFormat::kUyvy, {{0, 2 * kW, kH}}},
+      {AV_PIX_FMT_YUYV422, PixelFormat::kYuy2, {{0, 2 * kW, kH}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AvPixelFormatName(c.picture) + " as " + PixelFormatName(c.converter));
+    const VideoFormat format{c.converter, kW, kH, Rate{25, 1}, 0, 0, 0};
+    FramePtr in = Picture(c.picture, kW, kH);
+    std::vector<uint8_t> expected;
+    for (const Rows& rows : c.buffer) {
+      ASSERT_GT(in->linesize[rows.plane], rows.bytes);  // the picture's lines are padded
+      for (int y = 0; y < rows.count; ++y) {
+        uint8_t* line = in->data[rows.plane] + in->linesize[rows.plane] * y;
+        for (int x = 0; x < in->linesize[rows.plane]; ++x) line[x] = static_cast<uint8_t>(rows.plane * 71 + y * 13 + x * 3 + 1);
+        expected.insert(expected.end(), line, line + rows.bytes);
+      }
+    }
+    ASSERT_EQ(expected.size(), static_cast<size_t>(FrameBytes(format)));
+    std::vector<uint8_t> frame(expected.size());
+    PictureImporter(format).Import(*in, frame.data());
+    EXPECT_EQ(frame, expected);
+    FramePtr out = Picture(c.picture, kW, kH);
+    PictureExporter(format, WithoutRangeAlias(c.picture)).Export(frame.data(), *out);
+    for (const Rows& rows : c.buffer) {
+      for (int y = 0; y < rows.count; ++y) {
+        EXPECT_EQ(std::memcmp(in->data[rows.plane] + in->linesize[rows.plane] * y,
+                              out->data[rows.plane] + out->linesize[rows.plane] * y, rows.bytes), 0)
+            << "plane " << rows.plane << " line " << y;
       }
     }
   }
@@ -123,25 +176,30 @@ TEST(LibavPictures, APictureThatCannotBeConvertedIsAnError) {
   importer.Import(*good, frame.data());
 }
 
+// The layout for each decoded format, and whether the move is exact; 4:2:0 pictures of an odd
+// height have no 4:2:0 layout to go to.
 TEST(LibavPictures, LayoutsOfDecodedFormats) {
   struct Case {
     AVPixelFormat decoded;
+    int height;
     PixelFormat format;
     bool exact;
   };
   const Case cases[] = {
-      {AV_PIX_FMT_YUV422P, PixelFormat::kYuy2, true},      {AV_PIX_FMT_YUYV422, PixelFormat::kYuy2, true},
-      {AV_PIX_FMT_UYVY422, PixelFormat::kUyvy, true},      {AV_PIX_FMT_BGR0, PixelFormat::kRgb32, true},
-      {AV_PIX_FMT_P010LE, PixelFormat::kP010, true},       {AV_PIX_FMT_YUV420P, PixelFormat::kI420, true},
-      {AV_PIX_FMT_YUVJ420P, PixelFormat::kI420, true},     {AV_PIX_FMT_NV12, PixelFormat::kNv12, true},
-      {AV_PIX_FMT_NV21, PixelFormat::kI420, false},        {AV_PIX_FMT_YUV444P, PixelFormat::kYuy2, false},
-      {AV_PIX_FMT_GBRP, PixelFormat::kRgb32, false},       {AV_PIX_FMT_YUV420P12LE, PixelFormat::kP010, false},
-      {AV_PIX_FMT_YUV444P10LE, PixelFormat::kY210, false},
+      {AV_PIX_FMT_YUV422P, 48, PixelFormat::kYuy2, true},        {AV_PIX_FMT_YUYV422, 48, PixelFormat::kYuy2, true},
+      {AV_PIX_FMT_UYVY422, 48, PixelFormat::kUyvy, true},        {AV_PIX_FMT_BGR0, 48, PixelFormat::kRgb32, true},
+      {AV_PIX_FMT_P010LE, 48, PixelFormat::kP010, true},         {AV_PIX_FMT_YUV420P, 48, PixelFormat::kI420, true},
+      {AV_PIX_FMT_YUVJ420P, 48, PixelFormat::kI420, true},       {AV_PIX_FMT_NV12, 48, PixelFormat::kNv12, true},
+      {AV_PIX_FMT_YUV420P, 49, PixelFormat::kYuy2, false},       {AV_PIX_FMT_NV12, 49, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_YUV420P10LE, 49, PixelFormat::kY210, false},   {AV_PIX_FMT_UYVY422, 49, PixelFormat::kUyvy, true},
+      {AV_PIX_FMT_NV21, 48, PixelFormat::kI420, false},          {AV_PIX_FMT_YUV444P, 48, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_GBRP, 48, PixelFormat::kRgb32, false},         {AV_PIX_FMT_YUV420P12LE, 48, PixelFormat::kP010, false},
+      {AV_PIX_FMT_YUV444P10LE, 48, PixelFormat::kY210, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(AvPixelFormatName(c.decoded));
-    EXPECT_EQ(LayoutForDecoded(c.decoded).format, c.format);
-    EXPECT_EQ(LayoutForDecoded(c.decoded).exact, c.exact);
+    SCOPED_TRACE(AvPixelFormatName(c.decoded) + " of " + std::to_string(c.height) + " lines");
+    EXPECT_EQ(LayoutForDecoded(c.decoded, c.height).format, c.format);
+    EXPECT_EQ(LayoutForDecoded(c.decoded, c.height).exact, c.exact);
   }
 }
 

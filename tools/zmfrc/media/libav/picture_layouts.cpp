@@ -132,20 +132,7 @@ void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW,
   }
 }
 
-}  // namespace
-
-AVPixelFormat WithoutRangeAlias(AVPixelFormat format) {
-  switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: return format;
-  }
-}
-
-ConverterLayout LayoutForDecoded(AVPixelFormat decoded) {
+ConverterLayout LayoutOfFormat(AVPixelFormat decoded) {
   switch (WithoutRangeAlias(decoded)) {
     case AV_PIX_FMT_YUV420P: return {PixelFormat::kI420, true};
     case AV_PIX_FMT_NV12: return {PixelFormat::kNv12, true};
@@ -170,6 +157,27 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded) {
   const bool chroma420 = d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
   if (d->nb_components > 0 && d->comp[0].depth > 8) return {chroma420 ? PixelFormat::kP010 : PixelFormat::kY210, false};
   return {chroma420 ? PixelFormat::kI420 : PixelFormat::kYuy2, false};
+}
+
+}  // namespace
+
+AVPixelFormat WithoutRangeAlias(AVPixelFormat format) {
+  switch (format) {
+    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
+    default: return format;
+  }
+}
+
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height) {
+  const ConverterLayout layout = LayoutOfFormat(decoded);
+  if (height % 2 != 0 && Is420(layout.format)) {
+    return {IsTenBit(layout.format) ? PixelFormat::kY210 : PixelFormat::kYuy2, false};
+  }
+  return layout;
 }
 
 AVPixelFormat AvPixelFormatOf(PixelFormat format) {

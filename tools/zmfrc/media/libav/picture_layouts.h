@@ -16,13 +16,15 @@ extern "C" {
 
 struct SwsContext;
 
-// The converter's layout for pictures of a decoder's format; exact is false when the move
-// loses something (chroma resampled, depth or colour model changed).
+// The converter's layout for pictures of a decoder's format and height; exact is false when
+// the move loses something (chroma resampled, depth or colour model changed). The 4:2:0
+// layouts hold only an even number of lines, so 4:2:0 pictures of an odd height go to the
+// 4:2:2 layout of their depth.
 struct ConverterLayout {
   PixelFormat format;
   bool exact;
 };
-ConverterLayout LayoutForDecoded(AVPixelFormat decoded);
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height);
 
 // The twin of one of FFmpeg's full-range aliases (yuvj420p → yuv420p); any other format as it is.
 // The range is the stream's colour description, not the samples' layout.
