@@ -305,6 +305,21 @@ INSTANTIATE_TEST_SUITE_P(
                       S_FALSE, S_OK, 921600, true, 0}),
     [](const ::testing::TestParamInfo<ReconnectCase>& info) { return info.param.name; });
 
+// Only the pin the input is connected to may reconnect it: another pin is told the input is
+// taken, and neither pin's type changes.
+TEST_F(InputNegotiationTest, ReconnectionFromAnotherPinFindsThePinConnected) {
+  TestMediaType from = VideoType(MEDIASUBTYPE_YUY2, 640, 480, 16);
+  ASSERT_EQ(ConnectInput(from), S_OK);
+  ASSERT_EQ(Output().Connect(&downstream_, from.get()), S_OK);
+  FakeUpstreamPin other;
+  TestMediaType to = VideoType(MEDIASUBTYPE_YUY2, 320, 240, 16);
+  EXPECT_EQ(Input().ReceiveConnection(&other, to.get()), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(Input().ReceiveConnection(nullptr, to.get()), VFW_E_ALREADY_CONNECTED);
+  EXPECT_EQ(Input().Geometry().width, 640);
+  EXPECT_EQ(Output().Geometry().width, 640);
+  EXPECT_TRUE(downstream_.received.size() == 1) << "the downstream pin was reconnected";
+}
+
 TEST_F(InputNegotiationTest, ReconnectionRefusesOtherMajorTypesAndMissingHeaders) {
   TestMediaType from = VideoType(MEDIASUBTYPE_YUY2, 640, 480, 16);
   ASSERT_EQ(ConnectInput(from), S_OK);
