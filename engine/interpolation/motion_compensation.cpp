@@ -393,62 +393,92 @@ RunSide SideOfRun(const ComponentReader<kWide>& r, int first, int end, int y, in
   return side;
 }
 
-template <bool kWide>
-int FetchRun(const RunSide& s, int64_t at) {
+// Longest run the run paths take (runs lie between block centres, so only a picture of one
+// block column has longer ones; those take the per-sample path).
+constexpr int kMaxRun = 32;
+
+// `count` samples of a side from byte `at` on, `step` bytes apart, with kRows × kTaps taps.
+template <bool kWide, int kRows, int kTaps>
+void FetchFixed(const RunSide& s, int64_t at, int count, int64_t step, int16_t* out) {
   using R = ComponentReader<kWide>;
-  int sum = 0;
-  for (int j = 0; j < s.ty.count; ++j) {
-    const uint8_t* p = s.rows[j] + at;
-    int line = 0;
-    for (int i = 0; i < s.tx.count; ++i) line += s.tx.w[i] * R::Read(p + i * s.stepBytes);
-    sum += s.ty.w[j] * line;
+  for (int n = 0; n < count; ++n, at += step) {
+    int sum = 0;
+    for (int j = 0; j < kRows; ++j) {
+      const uint8_t* p = s.rows[j] + at;
+      int line = 0;
+      for (int i = 0; i < kTaps; ++i) line += s.tx.w[i] * R::Read(p + i * s.stepBytes);
+      sum += s.ty.w[j] * line;
+    }
+    out[n] = static_cast<int16_t>(FloorShift(sum + 128, 8));
   }
-  return FloorShift(sum + 128, 8);
+}
+
+template <bool kWide, int kRows>
+void FetchRows(const RunSide& s, int64_t at, int count, int64_t step, int16_t* out) {
+  switch (s.tx.count) {
+    case 1:
+      return FetchFixed<kWide, kRows, 1>(s, at, count, step, out);
+    case 2:
+      return FetchFixed<kWide, kRows, 2>(s, at, count, step, out);
+    default:
+      return FetchFixed<kWide, kRows, 4>(s, at, count, step, out);
+  }
+}
+
+// The run's samples [x, x + count) of one side (16 × their values): eight byte samples a
+// byte or two apart through the SIMD kernel, others by the fixed-tap loops; the same values.
+template <bool kWide>
+void FetchSide(const RunSide& s, int x, int count, int64_t step, const PixelKernels& kernels, int16_t* out) {
+  const int64_t at = x * step;
+  if (!kWide && count == 8 && (step == 1 || step == 2)) {
+    const uint8_t* rows[4];
+    for (int j = 0; j < s.ty.count; ++j) rows[j] = s.rows[j] + at;
+    return kernels.interpolate8(rows, s.ty.count, s.ty.w, s.tx.w, s.tx.count, static_cast<int>(step), out);
+  }
+  switch (s.ty.count) {
+    case 1:
+      return FetchRows<kWide, 1>(s, at, count, step, out);
+    case 2:
+      return FetchRows<kWide, 2>(s, at, count, step, out);
+    default:
+      return FetchRows<kWide, 4>(s, at, count, step, out);
+  }
 }
 
 template <bool kWide>
 void Store(uint8_t* p, int value);
 
-// Both sides of plan p for the run of eight samples from x on line y, eight at a time, or
-// false when a compensated side reaches past an edge.
+// Both compensated sides of plan p over samples [x, end) of line y, or false when one of them
+// reaches past an edge.
 template <bool kWide>
-bool FetchEight(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
-                int x, int y, int64_t step, const PixelKernels& kernels, int16_t out[2][8]) {
-  const RunSide sides[2] = {SideOfRun(a, x, x + 8, y, -p.earlierX16, -p.earlierY16),
-                            SideOfRun(b, x, x + 8, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16)};
+bool FetchPlan(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
+               int x, int end, int y, int64_t step, const PixelKernels& kernels, int16_t out[2][kMaxRun]) {
   const int weights[2] = {p.compEarlier, p.compLater};
+  const RunSide sides[2] = {SideOfRun(a, x, end, y, -p.earlierX16, -p.earlierY16),
+                            SideOfRun(b, x, end, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16)};
   for (int k = 0; k < 2; ++k) {
     if (weights[k] == 0) continue;
     if (!sides[k].inside) return false;
-    const uint8_t* rows[4];
-    for (int j = 0; j < sides[k].ty.count; ++j) rows[j] = sides[k].rows[j] + x * step;
-    kernels.interpolate8(rows, sides[k].ty.count, sides[k].ty.w, sides[k].tx.w, sides[k].tx.count,
-                         static_cast<int>(step), out[k]);
+    FetchSide<kWide>(sides[k], x, end - x, step, kernels, out[k]);
   }
   return true;
 }
 
-// Runs that the eight-sample kernel takes: byte samples a byte or two apart, eight in a run.
-template <bool kWide>
-bool EightAtATime(int x, int end, int64_t step) {
-  return !kWide && end - x == 8 && (step == 1 || step == 2);
-}
-
-// MixPredictions over a run of eight samples whose four plans' sides all lie inside the
-// picture, the sides interpolated eight at a time: the same values. False otherwise.
+// MixPredictions over a run whose four plans' sides all lie inside the picture, each side
+// fetched once for the run: the same values. False otherwise.
 template <bool kWide>
 bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan* const plans[4],
             int wy, const std::vector<Neighbours>& columns, int x, int end, int y, uint8_t* line, int64_t step,
             const PixelKernels& kernels) {
-  if (!EightAtATime<kWide>(x, end, step)) return false;
-  int16_t fetched[4][2][8];
+  if (end - x > kMaxRun) return false;
+  int16_t fetched[4][2][kMaxRun];
   for (int k = 0; k < 4; ++k) {
-    if (!FetchEight(a, b, *plans[k], x, y, step, kernels, fetched[k])) return false;
+    if (!FetchPlan(a, b, *plans[k], x, end, y, step, kernels, fetched[k])) return false;
   }
   using R = ComponentReader<kWide>;
   const uint8_t* plainA = a.Address(0, y);
   const uint8_t* plainB = b.Address(0, y);
-  for (int i = 0; i < 8; ++i, ++x) {
+  for (int i = 0; x < end; ++i, ++x) {
     const int64_t at = x * step;
     const int wx = columns[static_cast<size_t>(x)].weight;
     const int overlap[4] = {(16 - wx) * (16 - wy), wx * (16 - wy), (16 - wx) * wy, wx * wy};
@@ -490,23 +520,20 @@ template <bool kWide>
 bool CompensateRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
                    const RunWeights& w, const std::vector<Neighbours>& columns, int x, int end, int y,
                    uint8_t* line, int64_t step, const PixelKernels& kernels) {
-  const RunSide sa = SideOfRun(a, x, end, y, -p.earlierX16, -p.earlierY16);
-  const RunSide sb = SideOfRun(b, x, end, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16);
-  if ((p.compEarlier != 0 && !sa.inside) || (p.compLater != 0 && !sb.inside)) return false;
+  if (end - x > kMaxRun) return false;
+  int16_t fetched[2][kMaxRun];
+  if (!FetchPlan(a, b, p, x, end, y, step, kernels, fetched)) return false;
   using R = ComponentReader<kWide>;
   const uint8_t* plainA = a.Address(0, y);
   const uint8_t* plainB = b.Address(0, y);
-  // A run of eight byte samples a byte or two apart: both sides interpolated eight at a time.
-  int16_t fetched[2][8];
-  const bool eight = EightAtATime<kWide>(x, end, step) && FetchEight(a, b, p, x, y, step, kernels, fetched);
   for (int i = 0; x < end; ++x, ++i) {
     const int64_t at = x * step;
     const int wx = columns[static_cast<size_t>(x)].weight;
     int weight[4];
     for (int k = 0; k < 4; ++k) weight[k] = (16 - wx) * w.left[k] + wx * w.right[k];
     int sum = 0;
-    if (weight[0] != 0) sum += weight[0] * (eight ? fetched[0][i] : FetchRun<kWide>(sa, at));
-    if (weight[1] != 0) sum += weight[1] * (eight ? fetched[1][i] : FetchRun<kWide>(sb, at));
+    if (weight[0] != 0) sum += weight[0] * fetched[0][i];
+    if (weight[1] != 0) sum += weight[1] * fetched[1][i];
     if (weight[2] != 0) sum += weight[2] * R::Read(plainA + at) * 16;
     if (weight[3] != 0) sum += weight[3] * R::Read(plainB + at) * 16;
     Store<kWide>(line + at, FloorShift(sum + (1 << 19), 20));
