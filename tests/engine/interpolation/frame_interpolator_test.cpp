@@ -169,18 +169,6 @@ TEST(Interpolation, PanAtTheFrameEdgeTakesEnteringContentFromTheSideThatShowsIt)
   }
 }
 
-// A grain object of 48 × 40 moving by (objectDx, 0) over a grain background moving by
-// (backgroundDx, 0), at time `at` (0 earlier, 1 later).
-SceneFunction Occlusion(double at, int objectDx, int backgroundDx) {
-  const SceneFunction background = GrainScene(21);
-  const SceneFunction object = GrainScene(22);
-  return [=](int c, double x, double y) {
-    const double ox = x - 60 - objectDx * at;
-    if (ox >= 0 && ox < 48 && y >= 30 && y < 70) return object(c, ox, y);
-    return background(c, x - backgroundDx * at, y);
-  };
-}
-
 TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisible) {
   struct Motion { int object, background; };
   const Motion motions[] = {{24, -4}, {-20, 4}, {16, -8}, {-12, 20}};
@@ -189,23 +177,6 @@ TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisibl
     const MiddleScores scores = ScoreMiddle(PictureFormat::kI420, 192, 112, movie, 16);
     EXPECT_GE(scores.motion, 28) << m.object << " " << m.background;
     EXPECT_GE(scores.motion, scores.blend + 10) << m.object << " " << m.background;
-  }
-}
-
-TEST(Interpolation, ResultsDoNotDependOnThreadsOrSimd) {
-  TestPicture earlier(PictureFormat::kY210, 150, 90);
-  TestPicture later(PictureFormat::kY210, 150, 90);
-  earlier.Paint(Occlusion(0, 14, -3));
-  later.Paint(Occlusion(1, 14, -3));
-  std::vector<uint8_t> reference;
-  for (SimdLevel simd : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
-    for (int threads : {1, 4}) {
-      FrameInterpolator interpolator(InterpolatorOptions{threads, simd});
-      TestPicture out(PictureFormat::kY210, 150, 90);
-      Make(interpolator, earlier, later, InterpolationMode::kMotion, 77, out);
-      if (reference.empty()) reference = out.planes[0];
-      EXPECT_EQ(out.planes[0], reference) << static_cast<int>(simd) << " " << threads;
-    }
   }
 }
 

@@ -1,4 +1,5 @@
-// The SIMD kernels against the plain ones, and the band pool.
+// The SIMD kernels against the plain ones, the band pool, and whole pictures made on any
+// number of threads at any SIMD level (these run under ThreadSanitizer too).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +7,9 @@
 #include <vector>
 
 #include "engine/interpolation/band_pool.h"
+#include "engine/interpolation/frame_interpolator.h"
 #include "engine/interpolation/pixel_kernels.h"
+#include "tests/engine/interpolation/test_pictures.h"
 
 namespace {
 
@@ -98,6 +101,24 @@ TEST(BandPool, RunsEveryBandOnceWhateverTheThreadCount) {
         pool.Run(count, [&](int i) { runs[static_cast<size_t>(i)]++; });
         for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << threads << " " << count;
       }
+    }
+  }
+}
+
+TEST(Interpolation, ResultsDoNotDependOnThreadsOrSimd) {
+  TestPicture earlier(PictureFormat::kY210, 150, 90);
+  TestPicture later(PictureFormat::kY210, 150, 90);
+  earlier.Paint(Occlusion(0, 14, -3));
+  later.Paint(Occlusion(1, 14, -3));
+  std::vector<uint8_t> reference;
+  for (SimdLevel simd : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
+    for (int threads : {1, 4}) {
+      FrameInterpolator interpolator(InterpolatorOptions{threads, simd});
+      TestPicture out(PictureFormat::kY210, 150, 90);
+      ASSERT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion));
+      interpolator.Render(77, out.Target());
+      if (reference.empty()) reference = out.planes[0];
+      EXPECT_EQ(out.planes[0], reference) << static_cast<int>(simd) << " " << threads;
     }
   }
 }

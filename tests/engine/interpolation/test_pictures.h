@@ -151,3 +151,15 @@ inline SceneFunction SmoothScene(uint32_t seed, int maxValue = 255) {
     return (0.6 * noise(c, 0, 7, x, y) + 0.4 * noise(c, 1, 13, x, y)) * maxValue / 255.0;
   };
 }
+
+// A grain object of 48 × 40 moving by (objectDx, 0) over a grain background moving by
+// (backgroundDx, 0), at time `at` (0 earlier, 1 later).
+inline SceneFunction Occlusion(double at, int objectDx, int backgroundDx) {
+  const SceneFunction background = GrainScene(21);
+  const SceneFunction object = GrainScene(22);
+  return [=](int c, double x, double y) {
+    const double ox = x - 60 - objectDx * at;
+    if (ox >= 0 && ox < 48 && y >= 30 && y < 70) return object(c, ox, y);
+    return background(c, x - backgroundDx * at, y);
+  };
+}
