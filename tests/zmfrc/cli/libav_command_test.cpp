@@ -153,15 +153,19 @@ TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
     const char* probed;  // the output's pixel format and range
   };
   const Case cases[] = {
-      {"-c:v ffv1 -pix_fmt yuv420p", "yuv420p.mkv", "--codec ffv1 --fps 30", "yuv420p-out.mkv", "yuv420p"},
-      {"-c:v ffv1 -pix_fmt yuv422p", "yuv422p.mkv", "--codec ffv1 --fps 30", "yuv422p-out.mkv", "yuv422p"},
-      {"-c:v ffv1 -pix_fmt yuv422p10le", "yuv422p10le.mkv", "--codec ffv1 --fps 50", "yuv422p10le-out.mkv",
-       "yuv422p10le"},
+      {"-c:v ffv1 -pix_fmt yuv420p", "yuv420p.mkv", "--codec ffv1 --fps 30", "yuv420p-out.mkv",
+       "yuv420p"},
+      {"-c:v ffv1 -pix_fmt yuv422p", "yuv422p.mkv", "--codec ffv1 --fps 30", "yuv422p-out.mkv",
+       "yuv422p"},
+      {"-c:v ffv1 -pix_fmt yuv422p10le", "yuv422p10le.mkv", "--codec ffv1 --fps 50",
+       "yuv422p10le-out.mkv", "yuv422p10le"},
       {"-c:v ffv1 -pix_fmt bgr0", "bgr0.mkv", "--codec ffv1 --fps 20", "bgr0-out.mkv", "bgr0"},
-      {"-c:v rawvideo -pix_fmt nv12", "nv12.nut", "--codec rawvideo --fps 30", "nv12-out.nut", "nv12"},
-      {"-c:v rawvideo -pix_fmt uyvy422", "uyvy422.nut", "--codec rawvideo --fps 50", "uyvy422-out.nut", "uyvy422"},
-      {"-c:v mjpeg -pix_fmt yuvj420p", "yuvj420p.mkv", "--codec ffv1 --fps 24000/1001", "yuvj420p-out.mkv",
-       "yuv420p,pc"},
+      {"-c:v rawvideo -pix_fmt nv12", "nv12.nut", "--codec rawvideo --fps 30", "nv12-out.nut",
+       "nv12"},
+      {"-c:v rawvideo -pix_fmt uyvy422", "uyvy422.nut", "--codec rawvideo --fps 50",
+       "uyvy422-out.nut", "uyvy422"},
+      {"-c:v mjpeg -pix_fmt yuvj420p", "yuvj420p.mkv", "--codec ffv1 --fps 24000/1001",
+       "yuvj420p-out.mkv", "yuv420p,pc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -170,7 +174,9 @@ TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;  // no lossy conversion on the way
     const std::string probed = c.probed;
-    EXPECT_EQ(Probe(c.out, probed.find(',') == std::string::npos ? "pix_fmt" : "pix_fmt,color_range"), probed);
+    EXPECT_EQ(
+        Probe(c.out, probed.find(',') == std::string::npos ? "pix_fmt" : "pix_fmt,color_range"),
+        probed);
     const std::vector<std::string> before = PictureDigests(c.in), after = PictureDigests(c.out);
     const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
     ASSERT_EQ(after.size(), sources.size());
@@ -179,6 +185,39 @@ TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
       ASSERT_LT(static_cast<size_t>(sources[k]), before.size());
       EXPECT_EQ(after[k], before[sources[k]]) << "output frame " << k;
     }
+  }
+}
+
+// Pictures of a format the filter has no layout for go through libswscale to the nearest one,
+// said on one line; 4:2:0 pictures of an odd height, which the 4:2:0 layouts cannot hold, too.
+// The picture keeps its size.
+TEST_F(LibavCommand, ConversionsThroughLibswscaleAreNoted) {
+  struct Case {
+    const char* make;
+    const char* in;
+    const char* note;
+    const char* probed;  // the output's width, height and pixel format
+  };
+  const Case cases[] = {
+      {"-f lavfi -i testsrc=s=64x47:r=25:d=1 -c:v ffv1 -pix_fmt yuv420p", "odd.mkv",
+       "zmfrc: note: odd.mkv: yuv420p video goes to the converter as yuy2 through libswscale\n",
+       "64,47,yuv420p"},
+      {"-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v rawvideo -pix_fmt nv21", "nv21.nut",
+       "zmfrc: note: nv21.nut: nv21 video goes to the converter as i420 through libswscale\n",
+       "64,48,yuv420p"},
+      {"-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v ffv1 -pix_fmt yuv444p", "yuv444p.mkv",
+       "zmfrc: note: yuv444p.mkv: yuv444p video goes to the converter as yuy2 through libswscale\n",
+       "64,48,yuv444p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Make(c.make, c.in);
+    const std::string out = std::string("out-") + c.in + ".mkv";
+    const Result r = Zmfrc(std::string(c.in) + " " + out + " --codec ffv1 --fps 30");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    EXPECT_EQ(Probe(out, "width,height,pix_fmt,nb_read_frames"),
+              std::string(c.probed) + "," + std::to_string(FramesOut(r.err)));
   }
 }
 

@@ -111,9 +111,15 @@ TEST(LibavPictures, EightBitPlanesCopyExactlyBothWays) {
   };
   constexpr int kW = 6, kH = 4;
   const Case cases[] = {
-      {AV_PIX_FMT_YUV420P, PixelFormat::kI420, {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
-      {AV_PIX_FMT_YUVJ420P, PixelFormat::kI420, {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
-      {AV_PIX_FMT_YUV420P, PixelFormat::kYv12, {{0, kW, kH}, {2, kW / 2, kH / 2}, {1, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_YUV420P,
+       PixelFormat::kI420,
+       {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_YUVJ420P,
+       PixelFormat::kI420,
+       {{0, kW, kH}, {1, kW / 2, kH / 2}, {2, kW / 2, kH / 2}}},
+      {AV_PIX_FMT_YUV420P,
+       PixelFormat::kYv12,
+       {{0, kW, kH}, {2, kW / 2, kH / 2}, {1, kW / 2, kH / 2}}},
       {AV_PIX_FMT_NV12, PixelFormat::kNv12, {{0, kW, kH}, {1, kW, kH / 2}}},
       {AV_PIX_FMT_UYVY422, PixelFormat::kUyvy, {{0, 2 * kW, kH}}},
       {AV_PIX_FMT_YUYV422, PixelFormat::kYuy2, {{0, 2 * kW, kH}}},
@@ -127,7 +133,8 @@ TEST(LibavPictures, EightBitPlanesCopyExactlyBothWays) {
       ASSERT_GT(in->linesize[rows.plane], rows.bytes);  // the picture's lines are padded
       for (int y = 0; y < rows.count; ++y) {
         uint8_t* line = in->data[rows.plane] + in->linesize[rows.plane] * y;
-        for (int x = 0; x < in->linesize[rows.plane]; ++x) line[x] = static_cast<uint8_t>(rows.plane * 71 + y * 13 + x * 3 + 1);
+        for (int x = 0; x < in->linesize[rows.plane]; ++x)
+          line[x] = static_cast<uint8_t>(rows.plane * 71 + y * 13 + x * 3 + 1);
         expected.insert(expected.end(), line, line + rows.bytes);
       }
     }
@@ -140,7 +147,8 @@ TEST(LibavPictures, EightBitPlanesCopyExactlyBothWays) {
     for (const Rows& rows : c.buffer) {
       for (int y = 0; y < rows.count; ++y) {
         EXPECT_EQ(std::memcmp(in->data[rows.plane] + in->linesize[rows.plane] * y,
-                              out->data[rows.plane] + out->linesize[rows.plane] * y, rows.bytes), 0)
+                              out->data[rows.plane] + out->linesize[rows.plane] * y, rows.bytes),
+                  0)
             << "plane " << rows.plane << " line " << y;
       }
     }
@@ -186,14 +194,22 @@ TEST(LibavPictures, LayoutsOfDecodedFormats) {
     bool exact;
   };
   const Case cases[] = {
-      {AV_PIX_FMT_YUV422P, 48, PixelFormat::kYuy2, true},        {AV_PIX_FMT_YUYV422, 48, PixelFormat::kYuy2, true},
-      {AV_PIX_FMT_UYVY422, 48, PixelFormat::kUyvy, true},        {AV_PIX_FMT_BGR0, 48, PixelFormat::kRgb32, true},
-      {AV_PIX_FMT_P010LE, 48, PixelFormat::kP010, true},         {AV_PIX_FMT_YUV420P, 48, PixelFormat::kI420, true},
-      {AV_PIX_FMT_YUVJ420P, 48, PixelFormat::kI420, true},       {AV_PIX_FMT_NV12, 48, PixelFormat::kNv12, true},
-      {AV_PIX_FMT_YUV420P, 49, PixelFormat::kYuy2, false},       {AV_PIX_FMT_NV12, 49, PixelFormat::kYuy2, false},
-      {AV_PIX_FMT_YUV420P10LE, 49, PixelFormat::kY210, false},   {AV_PIX_FMT_UYVY422, 49, PixelFormat::kUyvy, true},
-      {AV_PIX_FMT_NV21, 48, PixelFormat::kI420, false},          {AV_PIX_FMT_YUV444P, 48, PixelFormat::kYuy2, false},
-      {AV_PIX_FMT_GBRP, 48, PixelFormat::kRgb32, false},         {AV_PIX_FMT_YUV420P12LE, 48, PixelFormat::kP010, false},
+      {AV_PIX_FMT_YUV422P, 48, PixelFormat::kYuy2, true},
+      {AV_PIX_FMT_YUYV422, 48, PixelFormat::kYuy2, true},
+      {AV_PIX_FMT_UYVY422, 48, PixelFormat::kUyvy, true},
+      {AV_PIX_FMT_BGR0, 48, PixelFormat::kRgb32, true},
+      {AV_PIX_FMT_P010LE, 48, PixelFormat::kP010, true},
+      {AV_PIX_FMT_YUV420P, 48, PixelFormat::kI420, true},
+      {AV_PIX_FMT_YUVJ420P, 48, PixelFormat::kI420, true},
+      {AV_PIX_FMT_NV12, 48, PixelFormat::kNv12, true},
+      {AV_PIX_FMT_YUV420P, 49, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_NV12, 49, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_YUV420P10LE, 49, PixelFormat::kY210, false},
+      {AV_PIX_FMT_UYVY422, 49, PixelFormat::kUyvy, true},
+      {AV_PIX_FMT_NV21, 48, PixelFormat::kI420, false},
+      {AV_PIX_FMT_YUV444P, 48, PixelFormat::kYuy2, false},
+      {AV_PIX_FMT_GBRP, 48, PixelFormat::kRgb32, false},
+      {AV_PIX_FMT_YUV420P12LE, 48, PixelFormat::kP010, false},
       {AV_PIX_FMT_YUV444P10LE, 48, PixelFormat::kY210, false},
   };
   for (const Case& c : cases) {
