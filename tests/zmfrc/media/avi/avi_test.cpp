@@ -99,6 +99,32 @@ INSTANTIATE_TEST_SUITE_P(EachPixelFormat, AviRoundTrip,
                          ::testing::ValuesIn(kPixelFormats),
                          [](const auto& info) { return PixelFormatName(info.param); });
 
+// Rates far from the usual ones write and read back: avih's microseconds per frame is only a
+// hint, held at its largest value where the true one does not fit in 32 bits.
+TEST(AviRates, ExtremeRatesWriteAndReadBack) {
+  const struct {
+    Rate rate;
+    uint32_t microSecPerFrame;
+  } cases[] = {
+      {{30000, 1001}, 33367},
+      {{100000, 1}, 10},
+      {{1, 4294}, 4294000000u},
+      {{1, 10000}, UINT32_MAX},
+      {{1, 4294967295}, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den));
+    const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 16, 6, c.rate);
+    const Frames frames = PatternFrames(f, 2);
+    const std::string bytes = WriteAvi(f, frames);
+    EXPECT_EQ(ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + Find(bytes, "avih") + 8),
+              c.microSecPerFrame);
+    const ReadResult r = ReadAvi(bytes);
+    EXPECT_EQ(r.format.rate, c.rate);
+    EXPECT_EQ(r.frames, frames);
+  }
+}
+
 TEST(AviOpenDml, SmallPartLimitSpreadsFramesOverAvixPartsAndReadsBack) {
   const VideoFormat f = MakeFormat(PixelFormat::kRgb32, 32, 24);  // 3 KiB frames
   const Frames frames = PatternFrames(f, 20);

@@ -98,7 +98,10 @@ void AviWriter::PutAt(uint64_t offset, const std::vector<uint8_t>& bytes) {
 void AviWriter::WriteHeaders() {
   const Rate& r = format_.rate;
   std::vector<uint8_t> avih = ChunkHeader(avi::kAvih, avi::kAvihBytes);
-  AppendLE32(avih, Narrow((uint64_t{1'000'000} * r.den + r.num / 2) / r.num));
+  // dwMicroSecPerFrame is informative (dwRate/dwScale carry the rate): held at its largest
+  // value for rates slower than one frame in about 71 minutes.
+  AppendLE32(avih, static_cast<uint32_t>(
+                       std::min<uint64_t>(UINT32_MAX, (uint64_t{1'000'000} * r.den + r.num / 2) / r.num)));
   AppendLE32(avih, Narrow(std::min<uint64_t>(UINT32_MAX, uint64_t{frameBytes_} * r.num / r.den)));
   AppendLE32(avih, 0);                  // dwPaddingGranularity
   AppendLE32(avih, avi::kAvifHasIndex);  // dwFlags
