@@ -2,7 +2,8 @@
 // Input: one byte naming the read call that fails (0xFF: none; else its low 4 bits), then
 // the stream's bytes. Reads past the end are short and succeed, as memory streams do.
 // Checked: a failed Load changes neither setting; a successful one leaves settings the
-// engine can run, and Save writes them back in 32 bytes that load to the same values.
+// engine can run, and Save writes them back in 32 bytes (36 with the frame interpolation on,
+// from a stream of version 1) that load to the same values.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,16 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  reinterpret_cast<void**>(&pPersist)) == S_OK);
     Require(pPersist->Save(&saved, TRUE) == S_OK);
     pPersist->Release();
-    Require(saved.m_Data.size() == 32);
+    // 32 bytes, or 36 with the frame interpolation on (a stream of version 1 loaded it).
+    int nInterpolation = -1;
+    Require(pFilter->GetFrameInterpolation(&nInterpolation) == S_OK);
+    Require(saved.m_Data.size() == (nInterpolation == ZMINTERPOLATE_None ? 32u : 36u));
 
     CFramerateConverter* pSecond = NewFilter();
     saved.m_nPos = 0;
     Require(LoadSettings(pSecond, &saved) == S_OK);
     float fRateAgain = 0.0f;
     int nModeAgain = -1;
+    int nInterpolationAgain = -1;
     pSecond->GetOutputFramerate(&fRateAgain);
     pSecond->GetCombineMode(&nModeAgain, 0);
-    Require(std::memcmp(&fRate, &fRateAgain, sizeof fRate) == 0 && nMode == nModeAgain);
+    pSecond->GetFrameInterpolation(&nInterpolationAgain);
+    Require(std::memcmp(&fRate, &fRateAgain, sizeof fRate) == 0 && nMode == nModeAgain &&
+            nInterpolation == nInterpolationAgain);
     pSecond->NonDelegatingRelease();
   }
   pFilter->NonDelegatingRelease();
