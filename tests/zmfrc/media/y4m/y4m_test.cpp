@@ -187,8 +187,11 @@ TEST(Y4mTruncated, AHeaderThatOverstatesTheFrameReadsNothingWithAWarning) {
 }
 
 TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<std::string, const char*> cases[] = {
       {"", "missing or truncated"},
+      {"RIFF\x10\x01\x02\x03" "AVI LIST", "no YUV4MPEG2 signature"},  // no line break at all
+      {std::string(5000, 'x'), "no YUV4MPEG2 signature"},
+      {"YUV4MPEG2 " + std::string(5000, 'x') + "\n", "header line is too long"},
       {"YUV4MPEG2 W4 H2 F25:1 C422", "missing or truncated"},
       {"YUV4MPEG W4 H2 F25:1 C422\n", "no YUV4MPEG2 signature"},
       {"YUV4MPEG2 W4 F25:1 C422\n", "lacks W, H or F"},

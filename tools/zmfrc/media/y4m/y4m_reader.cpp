@@ -59,11 +59,23 @@ int32_t ParseDimension(const std::string& text, char tag) {
 Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   std::string line;
   bool cut = false;
-  if (!ReadLine(in_, line, cut) || cut) throw MediaError("the y4m header is missing or truncated");
+  // Another kind of file (binary, or text without line breaks) is named as such, whatever its
+  // first line's length.
+  const MediaError notY4m("not a y4m stream (no YUV4MPEG2 signature)");
+  const auto hasSignature = [&line] { return line.compare(0, 9, "YUV4MPEG2") == 0; };
+  bool read = false;
+  try {
+    read = ReadLine(in_, line, cut);
+  } catch (const MediaError&) {
+    if (!hasSignature()) throw notY4m;
+    throw;
+  }
+  if (!line.empty() && !hasSignature()) throw notY4m;
+  if (!read || cut) throw MediaError("the y4m header is missing or truncated");
   std::istringstream words(line);
   std::string word;
   words >> word;
-  if (word != "YUV4MPEG2") throw MediaError("not a y4m stream (no YUV4MPEG2 signature)");
+  if (word != "YUV4MPEG2") throw notY4m;
   bool haveW = false, haveH = false, haveF = false;
   std::string colourSpace = "420jpeg";  // the format's default
   char interlaceTag = 'p';  // mapped once the rate is known
