@@ -73,6 +73,8 @@ BEGIN
   CONTROL "", 1014, "COMBOBOX", 0x50210003, 61, 43, 140, 59
   CONTROL "Interlace Combination Mode", -1, "STATIC", 0x50020000, 63, 70, 135, 8
   CONTROL "", 1015, "COMBOBOX", 0x50210003, 62, 87, 140, 62
+  CONTROL "Frame Interpolation", -1, "STATIC", 0x50020000, 63, 114, 135, 8
+  CONTROL "", 1016, "COMBOBOX", 0x50210003, 62, 131, 140, 62
 END
 ]])
 set(version [[
