@@ -317,7 +317,7 @@ TEST_F(LibavCommand, DamageInMidStreamLosesOnlyTheDamagedFrames) {
   const Result r = Zmfrc("damaged.mkv out.mkv --fps 25 --codec ffv1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("zmfrc: warning: damaged.mkv: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("of its 50 frames could be read"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("frames were read where its duration holds 50 at 25 frames/s"), std::string::npos) << r.err;
   const int64_t made = FramesOut(r.err);
   EXPECT_GT(made, 20);
   EXPECT_LT(made, 50);

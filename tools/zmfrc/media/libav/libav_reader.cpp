@@ -9,6 +9,7 @@ extern "C" {
 
 #include "tools/zmfrc/media/libav/libav_error.h"
 #include "tools/zmfrc/media/libav/libav_io.h"
+#include "tools/zmfrc/media/rate.h"
 
 namespace {
 
@@ -289,10 +290,15 @@ void LibavReader::SetWarning() {
                     " could not be decoded; the others were converted");
   }
   if (!readError_.empty()) parts.push_back("reading stopped early: " + readError_);
-  // A length told from the duration may be one frame off.
+  // A length told from the duration may be one frame off, and is no count at all for a
+  // recording of variable rate or with gaps: said as what it is.
   if (declaredFrames_ > 0 && given_ + (declaredExactly_ ? 0 : 1) < declaredFrames_) {
-    parts.push_back("only " + std::to_string(given_) + " of its " + std::to_string(declaredFrames_) +
-                    " frames could be read");
+    parts.push_back(declaredExactly_
+                        ? "only " + std::to_string(given_) + " of its " + std::to_string(declaredFrames_) +
+                              " frames could be read"
+                        : std::to_string(given_) + " frames were read where its duration holds " +
+                              std::to_string(declaredFrames_) + " at " + FormatRate(format_.rate) +
+                              " frames/s (frames lost, or a variable rate)");
   }
   for (const std::string& part : parts) warning_ += (warning_.empty() ? "" : "; ") + part;
 }
