@@ -64,6 +64,7 @@ execute_process(COMMAND ${WINDRES} -J coff -i ${MODULE} -O rc
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "windres could not read the resources of ${MODULE}: ${rc}")
 endif()
+# The page's dialog: the two lists of the settings and, below them, the frame interpolation's.
 set(dialog [[
 101 DIALOGEX 0, 0, 290, 168
 STYLE 0x50000040
