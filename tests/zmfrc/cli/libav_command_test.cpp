@@ -308,6 +308,20 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
   }
 }
 
+// A recording in a container of millisecond times (Matroska: 0, 33, 67, 100 ms at 30000/1001)
+// converts as its uncompressed twin of exact times does: the same frames and, in a field
+// conversion, the same field pairs (a field skipped and one repeated every few frames before).
+TEST_F(LibavCommand, MillisecondTimesConvertAsTheExactOnes) {
+  Make("-f lavfi -i testsrc2=s=128x96:r=30000/1001:d=1 -vf setfield=tff -pix_fmt yuv422p", "exact.y4m");
+  Make("-i exact.y4m -c:v ffv1 -field_order tt", "ms.mkv");
+  for (const std::string args : {"--mode field --fps 60000/1001", "--fps 24000/1001", "--fps 25"}) {
+    SCOPED_TRACE(args);
+    ASSERT_EQ(Zmfrc("exact.y4m exact-out.y4m " + args).status, 0);
+    ASSERT_EQ(Zmfrc("ms.mkv ms-out.y4m " + args).status, 0);
+    EXPECT_TRUE(ReadText(P("exact-out.y4m")) == ReadText(P("ms-out.y4m")));
+  }
+}
+
 // A stream damaged in the middle: the frames that decode are converted, the loss is counted.
 TEST_F(LibavCommand, DamageInMidStreamLosesOnlyTheDamagedFrames) {
   Make("-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v ffv1 -slicecrc 1 -pix_fmt yuv422p", "clean.mkv");

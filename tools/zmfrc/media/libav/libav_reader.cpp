@@ -242,6 +242,19 @@ int64_t LibavReader::Units(int64_t ts) const {
   return av_rescale_q(ts, demuxer_->streams[videoIndex_]->time_base, kUnits);
 }
 
+// Matroska and WebM keep times in milliseconds, so a 30000/1001 recording arrives at 0, 33, 67,
+// 100 ms: off its own frame grid by up to half a tick, enough to move a field or a frame into
+// the next output slot. A time within one tick of the stream's grid goes back onto it; a time
+// further off (a variable rate, a gap) is kept as it is.
+int64_t LibavReader::OnFrameGrid(int64_t t) const {
+  const int64_t tick = Units(1);
+  const Rate& r = format_.rate;
+  if (tick <= 1 || t < 0) return t;
+  const int64_t n = av_rescale_rnd(t, r.num, r.den * 10'000'000, AV_ROUND_NEAR_INF);
+  const int64_t onGrid = FrameStart(r, n);
+  return onGrid - t <= tick && t - onGrid <= tick ? onGrid : t;
+}
+
 bool LibavReader::ReadFrame(std::vector<uint8_t>& frame) {
   if (!NextPicture()) return false;
   frame.resize(static_cast<size_t>(FrameBytes(format_)));
@@ -274,12 +287,13 @@ bool LibavReader::NextPicture() {
   ++given_;
   // A frame's time never goes back: one stamped no later than the frame before follows it.
   const int64_t ts = picture_->best_effort_timestamp;
-  int64_t start = ts == AV_NOPTS_VALUE ? lastStop_ : Units(ts - originTs_);
+  int64_t start = ts == AV_NOPTS_VALUE ? lastStop_ : OnFrameGrid(Units(ts - originTs_));
   if (lastStart_ >= 0 && start <= lastStart_) start = lastStop_ > lastStart_ ? lastStop_ : lastStart_ + 1;
   int64_t duration = picture_->pkt_duration > 0 ? Units(picture_->pkt_duration) : AvgTimePerFrame(format_.rate);
   if (duration < 1) duration = 1;
+  const int64_t stop = OnFrameGrid(start + duration);
   lastStart_ = start;
-  lastStop_ = start + duration;
+  lastStop_ = stop > start ? stop : start + duration;
   return true;
 }
 

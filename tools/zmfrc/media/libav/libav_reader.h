@@ -68,6 +68,7 @@ class LibavReader : public FrameReader {
   void HandOn(AVPacket* packet);   // to the sink, or held until there is one
   void Deliver(AVPacket* packet);  // to the sink, its times moved to the first frame's
   int64_t Units(int64_t ts) const;  // video time base → 100 ns
+  int64_t OnFrameGrid(int64_t t) const;  // a time rounded by the time base, back on the frame grid
 
   std::istream& in_;
   AVIOContext* io_ = nullptr;
