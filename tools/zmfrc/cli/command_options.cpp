@@ -300,7 +300,9 @@ Options:
                            whole frames, fields woven into each output frame, or
                            frames made between two input frames: blended, or motion
                            compensated
-  --input-fps R            take the input as this rate whatever the file says
+  --input-fps R            the input rate the converter assumes when it decides on
+                           pass-through (within 0.1 of --fps: every frame is put on the
+                           output grid); frame times stay the file's
   --field-order tff|bff    AVI and raw input: interlaced, top or bottom field first
   --fill gaps|eos|all      repeat frames into empty slots, at the end, or both
                            (progressive mode, equal input and output rates)
