@@ -104,9 +104,11 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
 
 HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llInput,
                                           HRESULT* phrDelivery) {
-  const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery);
+  bool bMade = false;
+  const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &bMade);
   if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
-    CountDelivered(frame.rtStart, frame.rtStop, llInput, frame.opening, frame.closing);
+    CountDelivered(frame.rtStart, frame.rtStop, llInput, bMade ? ZM_SOURCE_MADE : frame.opening,
+                   bMade ? ZM_SOURCE_MADE : frame.closing);
   }
   return hr;
 }

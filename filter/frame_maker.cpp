@@ -47,7 +47,8 @@ void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& 
 
 HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
                                                 const FrameGeometry& input,
-                                                HRESULT* phrDelivery) {
+                                                HRESULT* phrDelivery, bool* pbMade) {
+  if (pbMade != nullptr) *pbMade = false;
   IMediaSample* pSource = frame.pSource;
   if (pSource == nullptr) return E_POINTER;
   const bool bConversion = frame.copy == FrameCopy::kConversion;
@@ -65,11 +66,13 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
     MarkConversionFrame(pOut, pSource, bSync);
     const TargetPicture dst{pOutData, pOut->GetSize()};
     if (frame.opening == kNoField) {
-      if (frame.pInterpolation == nullptr ||
-          !frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input, pSource,
-                                      frame.pNext, dst, output)) {
-        CopyProgressivePicture(dst, output, PictureOf(pSource), input);
-      }
+      const bool bMade =
+          frame.pInterpolation != nullptr &&
+          frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input, pSource,
+                                     frame.pNext, dst, output);
+      if (!bMade) CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+      // At phase 0 the made picture is the source frame itself.
+      if (pbMade != nullptr) *pbMade = bMade && frame.phase > 0;
     } else {
       WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
                         frame.opening, frame.closing, frame.defaultFieldOrder);

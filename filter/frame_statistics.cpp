@@ -30,7 +30,8 @@ void FrameStatistics::OutputDelivered(ZMFrameSource source) {
     source.nClosingField -= 2;
   }
   source.llOutputFrame = m_Counts.llFramesOut;
-  if (m_Counts.llFramesOut > 0) {
+  const bool bMade = source.nOpeningField == ZM_SOURCE_MADE;
+  if (m_Counts.llFramesOut > 0 && !bMade) {
     const ZMFrameSource& before =
         m_History[static_cast<size_t>((m_Counts.llFramesOut - 1) % ZM_FRAME_SOURCE_HISTORY)];
     if (before.llInputFrame == source.llInputFrame &&
@@ -40,8 +41,9 @@ void FrameStatistics::OutputDelivered(ZMFrameSource source) {
     }
   }
   Shown(source.llInputFrame);
-  // A weave that takes a field of the next frame shows that frame too.
-  if (source.nOpeningField >= ZM_SOURCE_NEXT_FIRST_FIELD ||
+  // A weave that takes a field of the next frame, or a frame made between the two, shows that
+  // frame too.
+  if (bMade || source.nOpeningField >= ZM_SOURCE_NEXT_FIRST_FIELD ||
       source.nClosingField >= ZM_SOURCE_NEXT_FIRST_FIELD) {
     Shown(source.llInputFrame + 1);
   }

@@ -157,7 +157,10 @@ typedef enum ZMSourceField {
   ZM_SOURCE_FIRST_FIELD = 0,
   ZM_SOURCE_SECOND_FIELD = 1,
   ZM_SOURCE_NEXT_FIRST_FIELD = 2,
-  ZM_SOURCE_NEXT_SECOND_FIELD = 3
+  ZM_SOURCE_NEXT_SECOND_FIELD = 3,
+  /* both fields of a frame made between the input frame and the one after it (the frame
+   * interpolation): a new picture, never a repeat */
+  ZM_SOURCE_MADE = -2
 } ZMSourceField;
 
 /* What one delivered frame was made from. Input and output frames are numbered from 0 in

@@ -77,6 +77,33 @@ TEST_F(InterpolationTest, BlendMakesEachSlotAtItsPositionBetweenTheTwoFrames) {
   EXPECT_EQ(fifths[4], Shade(43));  // 30 + 20 × 171 / 256
 }
 
+// The statistics tell made frames from repeats: a made frame is never counted as repeated
+// and shows both frames of its pair, so neither counts as dropped.
+TEST_F(InterpolationTest, StatisticsNameMadeFramesAndCountNoRepeatForThem) {
+  Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 50.0f, kFrame25, 4);
+  IZMFramerateStatistics* statistics = nullptr;
+  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateStatistics,
+                                                 reinterpret_cast<void**>(&statistics)),
+            S_OK);
+  ZMFrameCounts counts{};
+  ASSERT_EQ(statistics->GetFrameCounts(&counts), S_OK);
+  EXPECT_EQ(counts.llFramesIn, 4);
+  EXPECT_EQ(counts.llFramesOut, 8);
+  EXPECT_EQ(counts.llFramesRepeated, 1);  // the last frame, shown for its own two slots
+  EXPECT_EQ(counts.llFramesDropped, 0);
+  constexpr int W = ZM_SOURCE_WHOLE_FRAME;
+  constexpr int M = ZM_SOURCE_MADE;
+  const int expected[8][2] = {{0, W}, {0, M}, {1, W}, {1, M}, {2, W}, {2, M}, {3, W}, {3, W}};
+  for (int k = 0; k < 8; ++k) {
+    ZMFrameSource source{};
+    ASSERT_EQ(statistics->GetFrameSource(k, &source), S_OK);
+    EXPECT_EQ(source.llInputFrame, expected[k][0]) << k;
+    EXPECT_EQ(source.nOpeningField, expected[k][1]) << k;
+    EXPECT_EQ(source.nClosingField, expected[k][1]) << k;
+  }
+  statistics->Release();
+}
+
 TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtACut) {
   // Flat pictures a little apart match everywhere at the zero vector: the made frame is the
   // two weighted. Pictures far apart match nowhere (a cut): the made frame is the nearer one,
