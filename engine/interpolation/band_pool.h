@@ -2,6 +2,7 @@
 // too, so a pool of one thread runs everything on the caller.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,10 @@ class BandPool {
  private:
   void WorkerLoop();
   void TakeBands(std::unique_lock<std::mutex>& lock);
+  // Waits a little, unlocked, until `ready` holds or the time is up: the bands of one picture
+  // follow each other within microseconds, and a sleeping thread takes far longer to wake.
+  template <typename Ready>
+  static void SpinFor(std::unique_lock<std::mutex>& lock, const Ready& ready);
 
   std::vector<std::thread> m_workers;
   std::mutex m_mutex;
@@ -36,5 +41,8 @@ class BandPool {
   int m_next = 0;
   int m_busy = 0;
   unsigned m_generation = 0;
+  // Copies of m_generation and of "m_next >= m_count && m_busy == 0", read while spinning.
+  std::atomic<unsigned> m_postedGeneration{0};
+  std::atomic<bool> m_finished{true};
   bool m_stopping = false;
 };

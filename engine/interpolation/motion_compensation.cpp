@@ -471,9 +471,16 @@ bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, co
             int wy, const std::vector<Neighbours>& columns, int x, int end, int y, uint8_t* line, int64_t step,
             const PixelKernels& kernels) {
   if (end - x > kMaxRun) return false;
-  int16_t fetched[4][2][kMaxRun];
+  // Plans that move alike fetch the same samples: each is fetched once.
+  int16_t fetchedOwn[4][2][kMaxRun];
+  const int16_t (*fetched[4])[kMaxRun] = {};
   for (int k = 0; k < 4; ++k) {
-    if (!FetchPlan(a, b, *plans[k], x, end, y, step, kernels, fetched[k])) return false;
+    for (int j = 0; j < k && fetched[k] == nullptr; ++j) {
+      if (plans[k]->MovesAs(*plans[j])) fetched[k] = fetched[j];
+    }
+    if (fetched[k] != nullptr) continue;
+    if (!FetchPlan(a, b, *plans[k], x, end, y, step, kernels, fetchedOwn[k])) return false;
+    fetched[k] = fetchedOwn[k];
   }
   using R = ComponentReader<kWide>;
   const uint8_t* plainA = a.Address(0, y);
@@ -496,7 +503,8 @@ bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, co
       if (p.compEarlier != 0 && p.compLater != 0) {
         disagreement = std::abs(fetched[k][0][i] - fetched[k][1][i]) >> (kWide ? 2 : 0);
       }
-      const int64_t weight = (int64_t{overlap[k]} << 12) / (16 + disagreement);
+      // overlap[k] << 12 is at most 2^20: a 32-bit division gives the same quotient, sooner.
+      const int64_t weight = (overlap[k] << 12) / (16 + disagreement);
       sum += weight * prediction;
       weights += weight;
     }
