@@ -335,6 +335,14 @@ TEST(AviBadInput, EachDamageGivesAClearError) {
       {"odd width", [](std::string& b) { PutLE32(b, Find(b, "strf") + 8 + 4, 7); }, "even width"},
       {"frame size disagrees", [](std::string& b) { PutLE32(b, Find(b, "strf") + 8 + 4, 4); },
        "frame 0 has 64 bytes"},
+      // A picture no file of this size holds, and index entries without data that need none
+      // of it: refused from the header, before a buffer of the picture's size is made.
+      {"picture larger than the file",
+       [](std::string& b) {
+         PutLE32(b, Find(b, "strf") + 8 + 8, 1u << 16);
+         for (size_t entry : {0, 1}) PutLE32(b, Find(b, "ix00") + 8 + 24 + entry * 8 + 4, 0);
+       },
+       "8x65536 yuy2 picture needs 1048576 bytes, more than the"},
       {"super index type",
        [](std::string& b) { b[Find(b, "indx") + 8 + 3] = 1; }, "super index is corrupt"},
       {"super index count",

@@ -246,6 +246,15 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
   format_.width = width;
   format_.height = height < 0 ? -height : height;
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format_));
+  // Frames are read whole into buffers of this size, so a picture no part of the file can hold
+  // is refused before anything of that size is allocated (index entries without data would
+  // otherwise let it through).
+  if (frameBytes_ > fileSize_) {
+    throw MediaError("the AVI header's " + std::to_string(format_.width) + "x" +
+                     std::to_string(format_.height) + " " + PixelFormatName(format_.pixelFormat) +
+                     " picture needs " + std::to_string(frameBytes_) + " bytes, more than the " +
+                     std::to_string(fileSize_) + "-byte file holds");
+  }
 }
 
 void AviReader::AddEntry(uint64_t offset, uint32_t size) {

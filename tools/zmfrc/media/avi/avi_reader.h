@@ -13,7 +13,8 @@ class AviReader : public FrameReader {
  public:
   // in must be seekable. Parses the headers and the index (the OpenDML super index, else
   // idx1, else the movi lists in order); throws MediaError for a truncated or corrupt header
-  // or index, an unsupported picture format, or an index entry whose size disagrees with it.
+  // or index, an unsupported picture format, a picture larger than the whole file, or an index
+  // entry whose size disagrees with the picture's.
   explicit AviReader(std::istream& in);
 
   bool ReadFrame(std::vector<uint8_t>& frame) override;
