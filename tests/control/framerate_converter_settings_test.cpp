@@ -480,6 +480,13 @@ TEST_F(InterpolationSettingsTest, SavesItsOwnVersionOnlyWhileOn) {
 
 TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
   const std::vector<BYTE> blend = InterpolationStreamBytes(25.0f, 1, 1);
+  // Version 1 in a field of three code units, a rate far below one frame a year, bytes after.
+  std::vector<BYTE> shortField;
+  AppendUtf16Le(shortField, "01 ");
+  AppendFloat(shortField, 1e-37f);
+  AppendLittleEndian32(shortField, ZMCOMBINE_Field);
+  AppendLittleEndian32(shortField, ZMINTERPOLATE_Blend);
+  AppendLittleEndian32(shortField, 0x00A70000);
   const struct {
     const char* name;
     std::vector<BYTE> bytes;
@@ -490,6 +497,7 @@ TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
   } cases[] = {
       {"version 1, blend", blend, S_OK, 25.0f, 1, 1},
       {"version 1, none", InterpolationStreamBytes(24.0f, 1, 0), S_OK, 24.0f, 1, 0},
+      {"version 1 in a short field", shortField, S_OK, 1e-37f, 0, 1},
       {"version 0: none", StreamBytes("00000000000 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
       {"another version: none", StreamBytes("00000000007 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
       {"version 1, interpolation 3", InterpolationStreamBytes(25.0f, 1, 3), VFW_E_INVALID_FILE_FORMAT,
@@ -509,8 +517,19 @@ TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
     EXPECT_EQ(Mode(), c.nMode) << c.name;
     EXPECT_EQ(Interpolation(), c.nInterpolation) << c.name;
   }
-  // What a filter with the interpolation on saves, another loads and saves the same.
-  CScriptedStream stream(blend);
-  ASSERT_EQ(m_pPersist->Load(&stream), S_OK);
-  EXPECT_EQ(Saved(), blend);
+  // What a filter with the interpolation on saves, another loads and saves the same; a stream
+  // of version 1 in another shape saves the 36 bytes of its values.
+  const struct {
+    const char* name;
+    std::vector<BYTE> loaded;
+    std::vector<BYTE> saved;
+  } roundTrips[] = {
+      {"blend", blend, blend},
+      {"short field", shortField, InterpolationStreamBytes(1e-37f, 0, 1)},
+  };
+  for (const auto& c : roundTrips) {
+    CScriptedStream stream(c.loaded);
+    ASSERT_EQ(m_pPersist->Load(&stream), S_OK) << c.name;
+    EXPECT_EQ(Saved(), c.saved) << c.name;
+  }
 }
