@@ -67,8 +67,8 @@ HRESULT CDynamicAllocator::Alloc() {
 
 // A free sample; with none, a wait that grows with the pool and then a new sample in
 // the committed region, until m_nMaxBuffers exist; from then on a wait without limit.
-STDMETHODIMP CDynamicAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*,
-                                          REFERENCE_TIME*, DWORD dwFlags) {
+STDMETHODIMP CDynamicAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME*, REFERENCE_TIME*,
+                                          DWORD dwFlags) {
   if (ppBuffer == nullptr) return E_POINTER;
   *ppBuffer = nullptr;
   for (;;) {

@@ -264,7 +264,8 @@ HRESULT CMemAllocator::Alloc() {
 
   LPBYTE pNext = m_pBuffer;
   for (; m_lAllocated < m_lCount; m_lAllocated++, pNext += nAligned) {
-    CMediaSample* pSample = new (std::nothrow) CMediaSample(NULL, this, &hr, pNext + m_lPrefix, m_lSize);
+    CMediaSample* pSample =
+        new (std::nothrow) CMediaSample(NULL, this, &hr, pNext + m_lPrefix, m_lSize);
     if (!pSample) return E_OUTOFMEMORY;
     m_lFree.Add(pSample);
   }

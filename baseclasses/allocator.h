@@ -72,17 +72,17 @@ class CBaseAllocator : public CUnknown, public IMemAllocatorCallbackTemp, public
   // positive; S_FALSE when nothing changed since the last Alloc; else S_OK.
   virtual HRESULT Alloc();
 
-  CSampleList m_lFree;          // samples not in use
-  HANDLE m_hSem;                // released by m_lWaiting when a sample returns or on Decommit
-  LONG m_lWaiting;              // GetBuffer callers waiting for a sample
-  LONG m_lCount;                // agreed count
-  LONG m_lAllocated;            // samples created (free or in use)
-  LONG m_lSize;                 // agreed size of one buffer, prefix excluded
-  LONG m_lAlignment;            // agreed alignment
-  LONG m_lPrefix;               // agreed prefix
-  BOOL m_bChanged;              // set by SetProperties, cleared by Alloc
+  CSampleList m_lFree;  // samples not in use
+  HANDLE m_hSem;        // released by m_lWaiting when a sample returns or on Decommit
+  LONG m_lWaiting;      // GetBuffer callers waiting for a sample
+  LONG m_lCount;        // agreed count
+  LONG m_lAllocated;    // samples created (free or in use)
+  LONG m_lSize;         // agreed size of one buffer, prefix excluded
+  LONG m_lAlignment;    // agreed alignment
+  LONG m_lPrefix;       // agreed prefix
+  BOOL m_bChanged;      // set by SetProperties, cleared by Alloc
   BOOL m_bCommitted;
-  BOOL m_bDecommitInProgress;   // decommitted with samples still in use
+  BOOL m_bDecommitInProgress;                  // decommitted with samples still in use
   IMemAllocatorNotifyCallbackTemp* m_pNotify;  // one reference held
   BOOL m_fEnableReleaseCallback;
 };

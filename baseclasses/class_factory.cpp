@@ -16,7 +16,9 @@ STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CClassFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+STDMETHODIMP_(ULONG) CClassFactory::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
 STDMETHODIMP_(ULONG) CClassFactory::Release() {
   const LONG cRef = InterlockedDecrement(&m_cRef);
@@ -55,4 +57,6 @@ STDMETHODIMP CClassFactory::LockServer(BOOL bLock) {
   return S_OK;
 }
 
-BOOL CClassFactory::IsLocked() { return InterlockedCompareExchange(&m_cLocked, 0, 0) != 0 ? TRUE : FALSE; }
+BOOL CClassFactory::IsLocked() {
+  return InterlockedCompareExchange(&m_cLocked, 0, 0) != 0 ? TRUE : FALSE;
+}

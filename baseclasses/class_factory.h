@@ -10,9 +10,9 @@
 
 // Creates an object aggregated by pUnkOuter (or not, when null) and returns its
 // non-delegating IUnknown with no reference; failure through *phr or a null result.
-typedef CUnknown* (WINAPI* LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT* phr);
+typedef CUnknown*(WINAPI* LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT* phr);
 // Called for each template when the module loads (bLoading TRUE) and unloads (FALSE).
-typedef void (WINAPI* LPFNInitRoutine)(BOOL bLoading, const CLSID* rclsid);
+typedef void(WINAPI* LPFNInitRoutine)(BOOL bLoading, const CLSID* rclsid);
 
 struct CFactoryTemplate {
   LPCWSTR m_Name;

@@ -184,7 +184,8 @@ STDMETHODIMP CBaseFilter::QueryVendorInfo(LPWSTR* /*pVendorInfo*/) { return E_NO
 HRESULT CBaseFilter::NotifyEvent(long EventCode, LONG_PTR EventParam1, LONG_PTR EventParam2) {
   IMediaEventSink* pSink = m_pSink;
   if (!pSink) return E_NOTIMPL;
-  if (EventCode == EC_COMPLETE) EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
+  if (EventCode == EC_COMPLETE)
+    EventParam2 = reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this));
   return pSink->Notify(EventCode, EventParam1, EventParam2);
 }
 

@@ -77,12 +77,12 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
  protected:
   std::atomic<FILTER_STATE> m_State;  // State_Stopped at construction; read while streaming
-  IReferenceClock* m_pClock;   // one reference held
-  REFERENCE_TIME m_tStart;     // stream time offset of the last Run
+  IReferenceClock* m_pClock;          // one reference held
+  REFERENCE_TIME m_tStart;            // stream time offset of the last Run
   CLSID m_clsid;
-  CCritSec* m_pLock;           // the filter lock
-  WCHAR* m_pName;              // name given by JoinFilterGraph (own copy) or null
-  IFilterGraph* m_pGraph;      // no reference held
-  IMediaEventSink* m_pSink;    // no reference held
+  CCritSec* m_pLock;         // the filter lock
+  WCHAR* m_pName;            // name given by JoinFilterGraph (own copy) or null
+  IFilterGraph* m_pGraph;    // no reference held
+  IMediaEventSink* m_pSink;  // no reference held
   LONG m_PinVersion;
 };

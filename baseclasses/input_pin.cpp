@@ -23,7 +23,8 @@ CBaseInputPin::~CBaseInputPin() {
 
 STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IMemInputPin)) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
+  if (IsEqualIID(riid, IID_IMemInputPin))
+    return GetInterface(static_cast<IMemInputPin*>(this), ppv);
   return CBasePin::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -87,7 +88,8 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* pSample) {
     m_SampleProps.dwTypeSpecificFlags = 0;
     m_SampleProps.dwStreamId = AM_STREAM_MEDIA;
     m_SampleProps.dwSampleFlags = 0;
-    if (pSample->IsDiscontinuity() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_DATADISCONTINUITY;
+    if (pSample->IsDiscontinuity() == S_OK)
+      m_SampleProps.dwSampleFlags |= AM_SAMPLE_DATADISCONTINUITY;
     if (pSample->IsPreroll() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_PREROLL;
     if (pSample->IsSyncPoint() == S_OK) m_SampleProps.dwSampleFlags |= AM_SAMPLE_SPLICEPOINT;
     hr = pSample->GetTime(&m_SampleProps.tStart, &m_SampleProps.tStop);
@@ -144,7 +146,8 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock() {
     IPin* pConnected = pPin->GetConnected();
     if (!pConnected) continue;
     IMemInputPin* pInputPin = NULL;
-    if (SUCCEEDED(pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin)))) {
+    if (SUCCEEDED(
+            pConnected->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pInputPin)))) {
       const HRESULT hr = pInputPin->ReceiveCanBlock();
       pInputPin->Release();
       if (hr != S_FALSE) return S_OK;

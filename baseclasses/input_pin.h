@@ -50,8 +50,8 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   HRESULT PassNotify(Quality& q);
 
  protected:
-  IMemAllocator* m_pAllocator;           // one reference held
+  IMemAllocator* m_pAllocator;  // one reference held
   BYTE m_bReadOnly;
-  std::atomic<BYTE> m_bFlushing;  // written by flushing and Inactive, read by Receive
-  AM_SAMPLE2_PROPERTIES m_SampleProps;   // properties of the sample in Receive
+  std::atomic<BYTE> m_bFlushing;        // written by flushing and Inactive, read by Receive
+  AM_SAMPLE2_PROPERTIES m_SampleProps;  // properties of the sample in Receive
 };

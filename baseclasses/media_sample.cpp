@@ -38,7 +38,9 @@ STDMETHODIMP CMediaSample::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CMediaSample::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+STDMETHODIMP_(ULONG) CMediaSample::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
 STDMETHODIMP_(ULONG) CMediaSample::Release() {
   const LONG lRef = InterlockedDecrement(&m_cRef);
@@ -239,7 +241,8 @@ STDMETHODIMP CMediaSample::SetProperties(DWORD cbProperties, const BYTE* pbPrope
     m_pMediaType = NULL;
   }
   if (Covers(offsetof(AM_SAMPLE2_PROPERTIES, lActual), sizeof(LONG))) m_lActual = props.lActual;
-  if (Covers(offsetof(AM_SAMPLE2_PROPERTIES, tStart), sizeof(REFERENCE_TIME))) m_Start = props.tStart;
+  if (Covers(offsetof(AM_SAMPLE2_PROPERTIES, tStart), sizeof(REFERENCE_TIME)))
+    m_Start = props.tStart;
   if (Covers(offsetof(AM_SAMPLE2_PROPERTIES, tStop), sizeof(REFERENCE_TIME))) m_End = props.tStop;
   if (Covers(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId), sizeof(DWORD)))
     m_dwStreamId = props.dwStreamId;

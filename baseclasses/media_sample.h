@@ -82,9 +82,9 @@ class CMediaSample : public IMediaSample2 {
   CMediaSample* m_pNext;         // link of the allocator's free list
   REFERENCE_TIME m_Start;        // stream times
   REFERENCE_TIME m_End;
-  LONGLONG m_MediaStart;         // media times
-  LONG m_MediaEnd;               // media stop, relative to m_MediaStart
-  AM_MEDIA_TYPE* m_pMediaType;   // attached type (own copy) or null
+  LONGLONG m_MediaStart;        // media times
+  LONG m_MediaEnd;              // media stop, relative to m_MediaStart
+  AM_MEDIA_TYPE* m_pMediaType;  // attached type (own copy) or null
   DWORD m_dwStreamId;
 
  public:

@@ -190,7 +190,7 @@ DWORD WINAPI GetBitmapSize(const BITMAPINFOHEADER* pHeader) {
   if (nLineBits < 0) return 0;
   const long long nLineBytes = ((nLineBits + 31) & ~31LL) / 8;
   const long long nLines = pHeader->biHeight < 0 ? -static_cast<long long>(pHeader->biHeight)
-                                                  : static_cast<long long>(pHeader->biHeight);
+                                                 : static_cast<long long>(pHeader->biHeight);
   // Saturates before the product could overflow (a line can hold up to 2^44 bytes).
   if (nLineBytes != 0 && nLines > 0xFFFFFFFFLL / nLineBytes) return 0xFFFFFFFFu;
   return static_cast<DWORD>(nLineBytes * nLines);

@@ -59,7 +59,8 @@ HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** ppAlloc) {
   if (!pAllocator) return E_OUTOFMEMORY;
   pAllocator->NonDelegatingAddRef();
   if (SUCCEEDED(hr))
-    hr = pAllocator->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(ppAlloc));
+    hr = pAllocator->NonDelegatingQueryInterface(IID_IMemAllocator,
+                                                 reinterpret_cast<void**>(ppAlloc));
   pAllocator->NonDelegatingRelease();
   return hr;
 }

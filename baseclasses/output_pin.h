@@ -24,7 +24,8 @@ class CBaseOutputPin : public CBasePin {
   virtual HRESULT Deliver(IMediaSample* pSample);
   // A new CMemAllocator with a reference.
   virtual HRESULT InitAllocator(IMemAllocator** ppAlloc);
-  virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
+  virtual HRESULT DecideBufferSize(IMemAllocator* pAlloc,
+                                   ALLOCATOR_PROPERTIES* ppropInputRequest) = 0;
 
   // Releases the allocator (decommitted) and the downstream IMemInputPin.
   HRESULT BreakConnect() override;

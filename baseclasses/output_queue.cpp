@@ -12,9 +12,9 @@ struct COutputQueue::Item {
   Item* pNext;
 };
 
-COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue,
-                           LONG lBatchSize, BOOL bBatchExact, LONG /*lListSize*/,
-                           DWORD dwPriority, bool /*bFlushingOpt*/)
+COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto, BOOL bQueue, LONG lBatchSize,
+                           BOOL bBatchExact, LONG /*lListSize*/, DWORD dwPriority,
+                           bool /*bFlushingOpt*/)
     : m_pPin(pInputPin),
       m_pInputPin(NULL),
       m_bQueue(bQueue),

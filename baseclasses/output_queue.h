@@ -84,19 +84,19 @@ class COutputQueue : public CCritSec {
   LONG m_lBatchSize;
   BOOL m_bBatchExact;
   HANDLE m_hThread;
-  HANDLE m_hWork;             // auto-reset: the list has work or the worker must end
-  HANDLE m_hIdle;             // manual-reset: set while the worker delivers nothing
-  HANDLE m_hPopEvent;         // not owned
-  Item* m_pHead;              // the list, oldest first
+  HANDLE m_hWork;      // auto-reset: the list has work or the worker must end
+  HANDLE m_hIdle;      // manual-reset: set while the worker delivers nothing
+  HANDLE m_hPopEvent;  // not owned
+  Item* m_pHead;       // the list, oldest first
   Item* m_pTail;
-  LONG m_nQueuedSamples;      // samples on the list
-  IMediaSample** m_ppBatch;   // lBatchSize slots: samples gathered without a worker
+  LONG m_nQueuedSamples;     // samples on the list
+  IMediaSample** m_ppBatch;  // lBatchSize slots: samples gathered without a worker
   LONG m_nBatched;
-  IMediaSample** m_ppSend;    // lBatchSize slots: the batch being delivered, used only by
-                              // the delivering thread
-  BOOL m_bBusy;               // the worker is delivering outside the lock
+  IMediaSample** m_ppSend;  // lBatchSize slots: the batch being delivered, used only by
+                            // the delivering thread
+  BOOL m_bBusy;             // the worker is delivering outside the lock
   BOOL m_bFlushing;
   BOOL m_bSendAnyway;
   BOOL m_bTerminate;
-  HRESULT m_hr;               // the kept downstream result, S_OK when none
+  HRESULT m_hr;  // the kept downstream result, S_OK when none
 };

@@ -35,9 +35,7 @@ CPersistVersionParser::Step CPersistVersionParser::Feed(WORD wUnit) {
   }
 }
 
-DWORD CPersistVersionParser::Version() const {
-  return m_bNegative ? 0u - m_nValue : m_nValue;
-}
+DWORD CPersistVersionParser::Version() const { return m_bNegative ? 0u - m_nValue : m_nValue; }
 
 HRESULT ReadStreamExactly(IStream* pStream, void* pv, ULONG cb) {
   ULONG cbRead = 0;

@@ -13,8 +13,8 @@
 class CBasePin : public CUnknown, public IPin, public IQualityControl {
  public:
   // pName is the pin's name (copied); *phr is left alone on success.
-  CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr,
-           LPCWSTR pName, PIN_DIRECTION dir);
+  CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT* phr, LPCWSTR pName,
+           PIN_DIRECTION dir);
   ~CBasePin() override;
 
   DECLARE_IUNKNOWN
@@ -99,18 +99,18 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt);
 
  protected:
-  WCHAR* m_pName;                  // own copy of the pin's name
-  IPin* m_Connected;               // the peer, one reference held
+  WCHAR* m_pName;     // own copy of the pin's name
+  IPin* m_Connected;  // the peer, one reference held
   PIN_DIRECTION m_dir;
-  CCritSec* m_pLock;               // the filter lock
+  CCritSec* m_pLock;                  // the filter lock
   std::atomic<bool> m_bRunTimeError;  // a run-time error was reported (input pins)
-  bool m_bCanReconnectWhenActive;  // Disconnect and reconnection allowed while active
-  bool m_bTryMyTypesFirst;         // Connect tries this pin's types before the peer's
-  CBaseFilter* m_pFilter;          // owning filter, no reference held
-  IQualityControl* m_pQSink;       // quality sink, no reference held
+  bool m_bCanReconnectWhenActive;     // Disconnect and reconnection allowed while active
+  bool m_bTryMyTypesFirst;            // Connect tries this pin's types before the peer's
+  CBaseFilter* m_pFilter;             // owning filter, no reference held
+  IQualityControl* m_pQSink;          // quality sink, no reference held
   LONG m_TypeVersion;
-  CMediaType m_mt;                 // the connection type
-  REFERENCE_TIME m_tStart;         // values of the last NewSegment
+  CMediaType m_mt;          // the connection type
+  REFERENCE_TIME m_tStart;  // values of the last NewSegment
   REFERENCE_TIME m_tStop;
   double m_dRate;
 };

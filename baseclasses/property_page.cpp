@@ -50,8 +50,7 @@ void CBasePropertyPage::SetDirty() {
   if (m_pPageSite) m_pPageSite->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
-INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam,
-                                               LPARAM lParam) {
+INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   CBasePropertyPage* pPage;
   if (uMsg == WM_INITDIALOG) {
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
@@ -66,8 +65,8 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
 }
 
 bool CBasePropertyPage::MeasureDialog(SIZE* pSize) {
-  HWND hwnd = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), GetDesktopWindow(),
-                                 DialogProc, 0);
+  HWND hwnd =
+      CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), GetDesktopWindow(), DialogProc, 0);
   if (!hwnd) return false;
   RECT rect;
   const bool bMeasured = GetWindowRect(hwnd, &rect) != FALSE;

@@ -18,7 +18,8 @@ void FormatClsidKey(const CLSID& clsid, WCHAR (&szKey)[kClsidKeyChars]) {
 // Sets the default value (szName null) or a named REG_SZ value of hKey.
 HRESULT SetString(HKEY hKey, LPCWSTR szName, LPCWSTR szValue) {
   const DWORD cb = static_cast<DWORD>((std::wcslen(szValue) + 1) * sizeof(WCHAR));
-  const LONG lr = RegSetValueExW(hKey, szName, 0, REG_SZ, reinterpret_cast<const BYTE*>(szValue), cb);
+  const LONG lr =
+      RegSetValueExW(hKey, szName, 0, REG_SZ, reinterpret_cast<const BYTE*>(szValue), cb);
   return lr == ERROR_SUCCESS ? S_OK : RegistrationError(static_cast<DWORD>(lr));
 }
 
@@ -49,9 +50,8 @@ LONG DeleteKeyTree(HKEY hParent, LPCWSTR szSubKey) {
 
 }  // namespace
 
-STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription,
-                                 LPCWSTR szFileName, LPCWSTR szThreadingModel,
-                                 LPCWSTR szServerType) {
+STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
+                                 LPCWSTR szThreadingModel, LPCWSTR szServerType) {
   WCHAR szKey[kClsidKeyChars];
   FormatClsidKey(clsServer, szKey);
 

@@ -43,8 +43,8 @@ inline HRESULT RegistrationError(DWORD dwError) {
 
 // Writes HKEY_CLASSES_ROOT\CLSID\{clsServer} (default value szDescription) and its
 // szServerType subkey (default value szFileName, "ThreadingModel" szThreadingModel).
-STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription,
-                                 LPCWSTR szFileName, LPCWSTR szThreadingModel = L"Both",
+STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
+                                 LPCWSTR szThreadingModel = L"Both",
                                  LPCWSTR szServerType = L"InprocServer32");
 
 // Deletes HKEY_CLASSES_ROOT\CLSID\{clsServer} with all its subkeys, deepest first.

@@ -77,9 +77,9 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
 HRESULT WINAPI GetInterface(LPUNKNOWN pUnk, void** ppv);
 
 // The IUnknown methods of a class deriving from CUnknown and from interfaces.
-#define DECLARE_IUNKNOWN                                              \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {     \
-    return GetOwner()->QueryInterface(riid, ppv);                     \
-  }                                                                   \
+#define DECLARE_IUNKNOWN                                                  \
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {         \
+    return GetOwner()->QueryInterface(riid, ppv);                         \
+  }                                                                       \
   STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); } \
   STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }

@@ -25,7 +25,8 @@ void Run(benchmark::State& state, LONG width, LONG height, float outputFps) {
   unknown->NonDelegatingAddRef();
   auto* filter = static_cast<CFramerateConverter*>(unknown);
   IZMFramerateConverter* settings = nullptr;
-  filter->NonDelegatingQueryInterface(IID_IZMFramerateConverter, reinterpret_cast<void**>(&settings));
+  filter->NonDelegatingQueryInterface(IID_IZMFramerateConverter,
+                                      reinterpret_cast<void**>(&settings));
   settings->SetOutputFramerate(outputFps);
   {
     GraphHarness harness(static_cast<IBaseFilter*>(filter));

@@ -48,7 +48,8 @@ FrameGeometry GeometryOf(const Format& f, int32_t bottomUp, int32_t stride) {
 struct PageBuffer {
   explicit PageBuffer(int64_t size, uint8_t fill)
       : bytes(size),
-        data(static_cast<uint8_t*>(std::aligned_alloc(4096, static_cast<size_t>((size + 4095) / 4096 * 4096))),
+        data(static_cast<uint8_t*>(
+                 std::aligned_alloc(4096, static_cast<size_t>((size + 4095) / 4096 * 4096))),
              &std::free) {
     std::memset(data.get(), fill, static_cast<size_t>(size));
   }
@@ -82,7 +83,8 @@ void Run(benchmark::State& state, const Format& f, Kind kind) {
   for (auto _ : state) {
     switch (kind) {
       case Kind::kMemcpy:
-        std::memcpy(buffers.dst.data.get(), buffers.src.data.get(), static_cast<size_t>(frameBytes));
+        std::memcpy(buffers.dst.data.get(), buffers.src.data.get(),
+                    static_cast<size_t>(frameBytes));
         break;
       case Kind::kBlock:
       case Kind::kFlip:
@@ -112,7 +114,8 @@ const bool registered = [] {
   for (const Format& f : kFormats) {
     for (const auto& k : kKinds) {
       std::string name = std::string(k.name) + "/" + f.name;
-      benchmark::RegisterBenchmark(name.c_str(), [&f, &k](benchmark::State& s) { Run(s, f, k.kind); })
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [&f, &k](benchmark::State& s) { Run(s, f, k.kind); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->MinTime(0.2);

@@ -6,11 +6,9 @@
 //
 //   #include <windows.h>
 //   #include "control/converter_dialog.h"
-//   #define ZM_RC_CONTROL(text, id, cls, style, x, y, cx, cy) CONTROL text, id, cls, style, x, y, cx, cy
-//   IDD_CONVERTERPROP DIALOGEX ZM_CONVERTERPROP_RECT
-//   STYLE ZM_CONVERTERPROP_STYLE
-//   FONT ZM_CONVERTERPROP_FONT_SIZE, ZM_CONVERTERPROP_FONT
-//   BEGIN
+//   #define ZM_RC_CONTROL(text, id, cls, style, x, y, cx, cy) CONTROL text, id, cls, style, x, y,
+//   cx, cy IDD_CONVERTERPROP DIALOGEX ZM_CONVERTERPROP_RECT STYLE ZM_CONVERTERPROP_STYLE FONT
+//   ZM_CONVERTERPROP_FONT_SIZE, ZM_CONVERTERPROP_FONT BEGIN
 //     ZM_CONVERTERPROP_CONTROLS(ZM_RC_CONTROL)
 //   END
 //   STRINGTABLE
@@ -37,14 +35,15 @@
 #define ZM_CONVERTERPROP_FONT "MS Sans Serif"
 
 #define ZM_CONVERTERPROP_LABEL_STYLE (WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT)
-#define ZM_CONVERTERPROP_LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST)
+#define ZM_CONVERTERPROP_LIST_STYLE \
+  (WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST)
 
 // The controls in creation order: C(text, id, class, style, x, y, width, height).
 // A drop-down list's height includes its opened list.
-#define ZM_CONVERTERPROP_CONTROLS(C)                                                    \
-  C("Output Framerate", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 61, 28, 66, 10)     \
-  C("", IDC_OUTPUT_FRAMERATE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 61, 43, 140, 59) \
+#define ZM_CONVERTERPROP_CONTROLS(C)                                                          \
+  C("Output Framerate", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 61, 28, 66, 10)           \
+  C("", IDC_OUTPUT_FRAMERATE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 61, 43, 140, 59)       \
   C("Interlace Combination Mode", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 70, 135, 8) \
-  C("", IDC_COMBINE_MODE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 87, 140, 62)   \
-  C("Frame Interpolation", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 114, 135, 8) \
+  C("", IDC_COMBINE_MODE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 87, 140, 62)           \
+  C("Frame Interpolation", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 114, 135, 8)       \
   C("", IDC_FRAME_INTERPOLATION, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 131, 140, 62)

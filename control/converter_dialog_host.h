@@ -12,9 +12,9 @@
 // Registers both resources for the module hInstance.
 inline void HostRegisterConverterPropResources(HINSTANCE hInstance) {
   static const HostDialogItem kItems[] = {ZM_CONVERTERPROP_CONTROLS(ZM_HOST_DIALOG_ITEM)};
-  static const HostDialogTemplate kDialog = {
-      static_cast<DWORD>(ZM_CONVERTERPROP_STYLE), ZM_CONVERTERPROP_RECT, kItems,
-      static_cast<int>(sizeof kItems / sizeof kItems[0])};
+  static const HostDialogTemplate kDialog = {static_cast<DWORD>(ZM_CONVERTERPROP_STYLE),
+                                             ZM_CONVERTERPROP_RECT, kItems,
+                                             static_cast<int>(sizeof kItems / sizeof kItems[0])};
   HostRegisterDialog(hInstance, IDD_CONVERTERPROP, &kDialog);
   HostRegisterString(hInstance, IDS_CONVERTERPROP_TITLE, L"" ZM_CONVERTERPROP_TITLE);
 }

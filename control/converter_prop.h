@@ -24,9 +24,9 @@ class CZMConverterProp : public CBasePropertyPage {
   // Copies the value of the list's selected row; nothing when no row is selected.
   void TakeSelection(HWND hwnd, int nControlId);
 
-  float m_fFramerate;                   // the rate shown and edited
-  int m_nMode;                          // the mode shown and edited
-  int m_nInterpolation;                 // the interpolation shown and edited
-  IZMFramerateConverter* m_pConverter;  // one reference, OnConnect to OnDisconnect
+  float m_fFramerate;                        // the rate shown and edited
+  int m_nMode;                               // the mode shown and edited
+  int m_nInterpolation;                      // the interpolation shown and edited
+  IZMFramerateConverter* m_pConverter;       // one reference, OnConnect to OnDisconnect
   IZMFramerateConverter7* m_pInterpolation;  // the same, where the object has it
 };

@@ -20,7 +20,7 @@ static_assert(sizeof(FramerateItem) == 36 && sizeof(CombineModeItem) == 36,
               "a row is a 4-byte value and a 32-byte text");
 
 inline constexpr FramerateItem kFramerateItems[] = {
-    {15.0f, "15"},    {24.0f, "24"},    {25.0f, "25"},    {50.0f, "50"},
+    {15.0f, "15"},     {24.0f, "24"},     {25.0f, "25"},     {50.0f, "50"},
     {23.97f, "23.97"}, {29.97f, "29.97"}, {59.94f, "59.94"},
 };
 

@@ -8,7 +8,8 @@ ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inpu
                                  int64_t nextOutput, const PairTimes& times)
     : mode_(mode), times_(times), nextOutput_(nextOutput) {
   if (mode == ZMCOMBINE_Progressive) {
-    const ProgressiveSelection selection = SelectProgressive(outputFps, inputFps, nextOutput, times);
+    const ProgressiveSelection selection =
+        SelectProgressive(outputFps, inputFps, nextOutput, times);
     status_ = selection.status;
     frameDuration_ = selection.frameDuration;
     remaining_ = selection.status == SelectionStatus::kOk ? selection.count : 0;
@@ -24,8 +25,8 @@ ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inpu
 
 ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
                                            int64_t nextOutput, int64_t start, int64_t stop) {
-  const int64_t end = static_cast<int64_t>(
-      std::min(WideTime{stop}, WideTime{start} + kLastFrameLimit));
+  const int64_t end =
+      static_cast<int64_t>(std::min(WideTime{stop}, WideTime{start} + kLastFrameLimit));
   ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput,
                         PairTimes{start, end, end});
   // A next frame that claims the first slot: the last frame claims none, and none is dropped.

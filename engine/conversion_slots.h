@@ -8,7 +8,6 @@
 #include "engine/slot_selection.h"
 #include "include/ZMFramerateConverterModes.h"
 
-
 inline constexpr int64_t kLastFrameLimit = int64_t{60} * 10000000;  // one minute
 
 // Consecutive slots of one call that are made from the same source: `count` slots of

@@ -13,7 +13,6 @@ WideTime WideSlot(int64_t t, int64_t segmentStart, int64_t d) {
   return (WideTime{t} + segmentStart + d / 2) / d;
 }
 
-
 }  // namespace
 
 GridSlot PassThroughSlot(int64_t t, int64_t segmentStart, int64_t d) {

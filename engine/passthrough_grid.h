@@ -31,7 +31,7 @@ RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d);
 // frame and the next is not filled: the next frame starts the grid afresh, as a discontinuity.
 // An end-of-stream fill whose end (fill time or segment stop) lies more than
 // kEndOfStreamFillLimit after the held frame counts as open-ended and makes no repeats.
-inline constexpr int64_t kGapFillLimit = int64_t{60} * 10000000;           // one minute
+inline constexpr int64_t kGapFillLimit = int64_t{60} * 10000000;            // one minute
 inline constexpr int64_t kEndOfStreamFillLimit = int64_t{3600} * 10000000;  // one hour
 
 // A gap from the slot after `last` to the slot `current` (both slot numbers) longer than
@@ -40,9 +40,9 @@ bool GapBeyondFillLimit(int64_t last, int64_t current, int64_t d);
 
 struct EndOfStreamFill {
   SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
-  int64_t firstStart = 0;  // first repeat's start on the upstream time line
-  int64_t limit = 0;       // repeats are made while start < limit, start growing by d
-  uint64_t count = 0;      // number of repeats that rule gives
+  int64_t firstStart = 0;                         // first repeat's start on the upstream time line
+  int64_t limit = 0;   // repeats are made while start < limit, start growing by d
+  uint64_t count = 0;  // number of repeats that rule gives
 };
 
 // For the held frame starting at heldStart (stream time): q = (heldStart + d / 2 +

@@ -10,8 +10,7 @@ namespace {
 // Planar frames are handled plane by plane only when both sides are real pictures of one
 // planar layout; any other pair is copied as height lines of stride bytes.
 bool ByPlanes(const FrameGeometry& a, const FrameGeometry& b) {
-  return IsPlanar(a.layout) && a.layout == b.layout && DescribesPicture(a) &&
-         DescribesPicture(b);
+  return IsPlanar(a.layout) && a.layout == b.layout && DescribesPicture(a) && DescribesPicture(b);
 }
 
 // The planes the copy walks on one side: PlanesOf for a copy by planes, else one plane of

@@ -51,8 +51,8 @@ void CopyProgressivePicture(const TargetPicture& dst, const FrameGeometry& dstGe
 // srcGeometry.height lines. defaultFieldOrder 1: first fields are the even lines; 0: the odd
 // lines. Step k of the weave writes destination line k (or height - 1 - k when row orders
 // differ) from the line of its field in the pair of lines of k. A source line past the last line
-// of the frame (odd heights) is replaced by the field's last line of that parity above it. Two planar
-// geometries of one layout are woven plane by plane, luma over height lines and each chroma
+// of the frame (odd heights) is replaced by the field's last line of that parity above it. Two
+// planar geometries of one layout are woven plane by plane, luma over height lines and each chroma
 // plane over height / 2 lines by the same rule: chroma line k goes with field k mod 2, as
 // interlaced 4:2:0 keeps each field's chroma on alternate chroma lines.
 // Missing dst, prev or cur: nothing is written.
@@ -67,7 +67,7 @@ void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometr
 // sample's actual data length, cut to its buffer size); room smaller or source missing: the room
 // is zero-filled; a source shorter than the block: the rest of the block is zero-filled; a
 // block <= 0 copies nothing. Returns true for this block path (the caller then sets the data
-// length to the block's bytes). Otherwise a line copy of dstGeometry.height lines, both sides from the
-// picture's top line down, and false.
+// length to the block's bytes). Otherwise a line copy of dstGeometry.height lines, both sides from
+// the picture's top line down, and false.
 bool CopyDeliverPicture(const TargetPicture& dst, const FrameGeometry& dstGeometry,
                         const SourcePicture& src, const FrameGeometry& srcGeometry);

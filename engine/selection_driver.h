@@ -40,7 +40,8 @@ struct DriverRun {
 // One segment from nextOutput 0: frame 0 makes no call; each later frame with a previous frame
 // makes one; after each frame the pin keeps it as the previous frame only while its stop is
 // after nextOutput. At the end of the stream the frame still kept makes the slots it claims
-// (ConversionSlots::LastFrame); those slots are not a call. Slots beyond the first slotLimit are counted, not listed; runs of slots with
-// one source are counted in one step, so a jump in the input times costs no more than a few slots.
+// (ConversionSlots::LastFrame); those slots are not a call. Slots beyond the first slotLimit are
+// counted, not listed; runs of slots with one source are counted in one step, so a jump in the
+// input times costs no more than a few slots.
 DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
                        const std::vector<InputFrameTimes>& frames, uint64_t slotLimit = 1u << 20);

@@ -43,19 +43,19 @@ HRESULT CFramerateConverter::ConvertProgressive(IMediaSample* pPrev, IMediaSampl
 HRESULT CFramerateConverter::ConvertFields(IMediaSample* pPrev, IMediaSample* pCurrent,
                                            int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
   ConversionResult result;
-  const HRESULT hr =
-      Convert(ZMCOMBINE_Field, pPrev, pCurrent, bTypeChanged, pNewType, &result);
+  const HRESULT hr = Convert(ZMCOMBINE_Field, pPrev, pCurrent, bTypeChanged, pNewType, &result);
   return result.hrDelivery != S_OK ? result.hrDelivery : hr;
 }
 
-HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
-                                     int bTypeChanged, AM_MEDIA_TYPE* pNewType,
-                                     ConversionResult* pResult) {
+HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
+                                     IMediaSample* pCurrent, int bTypeChanged,
+                                     AM_MEDIA_TYPE* pNewType, ConversionResult* pResult) {
   AssertLockHeld(&m_csReceive);
   if (pPrev == nullptr) return S_OK;
   if (pCurrent == nullptr) return E_POINTER;
   const PairTimes times = ReadPairTimes(pPrev, pCurrent);
-  const int interpolation = mode == ZMCOMBINE_Progressive ? m_nInterpolation.load() : ZMINTERPOLATE_None;
+  const int interpolation =
+      mode == ZMCOMBINE_Progressive ? m_nInterpolation.load() : ZMINTERPOLATE_None;
   if (interpolation != ZMINTERPOLATE_None) {
     // Every slot before the current frame is made between the two frames.
     ConversionSlots slots =

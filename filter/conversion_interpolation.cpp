@@ -8,7 +8,8 @@ namespace {
 // each plane's offset in the frame: the planes of the connection's layout (PlanesOf). False
 // when the geometry does not describe a picture, or a 4:2:0 picture has an odd height (its
 // chroma planes hold height / 2 lines, one fewer than the chroma of its last line needs).
-bool LayoutOf(int format, const FrameGeometry& input, PictureLayout* pLayout, int64_t offsets[kMaxPlanes]) {
+bool LayoutOf(int format, const FrameGeometry& input, PictureLayout* pLayout,
+              int64_t offsets[kMaxPlanes]) {
   if (!DescribesPicture(input)) return false;
   PictureLayout layout;
   switch (input.layout) {
@@ -46,7 +47,8 @@ bool LayoutOf(int format, const FrameGeometry& input, PictureLayout* pLayout, in
 // The bytes a picture of the layout reaches from its start.
 int64_t PictureBytes(const PictureLayout& layout, const int64_t offsets[kMaxPlanes]) {
   int64_t end = 0;
-  for (int p = 0; p < PlaneCount(layout.format); ++p) end = std::max(end, offsets[p] + PlaneBytes(layout, p));
+  for (int p = 0; p < PlaneCount(layout.format); ++p)
+    end = std::max(end, offsets[p] + PlaneBytes(layout, p));
   return end;
 }
 
@@ -69,8 +71,8 @@ ConversionInterpolation::ConversionInterpolation() = default;
 ConversionInterpolation::~ConversionInterpolation() = default;
 
 bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameGeometry& input,
-                                   IMediaSample* pPrev, IMediaSample* pNext, const TargetPicture& dst,
-                                   const FrameGeometry& output) {
+                                   IMediaSample* pPrev, IMediaSample* pNext,
+                                   const TargetPicture& dst, const FrameGeometry& output) {
   if (pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return false;
   PictureLayout layout;
   int64_t offsets[kMaxPlanes] = {};
@@ -79,7 +81,8 @@ bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameG
   BYTE* pPrevData = nullptr;
   BYTE* pNextData = nullptr;
   if (FAILED(pPrev->GetPointer(&pPrevData)) || FAILED(pNext->GetPointer(&pNextData)) ||
-      pPrevData == nullptr || pNextData == nullptr || pPrev->GetSize() < bytes || pNext->GetSize() < bytes) {
+      pPrevData == nullptr || pNextData == nullptr || pPrev->GetSize() < bytes ||
+      pNext->GetSize() < bytes) {
     return false;
   }
   const InterpolationMode interpolation = static_cast<InterpolationMode>(mode);

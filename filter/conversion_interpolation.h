@@ -27,8 +27,8 @@ class ConversionInterpolation {
   void NewPair() { m_bPairReady = false; }
 
   // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `input` geometry,
-  // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry. False,
-  // with nothing written, when the pictures cannot be interpolated (an unknown format, a
+  // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry.
+  // False, with nothing written, when the pictures cannot be interpolated (an unknown format, a
   // geometry that does not describe a picture, buffers too small for it): the caller then
   // copies pPrev as without interpolation.
   bool Make(int mode, int phase, int format, const FrameGeometry& input, IMediaSample* pPrev,

@@ -36,7 +36,8 @@ REFERENCE_TIME CFramerateConverter::PassThroughStart(IMediaSample* pSample) {
 
 HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip) {
   AssertLockHeld(&m_csReceive);
-  if ((m_nFillFlags & ZMFILL_Gaps) == 0 || m_nCombineMode != ZMCOMBINE_Progressive || pSample == nullptr) {
+  if ((m_nFillFlags & ZMFILL_Gaps) == 0 || m_nCombineMode != ZMCOMBINE_Progressive ||
+      pSample == nullptr) {
     return E_INVALIDARG;
   }
   if (pbSkip == nullptr) return E_POINTER;
@@ -109,8 +110,7 @@ HRESULT CFramerateConverter::FillAtEndOfStream() {
   for (uint64_t k = 0; k < plan.count; ++k) {
     bool bMade = false;
     if (DeliverRepeat(m_pHeldSample, m_llHeldInput,
-                      EndOfStreamRepeatStart(plan, k, d, m_rtSegmentStart), d, 0,
-                      &bMade) != S_OK) {
+                      EndOfStreamRepeatStart(plan, k, d, m_rtSegmentStart), d, 0, &bMade) != S_OK) {
       break;
     }
   }

@@ -37,8 +37,7 @@ void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& 
   const LONG cbSize = pOut->GetSize();
   const LONG cbActual = pOut->GetActualDataLength();
   const TargetPicture target{pOutData, bBlock && cbActual < cbSize ? cbActual : cbSize};
-  if (CopyDeliverPicture(target, output, CFramerateConverterOutputPin::PictureOf(pSource),
-                         input)) {
+  if (CopyDeliverPicture(target, output, CFramerateConverterOutputPin::PictureOf(pSource), input)) {
     pOut->SetActualDataLength(DeliverBlockBytes(output));
   }
 }
@@ -46,8 +45,8 @@ void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& 
 }  // namespace
 
 HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
-                                                const FrameGeometry& input,
-                                                HRESULT* phrDelivery, bool* pbMade) {
+                                                const FrameGeometry& input, HRESULT* phrDelivery,
+                                                bool* pbMade) {
   if (pbMade != nullptr) *pbMade = false;
   IMediaSample* pSource = frame.pSource;
   if (pSource == nullptr) return E_POINTER;
@@ -66,10 +65,9 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
     MarkConversionFrame(pOut, pSource, bSync);
     const TargetPicture dst{pOutData, pOut->GetSize()};
     if (frame.opening == kNoField) {
-      const bool bMade =
-          frame.pInterpolation != nullptr &&
-          frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input, pSource,
-                                     frame.pNext, dst, output);
+      const bool bMade = frame.pInterpolation != nullptr &&
+                         frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format,
+                                                    input, pSource, frame.pNext, dst, output);
       if (!bMade) CopyProgressivePicture(dst, output, PictureOf(pSource), input);
       // At phase 0 the made picture is the source frame itself.
       if (pbMade != nullptr) *pbMade = bMade && frame.phase > 0;

@@ -25,10 +25,10 @@ struct OutputFrame {
   IMediaSample* pNext = nullptr;  // the weave's current frame
   int opening = kNoField;         // kNoField: a whole frame
   int closing = kNoField;
-  int defaultFieldOrder = 1;      // the weave's line parity of first fields
-  int bTypeChanged = 0;           // kConversion: pNewType is attached
+  int defaultFieldOrder = 1;  // the weave's line parity of first fields
+  int bTypeChanged = 0;       // kConversion: pNewType is attached
   AM_MEDIA_TYPE* pNewType = nullptr;
-  int bFirstFrame = 0;            // kRepeat
+  int bFirstFrame = 0;  // kRepeat
   // kConversion of a whole frame with the frame interpolation on: the frame at `phase` / 256
   // of the way from pSource to pNext is made by pInterpolation in `interpolation` (a
   // ZMInterpolation value) from pictures of `format`; a null pInterpolation copies pSource.

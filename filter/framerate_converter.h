@@ -106,13 +106,13 @@ class CFramerateConverter : public CBaseFilter,
 
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
   // No lock: each is atomic and written whole.
-  std::atomic<float> m_fOutputFps;    // output frame rate
-  std::atomic<int> m_nCombineMode;    // a ZMCombineMode
-  std::atomic<int> m_nFillFlags;      // ZMFillFlags
+  std::atomic<float> m_fOutputFps;           // output frame rate
+  std::atomic<int> m_nCombineMode;           // a ZMCombineMode
+  std::atomic<int> m_nFillFlags;             // ZMFillFlags
   std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
   std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
-  std::atomic<int> m_bAcceptP010;     // non-zero: P010 input accepted
-  std::atomic<int> m_bAcceptY210;     // non-zero: Y210 input accepted
+  std::atomic<int> m_bAcceptP010;            // non-zero: P010 input accepted
+  std::atomic<int> m_bAcceptY210;            // non-zero: Y210 input accepted
   std::atomic<int> m_bAcceptDecoderFormats;  // non-zero: NV12, YV12, IYUV, I420, UYVY accepted
   std::atomic<int> m_nInterpolation;  // a ZMInterpolation: made frames of the progressive road
   int m_nClientValue;                 // kept for the caller only
@@ -121,21 +121,21 @@ class CFramerateConverter : public CBaseFilter,
   // What the connection decided: written by the input pin's SetMediaType under the filter
   // lock, read by the streaming thread. No lock: each is atomic.
   std::atomic<REFERENCE_TIME> m_rtInputFrameTime;  // input frame duration (100 ns)
-  std::atomic<float> m_fInputFps;     // 10,000,000 / m_rtInputFrameTime; 0 until known
+  std::atomic<float> m_fInputFps;                  // 10,000,000 / m_rtInputFrameTime; 0 until known
   std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
 
   // Stream state: guarded by m_csReceive (the streaming thread, and Stop).
-  REFERENCE_TIME m_rtNextOutput;      // start of the next slot of the conversion grid
-  IMediaSample* m_pHeldSample;        // last pass-through sample; one reference held
-  LONGLONG m_llHeldInput;             // its input frame number (statistics)
+  REFERENCE_TIME m_rtNextOutput;  // start of the next slot of the conversion grid
+  IMediaSample* m_pHeldSample;    // last pass-through sample; one reference held
+  LONGLONG m_llHeldInput;         // its input frame number (statistics)
   // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after
   // NewSegment(0, MAX_TIME, 1.0).
   REFERENCE_TIME m_rtSegmentStart;
   REFERENCE_TIME m_rtSegmentStop;
-  REFERENCE_TIME m_rtLastOutput;      // start of the last pass-through frame; -1 none
-  int m_bOutputStarted;               // a pass-through frame went out in this stream
-  int m_bRateDecided;                 // pass-through decision taken for this stream
-  int m_bPassThrough;                 // that decision
+  REFERENCE_TIME m_rtLastOutput;  // start of the last pass-through frame; -1 none
+  int m_bOutputStarted;           // a pass-through frame went out in this stream
+  int m_bRateDecided;             // pass-through decision taken for this stream
+  int m_bPassThrough;             // that decision
   // The made frames of the conversion road while m_nInterpolation is on.
   ConversionInterpolation m_Interpolation;
   // Set by BeginFlush (filter lock only), taken under m_csReceive by the next stream event.
@@ -171,14 +171,14 @@ class CFramerateConverter : public CBaseFilter,
     HRESULT hrDelivery = S_OK;      // the first delivery result that was not S_OK
     bool bSelectionFailed = false;  // the call's result is the selection's failure
   };
-  HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent,
-                  int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+  HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
+                  AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
   // The pair of a call whose slots are made between its frames.
   struct InterpolatedPair {
-    int interpolation;          // a ZMInterpolation other than ZMINTERPOLATE_None
-    REFERENCE_TIME prevStart;   // the two frames' start times
+    int interpolation;         // a ZMInterpolation other than ZMINTERPOLATE_None
+    REFERENCE_TIME prevStart;  // the two frames' start times
     REFERENCE_TIME curStart;
-    int format;                 // InterpolationFormatOf the input subtype
+    int format;  // InterpolationFormatOf the input subtype
   };
   HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
                        int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult,
@@ -190,11 +190,11 @@ class CFramerateConverter : public CBaseFilter,
   // After a flush: lets go of the held and the previous sample.
   void ForgetFlushedSamples();
   // A fill frame: pSource (input frame llInput) in the slot [rtStart, rtStart + d).
-  HRESULT DeliverRepeat(IMediaSample* pSource, LONGLONG llInput, REFERENCE_TIME rtStart,
-                        int64_t d, int bFirstFrame, bool* pbMade);
+  HRESULT DeliverRepeat(IMediaSample* pSource, LONGLONG llInput, REFERENCE_TIME rtStart, int64_t d,
+                        int bFirstFrame, bool* pbMade);
   // Makes one frame from one snapshot of the input geometry and counts it when delivered.
   HRESULT DeliverFrame(const OutputFrame& frame, LONGLONG llInput, HRESULT* phrDelivery);
   // Counts a delivered frame of input llInput.
-  void CountDelivered(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, LONGLONG llInput,
-                      int opening, int closing);
+  void CountDelivered(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, LONGLONG llInput, int opening,
+                      int closing);
 };

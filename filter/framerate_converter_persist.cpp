@@ -5,7 +5,8 @@
 #include "control/settings_stream.h"
 
 int CFramerateConverter::SizeMax() {
-  return m_nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes : kInterpolationSettingsBytes;
+  return m_nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes
+                                                : kInterpolationSettingsBytes;
 }
 
 DWORD CFramerateConverter::GetSoftwareVersion() { return StreamVersionFor(m_nInterpolation); }

@@ -13,8 +13,7 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   friend class CFramerateConverter;
 
  public:
-  CFramerateConverterInputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock,
-                              HRESULT* phr);
+  CFramerateConverterInputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock, HRESULT* phr);
   ~CFramerateConverterInputPin() override;
 
   // Negotiation

@@ -13,8 +13,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   friend class CFramerateConverter;
 
  public:
-  CFramerateConverterOutputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock,
-                               HRESULT* phr);
+  CFramerateConverterOutputPin(CBaseFilter* pFilter, PinSite* pSite, CCritSec* pLock, HRESULT* phr);
   ~CFramerateConverterOutputPin() override;
 
   // Delivery through the output queue
@@ -54,9 +53,8 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
                     bool* pbMade = nullptr);
   // Copies pSource into a new output frame [rtStart, rtStop) and delivers it, the input
   // geometry taken with the given lines, stride and row order.
-  HRESULT DeliverCopy(IMediaSample* pSource, int bInputBottomUp, int nInputLines,
-                      int nInputStride, REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
-                      int bFirstFrame);
+  HRESULT DeliverCopy(IMediaSample* pSource, int bInputBottomUp, int nInputLines, int nInputStride,
+                      REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, int bFirstFrame);
 
   // A buffer of the output allocator and its address; on failure nothing is held.
   HRESULT GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample, BYTE** ppData);

@@ -73,7 +73,7 @@ STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 // One picture of the connection type per buffer (all its planes), the downstream pin's
 // count (at least 1).
 HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
-                                                      ALLOCATOR_PROPERTIES* pProps) {
+                                                       ALLOCATOR_PROPERTIES* pProps) {
   if (pAlloc == nullptr || pProps == nullptr) return E_POINTER;
   CMediaType mt;
   HRESULT hr = ConnectionMediaType(&mt);

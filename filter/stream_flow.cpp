@@ -30,8 +30,8 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
     m_Statistics.InputLetGo(llInput);
     return S_OK;
   }
-  const RetimedSample slot = RetimePassThrough(PassThroughStart(pSample), m_rtSegmentStart,
-                                               FrameDuration(m_fOutputFps));
+  const RetimedSample slot =
+      RetimePassThrough(PassThroughStart(pSample), m_rtSegmentStart, FrameDuration(m_fOutputFps));
   if (slot.status != SelectionStatus::kOk) {  // no usable frame duration
     m_Statistics.InputLetGo(llInput);
     return E_INVALIDARG;
@@ -67,10 +67,11 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   HRESULT hr = S_OK;
   ConversionResult result;
   const int nMode = m_nCombineMode;
-  if (pin.m_pPrevSample != nullptr && (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
+  if (pin.m_pPrevSample != nullptr &&
+      (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
     const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
-    hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, pin.m_pPrevSample,
-                 pSample, pin.m_bTypeChanged, pin.m_pNewType, &result);
+    hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field,
+                 pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType, &result);
     if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
   }
   if (pArrived != nullptr) {
@@ -117,13 +118,14 @@ void CFramerateConverter::LetGoOfPrevSample() {
 void CFramerateConverter::ConvertLastFrame() {
   CFramerateConverterInputPin& pin = m_InputPin;
   const int nMode = m_nCombineMode;
-  if (pin.m_pPrevSample == nullptr || (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field)) return;
+  if (pin.m_pPrevSample == nullptr || (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field))
+    return;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   pin.m_pPrevSample->GetTime(&tStart, &tStop);
   ConversionSlots slots = ConversionSlots::LastFrame(
-      nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, m_fOutputFps, m_fInputFps,
-      m_rtNextOutput, tStart, tStop);
+      nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, m_fOutputFps,
+      m_fInputFps, m_rtNextOutput, tStart, tStop);
   const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
   ConversionResult result;
   DeliverSlots(slots, pin.m_pPrevSample, pin.m_pPrevSample, pin.m_bTypeChanged, pin.m_pNewType,

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr ULONG kAvgTimePerFrameAt = 40;
-constexpr ULONG kInterlaceFlagsAt = 48;  // VIDEOINFOHEADER2 only
+constexpr ULONG kInterlaceFlagsAt = 48;      // VIDEOINFOHEADER2 only
 constexpr DWORD kInterlacedField1First = 5;  // AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First
 
 // Copies sizeof(T) bytes at `at` into value when the block holds them.

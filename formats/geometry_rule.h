@@ -5,7 +5,8 @@
 #include "platform/win32.h"
 
 // The geometry of mt's frames, starting from `current`. With a picture header: width and
-// lineWidth = biWidth, height = |biHeight| (INT_MIN gives INT_MIN, the wrapped 32-bit value), stride =
+// lineWidth = biWidth, height = |biHeight| (INT_MIN gives INT_MIN, the wrapped 32-bit value),
+// stride =
 // ((biWidth × biBitCount + 31) >> 3) & ~3 in wrapping signed 32-bit arithmetic, bottomUp =
 // biHeight > 0. Without one, `current` is kept. Then the YUV subtypes (YUY2, P010, Y210, NV12,
 // YV12, IYUV, I420, UYVY) clear bottomUp and layout follows the subtype (kP010, kNV12, kYV12,

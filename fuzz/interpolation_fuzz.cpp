@@ -19,7 +19,8 @@ class Bytes {
   uint8_t Next() { return m_at < m_size ? m_data[m_at++] : 0; }
   // The rest of the input, repeated over `out` (zeros for an empty rest).
   void Fill(std::vector<uint8_t>& out) {
-    for (size_t i = 0; i < out.size(); ++i) out[i] = m_at < m_size ? m_data[m_at + i % (m_size - m_at)] : 0;
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = m_at < m_size ? m_data[m_at + i % (m_size - m_at)] : 0;
   }
 
  private:
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < PlaneCount(layout.format); ++p) {
     layout.pitch[p] = PlaneOf(layout, p).lineBytes + in.Next() % 24;
   }
-  const InterpolationMode mode = (in.Next() & 1) ? InterpolationMode::kMotion : InterpolationMode::kBlend;
+  const InterpolationMode mode =
+      (in.Next() & 1) ? InterpolationMode::kMotion : InterpolationMode::kBlend;
   const int phase = in.Next() + (in.Next() & 1);  // 0..256
   const SimdLevel simd = static_cast<SimdLevel>(in.Next() % 3);
   const int threads = 1 + (in.Next() & 1);
@@ -94,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ComponentsOf(layout).wide && phase != 0 && phase != kPhaseOne) {
           for (int b = 0; b < shape.lineBytes; b += 2) expected[b] &= 0xC0;
         }
-        if (std::memcmp(out.plane[p].data() + at, expected, static_cast<size_t>(shape.lineBytes)) != 0) std::abort();
+        if (std::memcmp(out.plane[p].data() + at, expected, static_cast<size_t>(shape.lineBytes)) !=
+            0)
+          std::abort();
       }
     }
   }

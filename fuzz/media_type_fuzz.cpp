@@ -17,8 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t choice = data[0];
-  const GUID subtypes[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210,
-                           MEDIASUBTYPE_NV12,  MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420, MEDIASUBTYPE_UYVY};
+  const GUID subtypes[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010,
+                           MEDIASUBTYPE_Y210,  MEDIASUBTYPE_NV12, MEDIASUBTYPE_YV12,
+                           MEDIASUBTYPE_I420,  MEDIASUBTYPE_UYVY};
   const GUID formats[] = {FORMAT_VideoInfo, FORMAT_VideoInfo2, FORMAT_VideoInfo2, GUID_NULL};
 
   std::vector<uint8_t> block(data + 1, data + size);

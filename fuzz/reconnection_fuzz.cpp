@@ -37,9 +37,9 @@ constexpr LONG kBufferLimit = 4 << 20;  // keeps the fuzzer fast; larger buffers
 constexpr REFERENCE_TIME kFrame = 400000;
 constexpr int kSamplesPerStep = 3;
 
-const GUID* const kSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_P010,
+const GUID* const kSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2,  &MEDIASUBTYPE_P010,
                                  &MEDIASUBTYPE_Y210,  &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB24,
-                                 &MEDIASUBTYPE_RGB24,  &MEDIASUBTYPE_RGB24};
+                                 &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB24};
 const uint16_t kBitCounts[] = {32, 16, 24, 32};
 
 CHeapAllocator* NewAllocator() {
@@ -81,7 +81,8 @@ class Session {
     if (!m_bConnected) return;  // P010 or Y210 while switched off
     if (settings & 8) Require(Output().Connect(&m_Downstream, first.get()) == S_OK);
 
-    ALLOCATOR_PROPERTIES request{1, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(first.get()))), 1, 0};
+    ALLOCATOR_PROPERTIES request{1, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(first.get()))),
+                                 1, 0};
     ALLOCATOR_PROPERTIES granted{};
     Require(m_pInputAllocator->SetProperties(&request, &granted) == S_OK);
     Require(Input().NotifyAllocator(m_pInputAllocator, FALSE) == S_OK);
@@ -93,7 +94,8 @@ class Session {
   ~Session() {
     if (m_bConnected) {
       // The end-of-stream fill ends at the fill time, a few frames after the last sample.
-      if (m_bFillTimeBounded) m_pFilter->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, (m_nSamples + 3) * kFrame);
+      if (m_bFillTimeBounded)
+        m_pFilter->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, (m_nSamples + 3) * kFrame);
       Input().EndOfStream();
     }
     m_pFilter->Stop();
@@ -129,7 +131,8 @@ class Session {
       const REFERENCE_TIME rtFrame = FrameDuration(m_fOutputFps);
       std::memcpy(expected.data() + kAt, &rtFrame, sizeof rtFrame);
     }
-    Require(input.cbFormat == 0 || std::memcmp(output.pbFormat, expected.data(), input.cbFormat) == 0);
+    Require(input.cbFormat == 0 ||
+            std::memcmp(output.pbFormat, expected.data(), input.cbFormat) == 0);
   }
 
   void ProposeOutput(const AM_MEDIA_TYPE& mt) { Output().QueryAccept(&mt); }
@@ -145,7 +148,8 @@ class Session {
       REFERENCE_TIME rtStart = m_nSamples * kFrame;
       REFERENCE_TIME rtStop = rtStart + kFrame;
       pSample->SetTime(&rtStart, &rtStop);
-      if (i == 0 && pmtAttached != nullptr) pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(pmtAttached));
+      if (i == 0 && pmtAttached != nullptr)
+        pSample->SetMediaType(const_cast<AM_MEDIA_TYPE*>(pmtAttached));
       Input().Receive(pSample);
       pSample->Release();
       ++m_nSamples;

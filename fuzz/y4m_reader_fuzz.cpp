@@ -19,7 +19,9 @@ constexpr size_t kMemoryLimit = size_t{256} << 20;
 
 // Every non-aligned form of new and delete, so that each pair meets the same heap.
 namespace {
-void* Allocate(size_t cb) noexcept { return cb <= kMemoryLimit ? std::malloc(cb ? cb : 1) : nullptr; }
+void* Allocate(size_t cb) noexcept {
+  return cb <= kMemoryLimit ? std::malloc(cb ? cb : 1) : nullptr;
+}
 void* AllocateOrThrow(size_t cb) {
   void* p = Allocate(cb);
   if (p == nullptr) throw std::bad_alloc();

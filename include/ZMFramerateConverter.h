@@ -57,15 +57,24 @@
 #endif
 #define ZM_UUID_DECL(iface, values) ZM_UUID_DECL_(iface, values)
 
-#define ZM_IID_IZMFramerateConverter 0xacdd91b1, 0xb9b0, 0x494a, 0xa6, 0xef, 0x1a, 0x6e, 0xdc, 0x4e, 0x15, 0x85
-#define ZM_IID_IZMFramerateConverter2 0xa002b52e, 0x3a64, 0x46d9, 0xad, 0xa4, 0xd1, 0x47, 0xd7, 0xa3, 0x6a, 0x48
-#define ZM_IID_IZMFramerateConverter3 0x9388cbf9, 0x33e6, 0x4d3a, 0xb5, 0xea, 0x75, 0x92, 0x3b, 0x12, 0xe9, 0x97
-#define ZM_IID_IZMFramerateConverter4 0xaf80580c, 0x0329, 0x4fe7, 0xaf, 0x8e, 0x05, 0x9f, 0x43, 0x1a, 0x92, 0x65
-#define ZM_IID_IZMFramerateConverter5 0x46f32b74, 0x105a, 0x4152, 0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68
-#define ZM_IID_IZMFramerateConverter6 0xf40d9c47, 0x1155, 0x457b, 0xa0, 0x72, 0xed, 0xc9, 0xac, 0xd0, 0x54, 0x23
-#define ZM_IID_IZMFramerateConverter7 0x924143ca, 0xf0ab, 0x42e4, 0x96, 0x77, 0xd8, 0xe7, 0x06, 0x41, 0xe6, 0xd7
-#define ZM_IID_IZMFillFrame 0x941e252a, 0x7638, 0x4010, 0xa2, 0x8f, 0x73, 0x27, 0x9c, 0x51, 0x1e, 0x47
-#define ZM_IID_IZMFramerateStatistics 0x0dbd1637, 0x5c9b, 0x49b3, 0x83, 0x7a, 0xdb, 0x6d, 0xde, 0x09, 0x1c, 0x07
+#define ZM_IID_IZMFramerateConverter \
+  0xacdd91b1, 0xb9b0, 0x494a, 0xa6, 0xef, 0x1a, 0x6e, 0xdc, 0x4e, 0x15, 0x85
+#define ZM_IID_IZMFramerateConverter2 \
+  0xa002b52e, 0x3a64, 0x46d9, 0xad, 0xa4, 0xd1, 0x47, 0xd7, 0xa3, 0x6a, 0x48
+#define ZM_IID_IZMFramerateConverter3 \
+  0x9388cbf9, 0x33e6, 0x4d3a, 0xb5, 0xea, 0x75, 0x92, 0x3b, 0x12, 0xe9, 0x97
+#define ZM_IID_IZMFramerateConverter4 \
+  0xaf80580c, 0x0329, 0x4fe7, 0xaf, 0x8e, 0x05, 0x9f, 0x43, 0x1a, 0x92, 0x65
+#define ZM_IID_IZMFramerateConverter5 \
+  0x46f32b74, 0x105a, 0x4152, 0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68
+#define ZM_IID_IZMFramerateConverter6 \
+  0xf40d9c47, 0x1155, 0x457b, 0xa0, 0x72, 0xed, 0xc9, 0xac, 0xd0, 0x54, 0x23
+#define ZM_IID_IZMFramerateConverter7 \
+  0x924143ca, 0xf0ab, 0x42e4, 0x96, 0x77, 0xd8, 0xe7, 0x06, 0x41, 0xe6, 0xd7
+#define ZM_IID_IZMFillFrame \
+  0x941e252a, 0x7638, 0x4010, 0xa2, 0x8f, 0x73, 0x27, 0x9c, 0x51, 0x1e, 0x47
+#define ZM_IID_IZMFramerateStatistics \
+  0x0dbd1637, 0x5c9b, 0x49b3, 0x83, 0x7a, 0xdb, 0x6d, 0xde, 0x09, 0x1c, 0x07
 
 /* {ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585} */
 ZM_DEFINE_GUID(IID_IZMFramerateConverter, ZM_IID_IZMFramerateConverter);
@@ -87,32 +96,32 @@ ZM_DEFINE_GUID(IID_IZMFillFrame, ZM_IID_IZMFillFrame);
 ZM_DEFINE_GUID(IID_IZMFramerateStatistics, ZM_IID_IZMFramerateStatistics);
 
 /* {EC826CE6-7BDD-448A-B0EA-E61542BF7722}: the filter. */
-ZM_DEFINE_GUID_(CLSID_ZMFramerateConverter,
-                0xec826ce6, 0x7bdd, 0x448a, 0xb0, 0xea, 0xe6, 0x15, 0x42, 0xbf, 0x77, 0x22);
+ZM_DEFINE_GUID_(CLSID_ZMFramerateConverter, 0xec826ce6, 0x7bdd, 0x448a, 0xb0, 0xea, 0xe6, 0x15,
+                0x42, 0xbf, 0x77, 0x22);
 /* {D895212D-FBA9-4B8E-9DAD-9F887279B403}: the filter's property page. */
-ZM_DEFINE_GUID_(CLSID_ZMConverterProp,
-                0xd895212d, 0xfba9, 0x4b8e, 0x9d, 0xad, 0x9f, 0x88, 0x72, 0x79, 0xb4, 0x03);
+ZM_DEFINE_GUID_(CLSID_ZMConverterProp, 0xd895212d, 0xfba9, 0x4b8e, 0x9d, 0xad, 0x9f, 0x88, 0x72,
+                0x79, 0xb4, 0x03);
 
 /* The methods of each interface in table order, declared with the platform's interface
  * macros (THIS_ names the object for C). */
-#define ZM_IUNKNOWN_METHODS                                          \
+#define ZM_IUNKNOWN_METHODS                                            \
   STDMETHOD(QueryInterface)(THIS_ REFIID riid, void** ppvObject) PURE; \
-  STDMETHOD_(ULONG, AddRef)(THIS) PURE;                              \
+  STDMETHOD_(ULONG, AddRef)(THIS) PURE;                                \
   STDMETHOD_(ULONG, Release)(THIS) PURE;
 
 /* Output frame rate and interlace combination mode (a ZMCombineMode value). The second int of
  * SetCombineMode/GetCombineMode is part of the signature and unused. */
-#define ZM_IZMFRAMERATECONVERTER_METHODS                            \
-  STDMETHOD(SetOutputFramerate)(THIS_ float fRate) PURE;            \
-  STDMETHOD(GetOutputFramerate)(THIS_ float* pfRate) PURE;          \
-  STDMETHOD(SetCombineMode)(THIS_ int nMode, int nUnused) PURE;     \
+#define ZM_IZMFRAMERATECONVERTER_METHODS                        \
+  STDMETHOD(SetOutputFramerate)(THIS_ float fRate) PURE;        \
+  STDMETHOD(GetOutputFramerate)(THIS_ float* pfRate) PURE;      \
+  STDMETHOD(SetCombineMode)(THIS_ int nMode, int nUnused) PURE; \
   STDMETHOD(GetCombineMode)(THIS_ int* pnMode, int nUnused) PURE;
 
 /* A setting read back with the getter of the same name: Set<name>(type value) and
  * Get<name>(type* pvalue). */
-#define ZM_SETTING_METHODS(name, type, value)           \
-  STDMETHOD(Set##name)(THIS_ type value) PURE;          \
-  STDMETHOD(Get##name)(THIS_ type* p##value) PURE;
+#define ZM_SETTING_METHODS(name, type, value)  \
+  STDMETHOD(Set##name)(THIS_ type value) PURE; \
+  STDMETHOD(Get##name)(THIS_ type * p##value) PURE;
 
 /* SetInputFramerate, GetInputFramerate: a forced input frame rate; GetInputFramerate answers the
  * forced rate, else the input format's. */
@@ -135,7 +144,8 @@ ZM_DEFINE_GUID_(CLSID_ZMConverterProp,
 /* SetFrameInterpolation, GetFrameInterpolation: how the conversion road makes a frame between
  * two input frames in ZMCOMBINE_Progressive, a ZMInterpolation value (others: E_INVALIDARG).
  * The field mode and the pass-through road are not affected. */
-#define ZM_IZMFRAMERATECONVERTER7_METHODS ZM_SETTING_METHODS(FrameInterpolation, int, nInterpolation)
+#define ZM_IZMFRAMERATECONVERTER7_METHODS \
+  ZM_SETTING_METHODS(FrameInterpolation, int, nInterpolation)
 
 /* Fill frames while passing through: nFlags is a combination of ZMFillFlags; ZMFILL_EndOfStream
  * extends the stream at its end up to rtFillTime (-1: the segment's stop time). */
@@ -180,86 +190,79 @@ typedef struct ZMFrameSource {
  * GetFrameSource: S_OK with the source of output frame llOutputFrame; S_FALSE (and *pSource
  * untouched) when that frame has not been delivered or is no longer kept. */
 #define ZM_FRAME_SOURCE_HISTORY 4096
-#define ZM_IZMFRAMERATESTATISTICS_METHODS                    \
-  STDMETHOD(GetFrameCounts)(THIS_ ZMFrameCounts* pCounts) PURE; \
-  STDMETHOD(GetFrameSource)(THIS_ LONGLONG llOutputFrame, ZMFrameSource* pSource) PURE;
+#define ZM_IZMFRAMERATESTATISTICS_METHODS                        \
+  STDMETHOD(GetFrameCounts)(THIS_ ZMFrameCounts * pCounts) PURE; \
+  STDMETHOD(GetFrameSource)(THIS_ LONGLONG llOutputFrame, ZMFrameSource * pSource) PURE;
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter
-ZM_INTERFACE(IZMFramerateConverter, IUnknown, "ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS)
-  ZM_IZMFRAMERATECONVERTER_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter, IUnknown, "ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS) ZM_IZMFRAMERATECONVERTER_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter, ZM_IID_IZMFramerateConverter)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter2
-ZM_INTERFACE(IZMFramerateConverter2, IZMFramerateConverter, "A002B52E-3A64-46D9-ADA4-D147D7A36A48") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS)
-  ZM_IZMFRAMERATECONVERTER2_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter2, IZMFramerateConverter, "A002B52E-3A64-46D9-ADA4-D147D7A36A48"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS)
+        ZM_IZMFRAMERATECONVERTER2_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter2, ZM_IID_IZMFramerateConverter2)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter3
-ZM_INTERFACE(IZMFramerateConverter3, IZMFramerateConverter2, "9388CBF9-33E6-4D3A-B5EA-75923B12E997") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS)
-  ZM_IZMFRAMERATECONVERTER3_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter3, IZMFramerateConverter2,
+             "9388CBF9-33E6-4D3A-B5EA-75923B12E997"){ZM_INHERITED(
+    ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS)
+                                                         ZM_IZMFRAMERATECONVERTER3_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter3, ZM_IID_IZMFramerateConverter3)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter4
-ZM_INTERFACE(IZMFramerateConverter4, IZMFramerateConverter3, "AF80580C-0329-4FE7-AF8E-059F431A9265") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
-                   ZM_IZMFRAMERATECONVERTER3_METHODS)
-  ZM_IZMFRAMERATECONVERTER4_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter4, IZMFramerateConverter3,
+             "AF80580C-0329-4FE7-AF8E-059F431A9265"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS
+                     ZM_IZMFRAMERATECONVERTER2_METHODS ZM_IZMFRAMERATECONVERTER3_METHODS)
+        ZM_IZMFRAMERATECONVERTER4_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter4, ZM_IID_IZMFramerateConverter4)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter5
-ZM_INTERFACE(IZMFramerateConverter5, IZMFramerateConverter4, "46F32B74-105A-4152-8D73-51E87A45E868") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
-                   ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS)
-  ZM_IZMFRAMERATECONVERTER5_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter5, IZMFramerateConverter4,
+             "46F32B74-105A-4152-8D73-51E87A45E868"){ZM_INHERITED(
+    ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
+        ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS)
+                                                         ZM_IZMFRAMERATECONVERTER5_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter5, ZM_IID_IZMFramerateConverter5)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter6
-ZM_INTERFACE(IZMFramerateConverter6, IZMFramerateConverter5, "F40D9C47-1155-457B-A072-EDC9ACD05423") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
-                   ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS
-                       ZM_IZMFRAMERATECONVERTER5_METHODS)
-  ZM_IZMFRAMERATECONVERTER6_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter6, IZMFramerateConverter5,
+             "F40D9C47-1155-457B-A072-EDC9ACD05423"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS
+                     ZM_IZMFRAMERATECONVERTER2_METHODS ZM_IZMFRAMERATECONVERTER3_METHODS
+                         ZM_IZMFRAMERATECONVERTER4_METHODS ZM_IZMFRAMERATECONVERTER5_METHODS)
+        ZM_IZMFRAMERATECONVERTER6_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter6, ZM_IID_IZMFramerateConverter6)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateConverter7
-ZM_INTERFACE(IZMFramerateConverter7, IZMFramerateConverter6, "924143CA-F0AB-42E4-9677-D8E70641E6D7") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
-                   ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS
-                   ZM_IZMFRAMERATECONVERTER5_METHODS ZM_IZMFRAMERATECONVERTER6_METHODS)
-  ZM_IZMFRAMERATECONVERTER7_METHODS
-};
+ZM_INTERFACE(IZMFramerateConverter7, IZMFramerateConverter6,
+             "924143CA-F0AB-42E4-9677-D8E70641E6D7"){ZM_INHERITED(
+    ZM_IUNKNOWN_METHODS ZM_IZMFRAMERATECONVERTER_METHODS ZM_IZMFRAMERATECONVERTER2_METHODS
+        ZM_IZMFRAMERATECONVERTER3_METHODS ZM_IZMFRAMERATECONVERTER4_METHODS
+            ZM_IZMFRAMERATECONVERTER5_METHODS ZM_IZMFRAMERATECONVERTER6_METHODS)
+                                                         ZM_IZMFRAMERATECONVERTER7_METHODS};
 ZM_UUID_DECL(IZMFramerateConverter7, ZM_IID_IZMFramerateConverter7)
 
 #undef INTERFACE
 #define INTERFACE IZMFillFrame
-ZM_INTERFACE(IZMFillFrame, IUnknown, "941E252A-7638-4010-A28F-73279C511E47") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS)
-  ZM_IZMFILLFRAME_METHODS
-};
+ZM_INTERFACE(IZMFillFrame, IUnknown, "941E252A-7638-4010-A28F-73279C511E47"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS) ZM_IZMFILLFRAME_METHODS};
 ZM_UUID_DECL(IZMFillFrame, ZM_IID_IZMFillFrame)
 
 #undef INTERFACE
 #define INTERFACE IZMFramerateStatistics
-ZM_INTERFACE(IZMFramerateStatistics, IUnknown, "0DBD1637-5C9B-49B3-837A-DB6DDE091C07") {
-  ZM_INHERITED(ZM_IUNKNOWN_METHODS)
-  ZM_IZMFRAMERATESTATISTICS_METHODS
-};
+ZM_INTERFACE(IZMFramerateStatistics, IUnknown, "0DBD1637-5C9B-49B3-837A-DB6DDE091C07"){
+    ZM_INHERITED(ZM_IUNKNOWN_METHODS) ZM_IZMFRAMERATESTATISTICS_METHODS};
 ZM_UUID_DECL(IZMFramerateStatistics, ZM_IID_IZMFramerateStatistics)
 
 #undef INTERFACE

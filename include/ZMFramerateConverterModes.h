@@ -25,9 +25,9 @@ typedef enum ZMFillFlags {
 /* How the conversion road makes an output frame that lies between two input frames, in
  * ZMCOMBINE_Progressive (IZMFramerateConverter7::SetFrameInterpolation). */
 typedef enum ZMInterpolation {
-  ZMINTERPOLATE_None = 0,   /* the nearer input frame, repeated or dropped (a new filter's setting) */
-  ZMINTERPOLATE_Blend = 1,  /* the two input frames weighted by the slot's position between them */
-  ZMINTERPOLATE_Motion = 2  /* motion compensated between the two input frames */
+  ZMINTERPOLATE_None = 0, /* the nearer input frame, repeated or dropped (a new filter's setting) */
+  ZMINTERPOLATE_Blend = 1, /* the two input frames weighted by the slot's position between them */
+  ZMINTERPOLATE_Motion = 2 /* motion compensated between the two input frames */
 } ZMInterpolation;
 
 #endif

@@ -6,8 +6,8 @@
 #include "module/setup_data.h"
 
 CFactoryTemplate g_Templates[] = {
-    {L"Zelmar Frame Rate Converter", &CLSID_ZMFramerateConverter, CFramerateConverter::CreateInstance,
-     nullptr, &sudFramerateConverter},
+    {L"Zelmar Frame Rate Converter", &CLSID_ZMFramerateConverter,
+     CFramerateConverter::CreateInstance, nullptr, &sudFramerateConverter},
     {L"Zelmar Frame Rate Property Page", &CLSID_ZMConverterProp, CZMConverterProp::CreateInstance,
      nullptr, nullptr},
 };

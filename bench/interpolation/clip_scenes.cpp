@@ -33,7 +33,8 @@ double Sample(const Photo& photo, int p, double x, double y) {
   for (int j = 0; j < 4; ++j) {
     const int row = std::clamp(iy - 1 + j, 0, photo.height - 1) * photo.width;
     double line = 0;
-    for (int i = 0; i < 4; ++i) line += wx[i] * plane[row + std::clamp(ix - 1 + i, 0, photo.width - 1)];
+    for (int i = 0; i < 4; ++i)
+      line += wx[i] * plane[row + std::clamp(ix - 1 + i, 0, photo.width - 1)];
     sum += wy[j] * line;
   }
   return sum;
@@ -68,8 +69,8 @@ Layer Patch(const Photo& photo, double sx, double sy, double w, double h, double
   };
 }
 
-std::vector<Layer> LayersOf(const std::string& name, int n, const std::vector<Photo>& photos, int width,
-                            int height) {
+std::vector<Layer> LayersOf(const std::string& name, int n, const std::vector<Photo>& photos,
+                            int width, int height) {
   const Photo& first = photos[0];
   const Photo& second = photos[1];
   const Photo& third = photos[2];
@@ -93,7 +94,8 @@ std::vector<Layer> LayersOf(const std::string& name, int n, const std::vector<Ph
   }
   if (name == "fast-pan") {
     // A swinging pan, up to 12 samples a frame across and 4 down.
-    return {View(first, 110 + 110 * std::sin(2 * kPi * n / 58.0), 100 + 60 * std::sin(2 * kPi * n / 90.0))};
+    return {View(first, 110 + 110 * std::sin(2 * kPi * n / 58.0),
+                 100 + 60 * std::sin(2 * kPi * n / 90.0))};
   }
   if (name == "scene-cut") {
     // Three pans, cut between frames 39 and 40 and between 80 and 81: one cut falls on a kept
@@ -144,7 +146,8 @@ const std::vector<std::string>& ClipNames() {
   return names;
 }
 
-void RenderClipFrame(const std::string& name, int n, const std::vector<Photo>& photos, Picture420& out) {
+void RenderClipFrame(const std::string& name, int n, const std::vector<Photo>& photos,
+                     Picture420& out) {
   const std::vector<Layer> layers = LayersOf(name, n, photos, kClipWidth, kClipHeight);
   const double scale = static_cast<double>(kClipWidth) / out.width;
   auto look = [&layers, scale](double x, double y) {

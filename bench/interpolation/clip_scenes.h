@@ -39,4 +39,5 @@ inline constexpr int kClipHeight = 288;
 // Frame n (at 60 frames a second) of clip `name` from the photographs (at least three), at
 // out's size: the clip scaled by out.width / kClipWidth. Throws std::invalid_argument for an
 // unknown name.
-void RenderClipFrame(const std::string& name, int n, const std::vector<Photo>& photos, Picture420& out);
+void RenderClipFrame(const std::string& name, int n, const std::vector<Photo>& photos,
+                     Picture420& out);

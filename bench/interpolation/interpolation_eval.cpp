@@ -63,11 +63,14 @@ PictureTarget TargetOf(Picture420& p) {
 }
 
 void Write(std::ofstream& out, const Picture420& p) {
-  out.write(reinterpret_cast<const char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size()));
+  out.write(reinterpret_cast<const char*>(p.bytes.data()),
+            static_cast<std::streamsize>(p.bytes.size()));
 }
 
 int Render(int argc, char** argv) {
-  if (argc < 10) throw std::invalid_argument("render DIR WIDTH HEIGHT FRAMES CLIP|all PHOTO:WxH PHOTO:WxH PHOTO:WxH");
+  if (argc < 10)
+    throw std::invalid_argument(
+        "render DIR WIDTH HEIGHT FRAMES CLIP|all PHOTO:WxH PHOTO:WxH PHOTO:WxH");
   const std::string dir = argv[2];
   const int width = std::stoi(argv[3]);
   const int height = std::stoi(argv[4]);
@@ -92,7 +95,8 @@ int Render(int argc, char** argv) {
 int Convert(int argc, char** argv) {
   if (argc < 7) throw std::invalid_argument("convert blend|motion IN OUT WIDTH HEIGHT [THREADS]");
   const std::string mode = argv[2];
-  const InterpolationMode interpolation = mode == "motion" ? InterpolationMode::kMotion : InterpolationMode::kBlend;
+  const InterpolationMode interpolation =
+      mode == "motion" ? InterpolationMode::kMotion : InterpolationMode::kBlend;
   if (mode != "motion" && mode != "blend") throw std::invalid_argument("mode is blend or motion");
   std::ifstream in(argv[3], std::ios::binary);
   std::ofstream out(argv[4], std::ios::binary);
@@ -104,7 +108,8 @@ int Convert(int argc, char** argv) {
   Picture420 later = MakePicture420(width, height);
   Picture420 made = MakePicture420(width, height);
   auto read = [&in](Picture420& p) {
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(p.bytes.data()), static_cast<std::streamsize>(p.bytes.size())));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(p.bytes.data()),
+                                     static_cast<std::streamsize>(p.bytes.size())));
   };
   if (!read(earlier)) throw std::runtime_error("no frame in the input");
   Clock::duration engine{};
@@ -125,7 +130,9 @@ int Convert(int argc, char** argv) {
 }
 
 int Speed(int argc, char** argv) {
-  if (argc < 10) throw std::invalid_argument("speed CLIP WIDTH HEIGHT PAIRS THREADS PHOTO:WxH PHOTO:WxH PHOTO:WxH");
+  if (argc < 10)
+    throw std::invalid_argument(
+        "speed CLIP WIDTH HEIGHT PAIRS THREADS PHOTO:WxH PHOTO:WxH PHOTO:WxH");
   const std::string clip = argv[2];
   const int width = std::stoi(argv[3]);
   const int height = std::stoi(argv[4]);

@@ -14,7 +14,8 @@ uint32_t WindowSpread(const LumaPlane& plane, int bx, int by, const PixelKernels
   // sum, then of the mean.
   uint8_t line[kWindow] = {};
   const uint32_t sum = kernels.sad16(window, plane.Pitch(), line, 0);
-  std::memset(line, static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow)), sizeof line);
+  std::memset(line, static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow)),
+              sizeof line);
   return kernels.sad16(window, plane.Pitch(), line, 0);
 }
 
@@ -64,8 +65,8 @@ bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& 
   m_previousBackward.swap(m_backward);
   EstimateMotion(m_earlierLuma, m_laterLuma, MotionHints{&m_previousForward, nullptr}, m_forward,
                  m_pool, m_kernels);
-  EstimateMotion(m_laterLuma, m_earlierLuma, MotionHints{&m_previousBackward, &m_forward}, m_backward,
-                 m_pool, m_kernels);
+  EstimateMotion(m_laterLuma, m_earlierLuma, MotionHints{&m_previousBackward, &m_forward},
+                 m_backward, m_pool, m_kernels);
   m_sceneCut = DetectSceneCut();
   return true;
 }
@@ -79,8 +80,10 @@ bool FrameInterpolator::DetectSceneCut() {
   m_pool.Run(forward.rows, [&](int by) {
     for (int bx = 0; bx < forward.cols; ++bx) {
       const size_t i = static_cast<size_t>(by) * forward.cols + bx;
-      const uint32_t spread = WindowSpread(a, bx, by, m_kernels) + WindowSpread(b, bx, by, m_kernels);
-      const uint32_t bad = std::max<uint32_t>(kCutMatch * kWindow * kWindow, spread * kCutSpreadPercent / 100);
+      const uint32_t spread =
+          WindowSpread(a, bx, by, m_kernels) + WindowSpread(b, bx, by, m_kernels);
+      const uint32_t bad =
+          std::max<uint32_t>(kCutMatch * kWindow * kWindow, spread * kCutSpreadPercent / 100);
       unmatched[i] = std::min(forward.costs[i], backward.costs[i]) > bad;
     }
   });
@@ -102,7 +105,8 @@ void FrameInterpolator::Render(int phase, const PictureTarget& out) {
 void FrameInterpolator::Copy(const PictureView& from, const PictureTarget& out) {
   ForEachLine(m_layout, m_pool, [&](int p, int y) {
     const int64_t at = y * m_layout.pitch[p];
-    std::memcpy(out.plane[p] + at, from.plane[p] + at, static_cast<size_t>(PlaneOf(m_layout, p).lineBytes));
+    std::memcpy(out.plane[p] + at, from.plane[p] + at,
+                static_cast<size_t>(PlaneOf(m_layout, p).lineBytes));
   });
 }
 

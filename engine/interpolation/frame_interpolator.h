@@ -25,8 +25,8 @@ enum class InterpolationMode : int32_t {
 };
 
 struct InterpolatorOptions {
-  int threads = 0;                      // 0: one per processor
-  SimdLevel simd = SimdLevel::kAvx2;    // the best supported up to this
+  int threads = 0;                    // 0: one per processor
+  SimdLevel simd = SimdLevel::kAvx2;  // the best supported up to this
 };
 
 // A full-size block has no match when its best match in either direction differs by more than

@@ -52,8 +52,8 @@ struct ComponentShape {
   int32_t step = 1;    // bytes from one sample to the next along a line
   int32_t width = 0;
   int32_t height = 0;
-  int shiftX = 0;      // log2 of the horizontal subsampling
-  int shiftY = 0;      // log2 of the vertical subsampling
+  int shiftX = 0;  // log2 of the horizontal subsampling
+  int shiftY = 0;  // log2 of the vertical subsampling
 };
 
 struct ComponentSet {

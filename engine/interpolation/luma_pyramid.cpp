@@ -78,7 +78,8 @@ void LumaPyramid::Build(const PictureLayout& layout, const PictureView& picture,
   full.Resize(layout.width, layout.height, PyramidBorder(0));
   pool.Run(Bands(layout.height), [&](int band) {
     const int end = std::min(layout.height, (band + 1) * kRowsPerBand);
-    for (int y = band * kRowsPerBand; y < end; ++y) TakeLumaRow(layout, picture, set, y, full.Row(y));
+    for (int y = band * kRowsPerBand; y < end; ++y)
+      TakeLumaRow(layout, picture, set, y, full.Row(y));
   });
   full.FillBorder();
   m_levels = 1;

@@ -133,7 +133,8 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
     if (x < 0 || y < 0 || x >= forward.cols || y >= forward.rows) continue;
     const size_t i = static_cast<size_t>(y) * forward.cols + x;
     if (forward.costs[i] <= unmatched) add(forward.vectors[i]);
-    if (backward.costs[i] <= unmatched) add(MotionVector{-backward.vectors[i].x, -backward.vectors[i].y});
+    if (backward.costs[i] <= unmatched)
+      add(MotionVector{-backward.vectors[i].x, -backward.vectors[i].y});
   }
   add(MotionVector{});
 
@@ -153,7 +154,8 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
   BlockPlan plan;
   plan.vector = best;
   plan.earlierShare = 256 - phase;
-  const int mad = bestSad == UINT32_MAX ? kBadMatch : static_cast<int>(bestSad / (kWindow * kWindow));
+  const int mad =
+      bestSad == UINT32_MAX ? kBadMatch : static_cast<int>(bestSad / (kWindow * kWindow));
   const int width = pair.earlierLuma->Level(0).Width();
   const int height = pair.earlierLuma->Level(0).Height();
   const int centre16 = (kWindow / 2) * 16;
@@ -179,8 +181,7 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
     plan.earlierShare = earlierAgrees ? 256 : 0;
     return plan;
   }
-  plan.confidence =
-      std::clamp((kBadMatch - mad) * 256 / (kBadMatch - kGoodMatch), 0, 256);
+  plan.confidence = std::clamp((kBadMatch - mad) * 256 / (kBadMatch - kGoodMatch), 0, 256);
   return plan;
 }
 
@@ -190,7 +191,9 @@ struct ComponentPlan {
   int earlierX16, earlierY16;  // subtracted from the sample's position
   int spanX16, spanY16;        // from the earlier side to the later side
   int compEarlier, compLater, plainEarlier, plainLater;
-  bool operator==(const ComponentPlan& o) const { return std::memcmp(this, &o, sizeof(*this)) == 0; }
+  bool operator==(const ComponentPlan& o) const {
+    return std::memcmp(this, &o, sizeof(*this)) == 0;
+  }
   // Same displacement, and the same sides compensated.
   bool MovesAs(const ComponentPlan& o) const {
     return earlierX16 == o.earlierX16 && earlierY16 == o.earlierY16 && spanX16 == o.spanX16 &&
@@ -251,7 +254,8 @@ constexpr int kCubic[16][4] = {
 
 Taps TapsAt(int frac, bool cubic) {
   if (frac == 0) return Taps{0, 1, {64, 0, 0, 0}};
-  if (cubic) return Taps{-1, 4, {kCubic[frac][0], kCubic[frac][1], kCubic[frac][2], kCubic[frac][3]}};
+  if (cubic)
+    return Taps{-1, 4, {kCubic[frac][0], kCubic[frac][1], kCubic[frac][2], kCubic[frac][3]}};
   return Taps{0, 2, {(16 - frac) * 4, frac * 4, 0, 0}};
 }
 
@@ -260,7 +264,11 @@ template <bool kWide>
 class ComponentReader {
  public:
   ComponentReader(const uint8_t* plane, int64_t pitch, const ComponentShape& c)
-      : m_base(plane + c.offset), m_pitch(pitch), m_step(c.step), m_width(c.width), m_height(c.height),
+      : m_base(plane + c.offset),
+        m_pitch(pitch),
+        m_step(c.step),
+        m_width(c.width),
+        m_height(c.height),
         m_cubic(c.shiftX == 0 && c.shiftY == 0) {}
 
   static int Read(const uint8_t* p) {
@@ -272,7 +280,9 @@ class ComponentReader {
   }
 
   int At(int x, int y) const { return Read(Address(x, y)); }
-  const uint8_t* Address(int x, int y) const { return m_base + y * m_pitch + static_cast<int64_t>(x) * m_step; }
+  const uint8_t* Address(int x, int y) const {
+    return m_base + y * m_pitch + static_cast<int64_t>(x) * m_step;
+  }
   int64_t Pitch() const { return m_pitch; }
   int64_t Step() const { return m_step; }
   int Width() const { return m_width; }
@@ -295,7 +305,8 @@ class ComponentReader {
     for (int j = 0; j < ty.count; ++j) {
       const int row = std::clamp(iy + j, 0, m_height - 1);
       int line = 0;
-      for (int i = 0; i < tx.count; ++i) line += tx.w[i] * At(std::clamp(ix + i, 0, m_width - 1), row);
+      for (int i = 0; i < tx.count; ++i)
+        line += tx.w[i] * At(std::clamp(ix + i, 0, m_width - 1), row);
       sum += ty.w[j] * line;
     }
     return FloorShift(sum + 128, 8);
@@ -318,8 +329,8 @@ constexpr int kOneSidedDisagreement = 16 * 6;
 // the other side. *disagreement: how far apart the two compensated sides are, in 16 × 8-bit
 // levels (kOneSidedDisagreement for one side).
 template <bool kWide>
-int Predict(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
-            int x, int y, int* disagreement = nullptr) {
+int Predict(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+            const ComponentPlan& p, int x, int y, int* disagreement = nullptr) {
   const int ax16 = x * 16 - p.earlierX16;
   const int ay16 = y * 16 - p.earlierY16;
   const int bx16 = ax16 + p.spanX16;
@@ -385,8 +396,8 @@ RunSide SideOfRun(const ComponentReader<kWide>& r, int first, int end, int y, in
   side.ty = TapsAt(dy16 & 15, r.Cubic());
   const int shiftX = FloorShift(dx16, 4) + side.tx.first;
   const int row = y + FloorShift(dy16, 4) + side.ty.first;
-  side.inside = first + shiftX >= 0 && end - 1 + shiftX + side.tx.count - 1 < r.Width() && row >= 0 &&
-                row + side.ty.count - 1 < r.Height();
+  side.inside = first + shiftX >= 0 && end - 1 + shiftX + side.tx.count - 1 < r.Width() &&
+                row >= 0 && row + side.ty.count - 1 < r.Height();
   if (!side.inside) return side;
   for (int j = 0; j < side.ty.count; ++j) side.rows[j] = r.Address(shiftX, row + j);
   side.stepBytes = r.Step();
@@ -428,12 +439,14 @@ void FetchRows(const RunSide& s, int64_t at, int count, int64_t step, int16_t* o
 // The run's samples [x, x + count) of one side (16 × their values): eight byte samples a
 // byte or two apart through the SIMD kernel, others by the fixed-tap loops; the same values.
 template <bool kWide>
-void FetchSide(const RunSide& s, int x, int count, int64_t step, const PixelKernels& kernels, int16_t* out) {
+void FetchSide(const RunSide& s, int x, int count, int64_t step, const PixelKernels& kernels,
+               int16_t* out) {
   const int64_t at = x * step;
   if (!kWide && count == 8 && (step == 1 || step == 2)) {
     const uint8_t* rows[4];
     for (int j = 0; j < s.ty.count; ++j) rows[j] = s.rows[j] + at;
-    return kernels.interpolate8(rows, s.ty.count, s.ty.w, s.tx.w, s.tx.count, static_cast<int>(step), out);
+    return kernels.interpolate8(rows, s.ty.count, s.ty.w, s.tx.w, s.tx.count,
+                                static_cast<int>(step), out);
   }
   switch (s.ty.count) {
     case 1:
@@ -451,11 +464,13 @@ void Store(uint8_t* p, int value);
 // Both compensated sides of plan p over samples [x, end) of line y, or false when one of them
 // reaches past an edge.
 template <bool kWide>
-bool FetchPlan(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
-               int x, int end, int y, int64_t step, const PixelKernels& kernels, int16_t out[2][kMaxRun]) {
+bool FetchPlan(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+               const ComponentPlan& p, int x, int end, int y, int64_t step,
+               const PixelKernels& kernels, int16_t out[2][kMaxRun]) {
   const int weights[2] = {p.compEarlier, p.compLater};
-  const RunSide sides[2] = {SideOfRun(a, x, end, y, -p.earlierX16, -p.earlierY16),
-                            SideOfRun(b, x, end, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16)};
+  const RunSide sides[2] = {
+      SideOfRun(a, x, end, y, -p.earlierX16, -p.earlierY16),
+      SideOfRun(b, x, end, y, p.spanX16 - p.earlierX16, p.spanY16 - p.earlierY16)};
   for (int k = 0; k < 2; ++k) {
     if (weights[k] == 0) continue;
     if (!sides[k].inside) return false;
@@ -467,13 +482,13 @@ bool FetchPlan(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
 // MixPredictions over a run whose four plans' sides all lie inside the picture, each side
 // fetched once for the run: the same values. False otherwise.
 template <bool kWide>
-bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan* const plans[4],
-            int wy, const std::vector<Neighbours>& columns, int x, int end, int y, uint8_t* line, int64_t step,
-            const PixelKernels& kernels) {
+bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+            const ComponentPlan* const plans[4], int wy, const std::vector<Neighbours>& columns,
+            int x, int end, int y, uint8_t* line, int64_t step, const PixelKernels& kernels) {
   if (end - x > kMaxRun) return false;
   // Plans that move alike fetch the same samples: each is fetched once.
   int16_t fetchedOwn[4][2][kMaxRun];
-  const int16_t (*fetched[4])[kMaxRun] = {};
+  const int16_t(*fetched[4])[kMaxRun] = {};
   for (int k = 0; k < 4; ++k) {
     for (int j = 0; j < k && fetched[k] == nullptr; ++j) {
       if (plans[k]->MovesAs(*plans[j])) fetched[k] = fetched[j];
@@ -525,9 +540,10 @@ struct RunWeights {
 // inside the picture; each sample's output is its weighted prediction scaled by 2^-20. False
 // when a side reaches past an edge.
 template <bool kWide>
-bool CompensateRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b, const ComponentPlan& p,
-                   const RunWeights& w, const std::vector<Neighbours>& columns, int x, int end, int y,
-                   uint8_t* line, int64_t step, const PixelKernels& kernels) {
+bool CompensateRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+                   const ComponentPlan& p, const RunWeights& w,
+                   const std::vector<Neighbours>& columns, int x, int end, int y, uint8_t* line,
+                   int64_t step, const PixelKernels& kernels) {
   if (end - x > kMaxRun) return false;
   int16_t fetched[2][kMaxRun];
   if (!FetchPlan(a, b, p, x, end, y, step, kernels, fetched)) return false;
@@ -572,9 +588,9 @@ struct ComponentJob {
 };
 
 template <bool kWide>
-void CompensateRows(const PictureLayout& layout, const PictureView& earlier, const PictureView& later,
-                    const PictureTarget& out, const ComponentJob& job, int cols, int rows,
-                    int firstRow, int endRow, const PixelKernels& kernels) {
+void CompensateRows(const PictureLayout& layout, const PictureView& earlier,
+                    const PictureView& later, const PictureTarget& out, const ComponentJob& job,
+                    int cols, int rows, int firstRow, int endRow, const PixelKernels& kernels) {
   const ComponentShape& c = job.shape;
   const int64_t pitch = layout.pitch[c.plane];
   const ComponentReader<kWide> a(earlier.plane[c.plane], pitch, c);
@@ -631,7 +647,8 @@ void PlanBlocks(const PicturePair& pair, int phase, PlanGrid& grid, BandPool& po
     const int end = std::min(grid.rows, (band + 1) * 4);
     for (int by = band * 4; by < end; ++by) {
       for (int bx = 0; bx < grid.cols; ++bx) {
-        grid.plans[static_cast<size_t>(by) * grid.cols + bx] = PlanOne(pair, bx, by, phase, kernels);
+        grid.plans[static_cast<size_t>(by) * grid.cols + bx] =
+            PlanOne(pair, bx, by, phase, kernels);
       }
     }
   });
@@ -661,9 +678,11 @@ void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
     const int first = bands[static_cast<size_t>(band)].second;
     const int end = std::min(job.shape.height, first + kRowsPerBand);
     if (set.wide) {
-      CompensateRows<true>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end, kernels);
+      CompensateRows<true>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end,
+                           kernels);
     } else {
-      CompensateRows<false>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end, kernels);
+      CompensateRows<false>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end,
+                            kernels);
     }
   });
 }

@@ -42,7 +42,8 @@ class BlockSearch {
   // are too small to outweigh the pull towards the neighbours).
   void Try(MotionVector v, bool smoothness = true) {
     if (smoothness) v = MotionVector{(v.x + 2) & ~3, (v.y + 2) & ~3};
-    v = MotionVector{std::clamp(v.x, -m_level.limit, m_level.limit), std::clamp(v.y, -m_level.limit, m_level.limit)};
+    v = MotionVector{std::clamp(v.x, -m_level.limit, m_level.limit),
+                     std::clamp(v.y, -m_level.limit, m_level.limit)};
     for (int i = 0; i < m_triedCount; ++i) {
       if (m_tried[i] == v) {
         m_lastSad = UINT32_MAX;
@@ -52,9 +53,10 @@ class BlockSearch {
     if (m_triedCount < kRemembered) m_tried[m_triedCount++] = v;
     const uint32_t sad = WindowSad(m_level.from, m_level.to, m_bx, m_by, v, m_level.kernels);
     m_lastSad = sad;
-    const uint32_t pull = smoothness ? kSmoothness * static_cast<uint32_t>(std::abs(v.x - m_predicted.x) +
-                                                                           std::abs(v.y - m_predicted.y))
-                                     : 0;
+    const uint32_t pull = smoothness
+                              ? kSmoothness * static_cast<uint32_t>(std::abs(v.x - m_predicted.x) +
+                                                                    std::abs(v.y - m_predicted.y))
+                              : 0;
     if (sad + pull < m_bestCost) {
       m_best = v;
       m_bestCost = sad + pull;
@@ -67,7 +69,8 @@ class BlockSearch {
     static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int n = 0; n < kMaxDiamondSteps; ++n) {
       const MotionVector centre = m_best;
-      for (const auto& d : kCross) Try(MotionVector{centre.x + d[0] * step, centre.y + d[1] * step});
+      for (const auto& d : kCross)
+        Try(MotionVector{centre.x + d[0] * step, centre.y + d[1] * step});
       if (m_best == centre) return;
     }
   }
@@ -142,10 +145,12 @@ void FirstPass(const LevelSearch& level, const MotionField* coarser, const Motio
       search.Try(MotionVector{});
       if (coarser != nullptr) {
         static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-        for (const auto& d : kAround) search.Try(Scaled(VectorNear(*coarser, bx / 2 + d[0], by / 2 + d[1]), 2));
+        for (const auto& d : kAround)
+          search.Try(Scaled(VectorNear(*coarser, bx / 2 + d[0], by / 2 + d[1]), 2));
       }
       if (previous != nullptr) search.Try(previous->At(bx, by));
-      if (opposite != nullptr) search.Try(MotionVector{-opposite->At(bx, by).x, -opposite->At(bx, by).y});
+      if (opposite != nullptr)
+        search.Try(MotionVector{-opposite->At(bx, by).x, -opposite->At(bx, by).y});
       if (coarsest) {
         // No further than the picture's size.
         const int reachX = std::min({level.limit / 4, kCoarseReach, level.from.Width()});
@@ -162,8 +167,8 @@ void FirstPass(const LevelSearch& level, const MotionField* coarser, const Motio
 
 // Second pass: each block takes the best of its own and its neighbours' first choices, pulled
 // towards their median; at full size then refined to a quarter sample.
-void NeighbourPass(const LevelSearch& level, bool fullSize, const MotionField& first, MotionField& field,
-                   BandPool& pool) {
+void NeighbourPass(const LevelSearch& level, bool fullSize, const MotionField& first,
+                   MotionField& field, BandPool& pool) {
   RunByBlockRows(pool, field.rows, [&](int by) {
     for (int bx = 0; bx < field.cols; ++bx) {
       const MotionVector left = VectorNear(first, bx - 1, by);
@@ -233,8 +238,10 @@ void EstimateMotion(const LumaPyramid& from, const LumaPyramid& to, const Motion
     field.Resize(BlockCount(a.Width()), BlockCount(a.Height()));
     first.Resize(field.cols, field.rows);
     const size_t l = static_cast<size_t>(level);
-    const MotionField* previous = SameGrid(hints.previous, l, field) ? &(*hints.previous)[l] : nullptr;
-    const MotionField* opposite = SameGrid(hints.opposite, l, field) ? &(*hints.opposite)[l] : nullptr;
+    const MotionField* previous =
+        SameGrid(hints.previous, l, field) ? &(*hints.previous)[l] : nullptr;
+    const MotionField* opposite =
+        SameGrid(hints.opposite, l, field) ? &(*hints.opposite)[l] : nullptr;
     const MotionField* coarser = level + 1 < levels ? &fields[l + 1] : nullptr;
     const LevelSearch search(a, b, level, kernels);
     FirstPass(search, coarser, previous, opposite, coarser == nullptr, first, pool);

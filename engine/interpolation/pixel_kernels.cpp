@@ -42,8 +42,8 @@ void Blend10(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int
   }
 }
 
-void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4], int taps,
-                  int step, int16_t out[8]) {
+void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4],
+                  int taps, int step, int16_t out[8]) {
   for (int x = 0; x < 8; ++x) {
     int sum = 0;
     for (int j = 0; j < rowCount; ++j) {

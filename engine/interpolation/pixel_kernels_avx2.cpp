@@ -30,7 +30,8 @@ ZM_AVX2 uint32_t Sad16(const uint8_t* a, ptrdiff_t aPitch, const uint8_t* b, ptr
     sum = _mm256_add_epi64(sum, _mm256_sad_epu8(LoadRows(a, a + aPitch), LoadRows(b, b + bPitch)));
   }
   const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(half) +
+                               _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
 }
 
 ZM_AVX2 void Bilinear16(const uint8_t* src, ptrdiff_t pitch, int fx, int fy, uint8_t* out) {

@@ -39,11 +39,11 @@ void Bilinear16(const uint8_t* src, ptrdiff_t pitch, int fx, int fy, uint8_t* ou
     const __m128i bottom = Load(src);
     const __m128i bottomRight = Load(src + 1);
     const __m128i lo = Weighted(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(topRight, zero),
-                                _mm_unpacklo_epi8(bottom, zero), _mm_unpacklo_epi8(bottomRight, zero),
-                                w00, w01, w10, w11);
+                                _mm_unpacklo_epi8(bottom, zero),
+                                _mm_unpacklo_epi8(bottomRight, zero), w00, w01, w10, w11);
     const __m128i hi = Weighted(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(topRight, zero),
-                                _mm_unpackhi_epi8(bottom, zero), _mm_unpackhi_epi8(bottomRight, zero),
-                                w00, w01, w10, w11);
+                                _mm_unpackhi_epi8(bottom, zero),
+                                _mm_unpackhi_epi8(bottomRight, zero), w00, w01, w10, w11);
     Store(out, _mm_packus_epi16(lo, hi));
     top = bottom;
     topRight = bottomRight;
@@ -63,8 +63,10 @@ void Blend8(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t count, int 
   for (; i + 16 <= count; i += 16) {
     const __m128i va = Load(a + i);
     const __m128i vb = Load(b + i);
-    const __m128i lo = Blend8Lanes(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), wa, wb);
-    const __m128i hi = Blend8Lanes(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), wa, wb);
+    const __m128i lo =
+        Blend8Lanes(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), wa, wb);
+    const __m128i hi =
+        Blend8Lanes(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), wa, wb);
     Store(out + i, _mm_packus_epi16(lo, hi));
   }
   PlainKernels().blend8(a + i, b + i, out + i, count - i, w);
@@ -99,9 +101,10 @@ __m128i EightSamples(const uint8_t* p, int step) {
   return _mm_unpacklo_epi64(first, second);
 }
 
-void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4], int taps,
-                  int step, int16_t out[8]) {
-  if (step != 1 && step != 2) return PlainKernels().interpolate8(rows, rowCount, wy, wx, taps, step, out);
+void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], const int wx[4],
+                  int taps, int step, int16_t out[8]) {
+  if (step != 1 && step != 2)
+    return PlainKernels().interpolate8(rows, rowCount, wy, wx, taps, step, out);
   // Each row's horizontal sum fits 16 bits; rows are paired into 32-bit sums by madd.
   __m128i line[4];
   for (int j = 0; j < rowCount; ++j) {
@@ -114,7 +117,8 @@ void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], c
   }
   for (int j = rowCount; j < 4; ++j) line[j] = _mm_setzero_si128();
   auto pair = [](int a, int b) {
-    return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | static_cast<uint16_t>(a)));
+    return _mm_set1_epi32(
+        static_cast<int32_t>((static_cast<uint32_t>(b) << 16) | static_cast<uint16_t>(a)));
   };
   const int w2 = rowCount > 2 ? wy[2] : 0;
   const int w3 = rowCount > 3 ? wy[3] : 0;
@@ -124,10 +128,14 @@ void Interpolate8(const uint8_t* const rows[4], int rowCount, const int wy[4], c
   const __m128i round = _mm_set1_epi32(128);
   const __m128i lo = _mm_srai_epi32(
       _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(line[0], line[1]), upper),
-                                  _mm_madd_epi16(_mm_unpacklo_epi16(line[2], line[3]), lower)), round), 8);
+                                  _mm_madd_epi16(_mm_unpacklo_epi16(line[2], line[3]), lower)),
+                    round),
+      8);
   const __m128i hi = _mm_srai_epi32(
       _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(line[0], line[1]), upper),
-                                  _mm_madd_epi16(_mm_unpackhi_epi16(line[2], line[3]), lower)), round), 8);
+                                  _mm_madd_epi16(_mm_unpackhi_epi16(line[2], line[3]), lower)),
+                    round),
+      8);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(lo, hi));
 }
 

@@ -19,7 +19,8 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 ULONGLONG WINAPI GetTickCount64() {
-  return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(SinceBoot()).count());
+  return static_cast<ULONGLONG>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(SinceBoot()).count());
 }
 
 DWORD WINAPI GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }

@@ -32,7 +32,8 @@ class ComObject {
     explicit Inner(ComObject* object) : object_(object) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
       if (!ppv) return E_POINTER;
-      *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this) : object_->FindInterface(riid);
+      *ppv = IsEqualIID(riid, IID_IUnknown) ? static_cast<IUnknown*>(this)
+                                            : object_->FindInterface(riid);
       if (!*ppv) return E_NOINTERFACE;
       static_cast<IUnknown*>(*ppv)->AddRef();
       return S_OK;
@@ -73,7 +74,9 @@ inline HRESULT Deliver(ComObject* object, IUnknown* outer, REFIID riid, void** p
 
 }  // namespace zm_host
 
-#define ZM_HOST_DELEGATING_UNKNOWN                                                                         \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return Outer()->QueryInterface(riid, ppv); } \
-  STDMETHODIMP_(ULONG) AddRef() override { return Outer()->AddRef(); }                                      \
+#define ZM_HOST_DELEGATING_UNKNOWN                                     \
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {      \
+    return Outer()->QueryInterface(riid, ppv);                         \
+  }                                                                    \
+  STDMETHODIMP_(ULONG) AddRef() override { return Outer()->AddRef(); } \
   STDMETHODIMP_(ULONG) Release() override { return Outer()->Release(); }

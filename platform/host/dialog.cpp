@@ -313,7 +313,8 @@ HWND FindWindowExW(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCW
       bSearching = child == hWndChildAfter;
       continue;
     }
-    if ((!lpszClass || child->className == lpszClass) && (!lpszWindow || child->text == lpszWindow)) {
+    if ((!lpszClass || child->className == lpszClass) &&
+        (!lpszWindow || child->text == lpszWindow)) {
       return child;
     }
   }

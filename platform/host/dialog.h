@@ -73,4 +73,3 @@ struct HostDialogTemplate {
 // The module's resources, kept by pointer (descriptions live as long as the module).
 void HostRegisterDialog(HINSTANCE hInstance, int id, const HostDialogTemplate* pTemplate);
 void HostRegisterString(HINSTANCE hInstance, int id, const wchar_t* text);
-

@@ -40,9 +40,11 @@ HRESULT ReadPins(const REGFILTER2& rf2, std::vector<ZmRegisteredPin>* pins) {
     if (rf2.cPins && !rf2.rgPins) return E_INVALIDARG;
     for (ULONG i = 0; i < rf2.cPins; ++i) {
       const REGFILTERPINS& pin = rf2.rgPins[i];
-      const DWORD flags = (pin.bZero ? REG_PINFLAG_B_ZERO : 0) | (pin.bRendered ? REG_PINFLAG_B_RENDERER : 0) |
-                          (pin.bMany ? REG_PINFLAG_B_MANY : 0) | (pin.bOutput ? REG_PINFLAG_B_OUTPUT : 0);
-      pins->push_back({pin.strName ? pin.strName : L"", flags, 0, PinTypes(pin.nMediaTypes, pin.lpMediaType)});
+      const DWORD flags =
+          (pin.bZero ? REG_PINFLAG_B_ZERO : 0) | (pin.bRendered ? REG_PINFLAG_B_RENDERER : 0) |
+          (pin.bMany ? REG_PINFLAG_B_MANY : 0) | (pin.bOutput ? REG_PINFLAG_B_OUTPUT : 0);
+      pins->push_back(
+          {pin.strName ? pin.strName : L"", flags, 0, PinTypes(pin.nMediaTypes, pin.lpMediaType)});
     }
     return S_OK;
   }
@@ -50,7 +52,8 @@ HRESULT ReadPins(const REGFILTER2& rf2, std::vector<ZmRegisteredPin>* pins) {
     if (rf2.cPins2 && !rf2.rgPins2) return E_INVALIDARG;
     for (ULONG i = 0; i < rf2.cPins2; ++i) {
       const REGFILTERPINS2& pin = rf2.rgPins2[i];
-      pins->push_back({L"", pin.dwFlags, pin.cInstances, PinTypes(pin.nMediaTypes, pin.lpMediaType)});
+      pins->push_back(
+          {L"", pin.dwFlags, pin.cInstances, PinTypes(pin.nMediaTypes, pin.lpMediaType)});
     }
     return S_OK;
   }
@@ -69,7 +72,8 @@ class FilterMapper2 final : public zm_host::ComObject, public IFilterMapper2 {
 
   STDMETHODIMP CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return S_OK; }
 
-  STDMETHODIMP UnregisterFilter(const CLSID* pclsidCategory, LPCOLESTR szInstance, REFCLSID Filter) override {
+  STDMETHODIMP UnregisterFilter(const CLSID* pclsidCategory, LPCOLESTR szInstance,
+                                REFCLSID Filter) override {
     const GUID category = pclsidCategory ? *pclsidCategory : CLSID_LegacyAmFilterCategory;
     const std::wstring instance = InstanceName(szInstance, Filter);
     Registrations& registrations = TheRegistrations();
@@ -84,7 +88,8 @@ class FilterMapper2 final : public zm_host::ComObject, public IFilterMapper2 {
   }
 
   STDMETHODIMP RegisterFilter(REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker,
-                              const CLSID* pclsidCategory, LPCOLESTR szInstance, const REGFILTER2* prf2) override {
+                              const CLSID* pclsidCategory, LPCOLESTR szInstance,
+                              const REGFILTER2* prf2) override {
     if (ppMoniker) *ppMoniker = nullptr;  // no monikers on this host
     if (!Name || !prf2) return E_POINTER;
     ZmRegisteredFilter filter{clsidFilter,
@@ -107,9 +112,9 @@ class FilterMapper2 final : public zm_host::ComObject, public IFilterMapper2 {
     return S_OK;
   }
 
-  STDMETHODIMP EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD, BOOL, DWORD, BOOL, DWORD, const GUID*,
-                                   const REGPINMEDIUM*, const CLSID*, BOOL, BOOL, DWORD, const GUID*,
-                                   const REGPINMEDIUM*, const CLSID*) override {
+  STDMETHODIMP EnumMatchingFilters(IEnumMoniker** ppEnum, DWORD, BOOL, DWORD, BOOL, DWORD,
+                                   const GUID*, const REGPINMEDIUM*, const CLSID*, BOOL, BOOL,
+                                   DWORD, const GUID*, const REGPINMEDIUM*, const CLSID*) override {
     if (ppEnum) *ppEnum = nullptr;
     return E_NOTIMPL;
   }
@@ -130,7 +135,8 @@ HRESULT CreateFilterMapper2(IUnknown* outer, REFIID riid, void** ppv) {
 
 }  // namespace zm_host
 
-bool ZmHostFindRegisteredFilter(REFCLSID filter, const GUID* category, ZmRegisteredFilter* registration) {
+bool ZmHostFindRegisteredFilter(REFCLSID filter, const GUID* category,
+                                ZmRegisteredFilter* registration) {
   const GUID wanted = category ? *category : CLSID_LegacyAmFilterCategory;
   Registrations& registrations = TheRegistrations();
   std::lock_guard<std::mutex> lock(registrations.lock);

@@ -27,8 +27,8 @@ bool ReadHex(LPCOLESTR text, int pos, int digits, uint32_t* value) {
 }
 
 bool ParseGuid(LPCOLESTR text, GUID* guid) {
-  if (!text || std::wcslen(text) != kGuidChars || text[0] != L'{' || text[37] != L'}' || text[9] != L'-' ||
-      text[14] != L'-' || text[19] != L'-' || text[24] != L'-') {
+  if (!text || std::wcslen(text) != kGuidChars || text[0] != L'{' || text[37] != L'}' ||
+      text[9] != L'-' || text[14] != L'-' || text[19] != L'-' || text[24] != L'-') {
     return false;
   }
   uint32_t v = 0;
@@ -50,10 +50,11 @@ bool ParseGuid(LPCOLESTR text, GUID* guid) {
 
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax) {
   if (!lpsz || cchMax < kGuidChars + 1) return 0;
-  std::swprintf(lpsz, static_cast<size_t>(cchMax), L"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+  std::swprintf(lpsz, static_cast<size_t>(cchMax),
+                L"{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                 static_cast<unsigned>(rguid.Data1), static_cast<unsigned>(rguid.Data2),
-                static_cast<unsigned>(rguid.Data3), rguid.Data4[0], rguid.Data4[1], rguid.Data4[2], rguid.Data4[3],
-                rguid.Data4[4], rguid.Data4[5], rguid.Data4[6], rguid.Data4[7]);
+                static_cast<unsigned>(rguid.Data3), rguid.Data4[0], rguid.Data4[1], rguid.Data4[2],
+                rguid.Data4[3], rguid.Data4[4], rguid.Data4[5], rguid.Data4[6], rguid.Data4[7]);
   return kGuidChars + 1;
 }
 

@@ -74,7 +74,7 @@ std::unordered_set<const void*>& OpenHandles() {
 }
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
-thread_local Thread* t_self = nullptr;                    // the running thread's object, for threads made here
+thread_local Thread* t_self = nullptr;  // the running thread's object, for threads made here
 thread_local int t_ownPriority = THREAD_PRIORITY_NORMAL;  // the priority of any other thread
 
 HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
@@ -131,7 +131,8 @@ HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
   return Open(new Event(bManualReset != FALSE, bInitialState != FALSE));
 }
 
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL bManualReset, BOOL bInitialState, LPCSTR) {
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL bManualReset, BOOL bInitialState,
+                           LPCSTR) {
   return CreateEventW(attributes, bManualReset, bInitialState, nullptr);
 }
 
@@ -150,7 +151,8 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
   });
 }
 
-HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR) {
+HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount,
+                               LPCWSTR) {
   if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -158,7 +160,8 @@ HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG l
   return Open(new Semaphore(lInitialCount, lMaximumCount));
 }
 
-HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG lInitialCount, LONG lMaximumCount, LPCSTR) {
+HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES attributes, LONG lInitialCount,
+                               LONG lMaximumCount, LPCSTR) {
   return CreateSemaphoreW(attributes, lInitialCount, lMaximumCount, nullptr);
 }
 
@@ -179,8 +182,8 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
   });
 }
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                           DWORD dwCreationFlags, LPDWORD lpThreadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
+                           LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
   if (!lpStartAddress) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -262,12 +265,14 @@ BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
   });
 }
 
-DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds) {
   if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
   std::unique_lock<std::mutex> lock(g_lock);
   std::vector<KernelObject*> objects;
   for (DWORD i = 0; i < nCount; ++i) {
@@ -289,20 +294,23 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     if (bWaitAll) {
-      if (std::all_of(objects.begin(), objects.end(), [](KernelObject* o) { return o->Signalled(); })) {
+      if (std::all_of(objects.begin(), objects.end(),
+                      [](KernelObject* o) { return o->Signalled(); })) {
         for (KernelObject* object : objects) object->Take();
         result = WAIT_OBJECT_0;
         break;
       }
     } else {
-      auto ready = std::find_if(objects.begin(), objects.end(), [](KernelObject* o) { return o->Signalled(); });
+      auto ready = std::find_if(objects.begin(), objects.end(),
+                                [](KernelObject* o) { return o->Signalled(); });
       if (ready != objects.end()) {
         (*ready)->Take();
         result = WAIT_OBJECT_0 + static_cast<DWORD>(ready - objects.begin());
         break;
       }
     }
-    if (dwMilliseconds == 0 || (dwMilliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline)) {
+    if (dwMilliseconds == 0 ||
+        (dwMilliseconds != INFINITE && std::chrono::steady_clock::now() >= deadline)) {
       result = WAIT_TIMEOUT;
       break;
     }
@@ -317,8 +325,9 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     }
   }
   for (KernelObject* object : objects) {
-    if (hung) object->waiters.erase(std::remove(object->waiters.begin(), object->waiters.end(), &waiter),
-                                    object->waiters.end());
+    if (hung)
+      object->waiters.erase(std::remove(object->waiters.begin(), object->waiters.end(), &waiter),
+                            object->waiters.end());
     ReleaseLocked(object);
   }
   return result;

@@ -43,5 +43,6 @@ EXTERN_C void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 // for zeroed read-write pages; MEM_COMMIT on a reserved region commits pages of
 // it. VirtualFree takes MEM_RELEASE with size 0 on a region's base address, or
 // MEM_DECOMMIT on pages of a region.
-EXTERN_C LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect);
+EXTERN_C LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType,
+                                    DWORD flProtect);
 EXTERN_C BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType);

@@ -22,7 +22,8 @@ struct Contents {
     if (newSize > SIZE_MAX / 2) return false;
     const SIZE_T capacity = GlobalSize(block);
     if (newSize <= capacity) return true;
-    return GlobalReAlloc(block, std::max<SIZE_T>(static_cast<SIZE_T>(newSize), capacity * 2), 0) != nullptr;
+    return GlobalReAlloc(block, std::max<SIZE_T>(static_cast<SIZE_T>(newSize), capacity * 2), 0) !=
+           nullptr;
   }
 
   std::mutex lock;
@@ -44,7 +45,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
     if (!pv && cb) return STG_E_INVALIDPOINTER;
     std::lock_guard<std::mutex> lock(contents_->lock);
     ULONG count = 0;
-    if (position_ < contents_->size) count = static_cast<ULONG>(std::min<ULONGLONG>(cb, contents_->size - position_));
+    if (position_ < contents_->size)
+      count = static_cast<ULONG>(std::min<ULONGLONG>(cb, contents_->size - position_));
     if (count) std::memcpy(pv, static_cast<BYTE*>(GlobalLock(contents_->block)) + position_, count);
     position_ += count;
     if (pcbRead) *pcbRead = count;
@@ -58,7 +60,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
     const ULONGLONG end = position_ + cb;
     if (!contents_->Reserve(end)) return STG_E_MEDIUMFULL;
     BYTE* data = static_cast<BYTE*>(GlobalLock(contents_->block));
-    if (position_ > contents_->size) std::memset(data + contents_->size, 0, position_ - contents_->size);
+    if (position_ > contents_->size)
+      std::memset(data + contents_->size, 0, position_ - contents_->size);
     if (cb) std::memcpy(data + position_, pv, cb);
     position_ = end;
     contents_->size = std::max<SIZE_T>(contents_->size, static_cast<SIZE_T>(end));
@@ -66,7 +69,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
     return S_OK;
   }
 
-  STDMETHODIMP Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override {
+  STDMETHODIMP Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
+                    ULARGE_INTEGER* plibNewPosition) override {
     std::lock_guard<std::mutex> lock(contents_->lock);
     LONGLONG origin = 0;
     switch (dwOrigin) {
@@ -92,7 +96,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
     if (!contents_->Reserve(libNewSize.QuadPart)) return STG_E_MEDIUMFULL;
     const SIZE_T newSize = static_cast<SIZE_T>(libNewSize.QuadPart);
     BYTE* data = static_cast<BYTE*>(GlobalLock(contents_->block));
-    if (newSize > contents_->size) std::memset(data + contents_->size, 0, newSize - contents_->size);
+    if (newSize > contents_->size)
+      std::memset(data + contents_->size, 0, newSize - contents_->size);
     contents_->size = newSize;
     return S_OK;
   }
@@ -106,7 +111,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
     BYTE chunk[4096];
     while (read < cb.QuadPart) {
       ULONG got = 0;
-      hr = Read(chunk, static_cast<ULONG>(std::min<ULONGLONG>(sizeof(chunk), cb.QuadPart - read)), &got);
+      hr = Read(chunk, static_cast<ULONG>(std::min<ULONGLONG>(sizeof(chunk), cb.QuadPart - read)),
+                &got);
       if (FAILED(hr) || got == 0) break;
       read += got;
       ULONG put = 0;
@@ -121,8 +127,12 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
 
   STDMETHODIMP Commit(DWORD) override { return S_OK; }
   STDMETHODIMP Revert() override { return S_OK; }
-  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
 
   STDMETHODIMP Stat(STATSTG* pstatstg, DWORD) override {
     if (!pstatstg) return STG_E_INVALIDPOINTER;
@@ -143,7 +153,8 @@ class MemoryStream final : public zm_host::ComObject, public IStream {
 
  private:
   void* FindInterface(REFIID riid) override {
-    if (IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream)) return static_cast<IStream*>(this);
+    if (IsEqualIID(riid, IID_IStream) || IsEqualIID(riid, IID_ISequentialStream))
+      return static_cast<IStream*>(this);
     return nullptr;
   }
 

@@ -61,7 +61,9 @@ std::string ModulePath(HMODULE hModule) {
     return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
   }
   Dl_info info;
-  if (!dladdr(hModule, &info) || reinterpret_cast<HMODULE>(info.dli_fbase) != hModule || !info.dli_fname) return {};
+  if (!dladdr(hModule, &info) || reinterpret_cast<HMODULE>(info.dli_fbase) != hModule ||
+      !info.dli_fname)
+    return {};
   char resolved[PATH_MAX];
   return realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
 }

@@ -137,7 +137,8 @@ LSTATUS DeleteSubkey(HKEY hKey, LPCWSTR lpSubKey, Allowed allowed) {
 }  // namespace
 
 LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM,
-                               const SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition) {
+                               const SECURITY_ATTRIBUTES*, PHKEY phkResult,
+                               LPDWORD lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(TheRegistry().lock);
   std::shared_ptr<Key> key;
@@ -164,8 +165,8 @@ LSTATUS WINAPI RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
     *phkResult = hKey;  // as on Windows: the same handle back
     return ERROR_SUCCESS;
   }
-  return RegCreateKeyExW(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, phkResult,
-                         nullptr);
+  return RegCreateKeyExW(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                         nullptr, phkResult, nullptr);
 }
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
@@ -191,15 +192,16 @@ LSTATUS WINAPI RegOpenKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY hKey) {
-  if (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  if (hKey == HKEY_CLASSES_ROOT || hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE)
+    return ERROR_SUCCESS;
   std::lock_guard<std::mutex> lock(TheRegistry().lock);
   if (TheRegistry().openKeys.erase(hKey) == 0) return ERROR_INVALID_HANDLE;
   delete reinterpret_cast<OpenKey*>(hKey);
   return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
-                              DWORD cbData) {
+LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
+                              const BYTE* lpData, DWORD cbData) {
   if (!lpData && cbData != 0) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(TheRegistry().lock);
   std::shared_ptr<Key> key;
@@ -213,18 +215,19 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
 LSTATUS WINAPI RegSetValueW(HKEY hKey, LPCWSTR lpSubKey, DWORD dwType, LPCWSTR lpData, DWORD) {
   if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
   HKEY subkey = nullptr;
-  if (LSTATUS status = RegCreateKeyExW(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                                       &subkey, nullptr)) {
+  if (LSTATUS status = RegCreateKeyExW(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                       KEY_SET_VALUE, nullptr, &subkey, nullptr)) {
     return status;
   }
   const DWORD bytes = static_cast<DWORD>((std::wcslen(lpData) + 1) * sizeof(WCHAR));
-  const LSTATUS status = RegSetValueExW(subkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData), bytes);
+  const LSTATUS status =
+      RegSetValueExW(subkey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData), bytes);
   RegCloseKey(subkey);
   return status;
 }
 
-LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
-                                LPDWORD lpcbData) {
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType,
+                                LPBYTE lpData, LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(TheRegistry().lock);
   std::shared_ptr<Key> key;
@@ -248,13 +251,14 @@ LSTATUS WINAPI RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, PLONG 
   if (LSTATUS status = RegOpenKeyExW(hKey, lpSubKey, 0, KEY_QUERY_VALUE, &subkey)) return status;
   DWORD type = REG_NONE;
   DWORD size = lpcbData ? static_cast<DWORD>(*lpcbData) : 0;
-  LSTATUS status = RegQueryValueExW(subkey, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(lpData),
-                                    lpcbData ? &size : nullptr);
+  LSTATUS status = RegQueryValueExW(subkey, nullptr, nullptr, &type,
+                                    reinterpret_cast<LPBYTE>(lpData), lpcbData ? &size : nullptr);
   RegCloseKey(subkey);
   if (status == ERROR_FILE_NOT_FOUND) {
     // An unset default value reads as the empty string.
     size = sizeof(WCHAR);
-    status = (lpData && lpcbData && *lpcbData < static_cast<LONG>(size)) ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    status = (lpData && lpcbData && *lpcbData < static_cast<LONG>(size)) ? ERROR_MORE_DATA
+                                                                         : ERROR_SUCCESS;
     if (status == ERROR_SUCCESS && lpData) lpData[0] = L'\0';
   } else if (status == ERROR_SUCCESS && type != REG_SZ) {
     return ERROR_INVALID_DATA;
@@ -286,8 +290,8 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
-                             LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD,
+                             LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(TheRegistry().lock);
   std::shared_ptr<Key> key;
@@ -314,7 +318,8 @@ LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchNam
 void ZmHostRegistryClear() {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.lock);
-  for (const std::shared_ptr<Key>& root : {registry.classesRoot, registry.currentUser, registry.localMachine}) {
+  for (const std::shared_ptr<Key>& root :
+       {registry.classesRoot, registry.currentUser, registry.localMachine}) {
     for (auto& subkey : root->subkeys) MarkDeleted(*subkey.second);
     root->subkeys.clear();
     root->values.clear();

@@ -26,7 +26,9 @@ class SeekingPassThru final : public zm_host::ComObject,
   }
 
   // IMediaSeeking
-  STDMETHODIMP GetCapabilities(DWORD* p) override { return Seek([&](IMediaSeeking* s) { return s->GetCapabilities(p); }); }
+  STDMETHODIMP GetCapabilities(DWORD* p) override {
+    return Seek([&](IMediaSeeking* s) { return s->GetCapabilities(p); });
+  }
   STDMETHODIMP CheckCapabilities(DWORD* p) override {
     return Seek([&](IMediaSeeking* s) { return s->CheckCapabilities(p); });
   }
@@ -36,12 +38,18 @@ class SeekingPassThru final : public zm_host::ComObject,
   STDMETHODIMP QueryPreferredFormat(GUID* f) override {
     return Seek([&](IMediaSeeking* s) { return s->QueryPreferredFormat(f); });
   }
-  STDMETHODIMP GetTimeFormat(GUID* f) override { return Seek([&](IMediaSeeking* s) { return s->GetTimeFormat(f); }); }
+  STDMETHODIMP GetTimeFormat(GUID* f) override {
+    return Seek([&](IMediaSeeking* s) { return s->GetTimeFormat(f); });
+  }
   STDMETHODIMP IsUsingTimeFormat(const GUID* f) override {
     return Seek([&](IMediaSeeking* s) { return s->IsUsingTimeFormat(f); });
   }
-  STDMETHODIMP SetTimeFormat(const GUID* f) override { return Seek([&](IMediaSeeking* s) { return s->SetTimeFormat(f); }); }
-  STDMETHODIMP GetDuration(LONGLONG* d) override { return Seek([&](IMediaSeeking* s) { return s->GetDuration(d); }); }
+  STDMETHODIMP SetTimeFormat(const GUID* f) override {
+    return Seek([&](IMediaSeeking* s) { return s->SetTimeFormat(f); });
+  }
+  STDMETHODIMP GetDuration(LONGLONG* d) override {
+    return Seek([&](IMediaSeeking* s) { return s->GetDuration(d); });
+  }
   STDMETHODIMP GetStopPosition(LONGLONG* p) override {
     return Seek([&](IMediaSeeking* s) { return s->GetStopPosition(p); });
   }
@@ -50,10 +58,14 @@ class SeekingPassThru final : public zm_host::ComObject,
   }
   STDMETHODIMP ConvertTimeFormat(LONGLONG* target, const GUID* targetFormat, LONGLONG source,
                                  const GUID* sourceFormat) override {
-    return Seek([&](IMediaSeeking* s) { return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat); });
+    return Seek([&](IMediaSeeking* s) {
+      return s->ConvertTimeFormat(target, targetFormat, source, sourceFormat);
+    });
   }
-  STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
-    return Seek([&](IMediaSeeking* s) { return s->SetPositions(current, currentFlags, stop, stopFlags); });
+  STDMETHODIMP SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                            DWORD stopFlags) override {
+    return Seek(
+        [&](IMediaSeeking* s) { return s->SetPositions(current, currentFlags, stop, stopFlags); });
   }
   STDMETHODIMP GetPositions(LONGLONG* current, LONGLONG* stop) override {
     return Seek([&](IMediaSeeking* s) { return s->GetPositions(current, stop); });
@@ -61,9 +73,15 @@ class SeekingPassThru final : public zm_host::ComObject,
   STDMETHODIMP GetAvailable(LONGLONG* earliest, LONGLONG* latest) override {
     return Seek([&](IMediaSeeking* s) { return s->GetAvailable(earliest, latest); });
   }
-  STDMETHODIMP SetRate(double rate) override { return Seek([&](IMediaSeeking* s) { return s->SetRate(rate); }); }
-  STDMETHODIMP GetRate(double* rate) override { return Seek([&](IMediaSeeking* s) { return s->GetRate(rate); }); }
-  STDMETHODIMP GetPreroll(LONGLONG* p) override { return Seek([&](IMediaSeeking* s) { return s->GetPreroll(p); }); }
+  STDMETHODIMP SetRate(double rate) override {
+    return Seek([&](IMediaSeeking* s) { return s->SetRate(rate); });
+  }
+  STDMETHODIMP GetRate(double* rate) override {
+    return Seek([&](IMediaSeeking* s) { return s->GetRate(rate); });
+  }
+  STDMETHODIMP GetPreroll(LONGLONG* p) override {
+    return Seek([&](IMediaSeeking* s) { return s->GetPreroll(p); });
+  }
 
   // IDispatch: no type information.
   STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override {
@@ -73,29 +91,42 @@ class SeekingPassThru final : public zm_host::ComObject,
   }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                      UINT*) override {
     return E_NOTIMPL;
   }
 
   // IMediaPosition
-  STDMETHODIMP get_Duration(REFTIME* t) override { return Position([&](IMediaPosition* p) { return p->get_Duration(t); }); }
+  STDMETHODIMP get_Duration(REFTIME* t) override {
+    return Position([&](IMediaPosition* p) { return p->get_Duration(t); });
+  }
   STDMETHODIMP put_CurrentPosition(REFTIME t) override {
     return Position([&](IMediaPosition* p) { return p->put_CurrentPosition(t); });
   }
   STDMETHODIMP get_CurrentPosition(REFTIME* t) override {
     return Position([&](IMediaPosition* p) { return p->get_CurrentPosition(t); });
   }
-  STDMETHODIMP get_StopTime(REFTIME* t) override { return Position([&](IMediaPosition* p) { return p->get_StopTime(t); }); }
-  STDMETHODIMP put_StopTime(REFTIME t) override { return Position([&](IMediaPosition* p) { return p->put_StopTime(t); }); }
+  STDMETHODIMP get_StopTime(REFTIME* t) override {
+    return Position([&](IMediaPosition* p) { return p->get_StopTime(t); });
+  }
+  STDMETHODIMP put_StopTime(REFTIME t) override {
+    return Position([&](IMediaPosition* p) { return p->put_StopTime(t); });
+  }
   STDMETHODIMP get_PrerollTime(REFTIME* t) override {
     return Position([&](IMediaPosition* p) { return p->get_PrerollTime(t); });
   }
   STDMETHODIMP put_PrerollTime(REFTIME t) override {
     return Position([&](IMediaPosition* p) { return p->put_PrerollTime(t); });
   }
-  STDMETHODIMP put_Rate(double r) override { return Position([&](IMediaPosition* p) { return p->put_Rate(r); }); }
-  STDMETHODIMP get_Rate(double* r) override { return Position([&](IMediaPosition* p) { return p->get_Rate(r); }); }
-  STDMETHODIMP CanSeekForward(LONG* c) override { return Position([&](IMediaPosition* p) { return p->CanSeekForward(c); }); }
+  STDMETHODIMP put_Rate(double r) override {
+    return Position([&](IMediaPosition* p) { return p->put_Rate(r); });
+  }
+  STDMETHODIMP get_Rate(double* r) override {
+    return Position([&](IMediaPosition* p) { return p->get_Rate(r); });
+  }
+  STDMETHODIMP CanSeekForward(LONG* c) override {
+    return Position([&](IMediaPosition* p) { return p->CanSeekForward(c); });
+  }
   STDMETHODIMP CanSeekBackward(LONG* c) override {
     return Position([&](IMediaPosition* p) { return p->CanSeekBackward(c); });
   }

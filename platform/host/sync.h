@@ -44,35 +44,37 @@ typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 typedef CRITICAL_SECTION* PCRITICAL_SECTION;
 
 EXTERN_C void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-EXTERN_C BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
+EXTERN_C BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection,
+                                                           DWORD dwSpinCount);
 EXTERN_C void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 EXTERN_C BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 EXTERN_C void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 EXTERN_C void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
 
 // Kernel objects. Names are not supported: a named object is created unnamed.
-EXTERN_C HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
-                                    LPCWSTR lpName);
-EXTERN_C HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
-                                    LPCSTR lpName);
+EXTERN_C HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
+                                    BOOL bInitialState, LPCWSTR lpName);
+EXTERN_C HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
+                                    BOOL bInitialState, LPCSTR lpName);
 #define CreateEvent CreateEventW
 EXTERN_C BOOL WINAPI SetEvent(HANDLE hEvent);
 EXTERN_C BOOL WINAPI ResetEvent(HANDLE hEvent);
 
 // ReleaseSemaphore beyond lMaximumCount fails with ERROR_TOO_MANY_POSTS and
 // leaves the count as it was.
-EXTERN_C HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
-                                        LONG lMaximumCount, LPCWSTR lpName);
-EXTERN_C HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
-                                        LONG lMaximumCount, LPCSTR lpName);
+EXTERN_C HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
+                                        LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName);
+EXTERN_C HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes,
+                                        LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName);
 #define CreateSemaphore CreateSemaphoreW
-EXTERN_C BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount);
+EXTERN_C BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount,
+                                      LPLONG lpPreviousCount);
 
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
 // dwStackSize is a hint; CREATE_SUSPENDED is not supported (ERROR_NOT_SUPPORTED).
 EXTERN_C HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                                    LPDWORD lpThreadId);
+                                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                                    DWORD dwCreationFlags, LPDWORD lpThreadId);
 EXTERN_C HANDLE WINAPI GetCurrentThread();
 EXTERN_C DWORD WINAPI GetCurrentThreadId();
 EXTERN_C DWORD WINAPI GetCurrentProcessId();
@@ -100,8 +102,12 @@ EXTERN_C void WINAPI SetLastError(DWORD dwErrCode);
 
 // Interlocked operations: sequentially consistent, each gives the value the
 // SDK gives (the new value for Increment/Decrement, the old one otherwise).
-inline LONG InterlockedIncrement(LONG volatile* addend) { return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedIncrement(LONG volatile* addend) {
+  return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedDecrement(LONG volatile* addend) {
+  return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
@@ -109,13 +115,16 @@ inline LONG InterlockedExchangeAdd(LONG volatile* addend, LONG value) {
   return __atomic_fetch_add(addend, value, __ATOMIC_SEQ_CST);
 }
 inline LONG InterlockedCompareExchange(LONG volatile* destination, LONG exchange, LONG comparand) {
-  __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }
 inline PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
-inline PVOID InterlockedCompareExchangePointer(PVOID volatile* destination, PVOID exchange, PVOID comparand) {
-  __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+inline PVOID InterlockedCompareExchangePointer(PVOID volatile* destination, PVOID exchange,
+                                               PVOID comparand) {
+  __atomic_compare_exchange_n(destination, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }

@@ -15,7 +15,11 @@ bool KnownCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_
 // sequence gives U+FFFD and advances one byte, and sets *invalid.
 char32_t DecodeOne(const unsigned char* s, size_t n, size_t& i, bool* invalid) {
   const unsigned char lead = s[i];
-  int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  int length = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 0;
   static const char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
   if (length == 0 || i + length > n) {
     ++i;
@@ -80,7 +84,8 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const size_t n = cbMultiByte < 0 ? std::char_traits<char>::length(lpMultiByteStr) + 1 : size_t(cbMultiByte);
+  const size_t n =
+      cbMultiByte < 0 ? std::char_traits<char>::length(lpMultiByteStr) + 1 : size_t(cbMultiByte);
   const auto* bytes = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
   std::wstring wide;
   bool invalid = false;
@@ -92,8 +97,9 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
   return Deliver(wide.data(), wide.size(), lpWideCharStr, cchWideChar);
 }
 
-int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
-                               int cbMultiByte, LPCSTR, LPBOOL lpUsedDefaultChar) {
+int WINAPI WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR,
+                               LPBOOL lpUsedDefaultChar) {
   if (!KnownCodePage(CodePage) || !lpWideCharStr || cchWideChar == 0 || cbMultiByte < 0 ||
       (cbMultiByte > 0 && !lpMultiByteStr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -129,7 +135,8 @@ std::wstring FromUtf8(const std::string& text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::wstring wide;
   bool invalid = false;
-  for (size_t i = 0; i < text.size();) wide += static_cast<wchar_t>(DecodeOne(bytes, text.size(), i, &invalid));
+  for (size_t i = 0; i < text.size();)
+    wide += static_cast<wchar_t>(DecodeOne(bytes, text.size(), i, &invalid));
   return wide;
 }
 

@@ -12,11 +12,11 @@
 
 // As on Windows: cbMultiByte / cchWideChar -1 takes the terminator along;
 // a zero output size asks for the size needed.
-EXTERN_C int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                                        LPWSTR lpWideCharStr, int cchWideChar);
-EXTERN_C int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                                        LPBOOL lpUsedDefaultChar);
+EXTERN_C int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr,
+                                        int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
+EXTERN_C int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
+                                        int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
+                                        LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 
 inline int lstrlenW(LPCWSTR s) { return s ? static_cast<int>(std::wcslen(s)) : 0; }
 inline LPWSTR lstrcpyW(LPWSTR dst, LPCWSTR src) { return std::wcscpy(dst, src); }

@@ -53,15 +53,20 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   lpSystemInfo->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
   lpSystemInfo->dwPageSize = kPageSize;
   lpSystemInfo->dwAllocationGranularity = kAllocationGranularity;
-  lpSystemInfo->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x10000));
-  lpSystemInfo->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFFFFFEFFFF));
+  lpSystemInfo->lpMinimumApplicationAddress =
+      reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x10000));
+  lpSystemInfo->lpMaximumApplicationAddress =
+      reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFFFFFEFFFF));
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   lpSystemInfo->dwNumberOfProcessors = processors > 0 ? static_cast<DWORD>(processors) : 1;
   lpSystemInfo->dwActiveProcessorMask =
-      lpSystemInfo->dwNumberOfProcessors >= 64 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << lpSystemInfo->dwNumberOfProcessors) - 1;
+      lpSystemInfo->dwNumberOfProcessors >= 64
+          ? ~DWORD_PTR{0}
+          : (DWORD_PTR{1} << lpSystemInfo->dwNumberOfProcessors) - 1;
 }
 
-LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect) {
+LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType,
+                           DWORD flProtect) {
   const bool commit = (flAllocationType & MEM_COMMIT) != 0;
   const bool reserve = (flAllocationType & MEM_RESERVE) != 0;
   const int protection = Protection(flProtect);
@@ -85,7 +90,8 @@ LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationTy
     }
     return reinterpret_cast<LPVOID>(start);
   }
-  void* base = mmap(nullptr, size, commit ? protection : PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* base =
+      mmap(nullptr, size, commit ? protection : PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -122,7 +128,8 @@ BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
       return FALSE;
     }
     // Fresh anonymous pages in place of the old ones: committed again, they read zero.
-    mmap(reinterpret_cast<void*>(start), length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    mmap(reinterpret_cast<void*>(start), length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+         -1, 0);
     return TRUE;
   }
   SetLastError(ERROR_INVALID_PARAMETER);

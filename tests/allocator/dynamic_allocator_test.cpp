@@ -95,7 +95,7 @@ struct GrantCase {
   const char* name;
   ALLOCATOR_PROPERTIES request;
   LONG grantedSize;
-  LONG stride;          // from one sample's buffer to the next
+  LONG stride;  // from one sample's buffer to the next
   LONG createdAtCommit;
 };
 
@@ -316,8 +316,8 @@ class BlockedCaller {
   }
   ~BlockedCaller() {
     // A caller that was never woken is freed here so that the test ends.
-    while (result_.valid() && result_.wait_for(std::chrono::milliseconds(50)) !=
-                                  std::future_status::ready) {
+    while (result_.valid() &&
+           result_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
       alloc_->WakeOne();
     }
     if (result_.valid()) {

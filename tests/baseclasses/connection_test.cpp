@@ -370,7 +370,8 @@ TEST_F(ConnectionTest, PauseActivatesConnectedPinsInOrderAndStopsAtAFailure) {
   ASSERT_EQ(S_OK, m_pDown->Stop());
   ASSERT_EQ(S_OK, pThird->Stop());
   IMediaSample* pSample = nullptr;
-  EXPECT_EQ(VFW_E_NOT_COMMITTED, m_pDown->m_Output.GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
+  EXPECT_EQ(VFW_E_NOT_COMMITTED,
+            m_pDown->m_Output.GetDeliveryBuffer(&pSample, nullptr, nullptr, 0));
 
   static_cast<IPin*>(&m_pDown->m_Output)->Disconnect();
   pThird->m_Input.Disconnect();
@@ -548,8 +549,12 @@ class CPlainSample : public IMediaSample {
   STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP GetPointer(BYTE** ppBuffer) override { return m_pInner->GetPointer(ppBuffer); }
   STDMETHODIMP_(LONG) GetSize() override { return m_pInner->GetSize(); }
-  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_pInner->GetTime(pStart, pEnd); }
-  STDMETHODIMP SetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override { return m_pInner->SetTime(pStart, pEnd); }
+  STDMETHODIMP GetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
+    return m_pInner->GetTime(pStart, pEnd);
+  }
+  STDMETHODIMP SetTime(REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd) override {
+    return m_pInner->SetTime(pStart, pEnd);
+  }
   STDMETHODIMP IsSyncPoint() override { return m_pInner->IsSyncPoint(); }
   STDMETHODIMP SetSyncPoint(BOOL b) override { return m_pInner->SetSyncPoint(b); }
   STDMETHODIMP IsPreroll() override { return m_pInner->IsPreroll(); }
@@ -560,8 +565,12 @@ class CPlainSample : public IMediaSample {
   STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* pmt) override { return m_pInner->SetMediaType(pmt); }
   STDMETHODIMP IsDiscontinuity() override { return m_pInner->IsDiscontinuity(); }
   STDMETHODIMP SetDiscontinuity(BOOL b) override { return m_pInner->SetDiscontinuity(b); }
-  STDMETHODIMP GetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override { return m_pInner->GetMediaTime(pStart, pEnd); }
-  STDMETHODIMP SetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override { return m_pInner->SetMediaTime(pStart, pEnd); }
+  STDMETHODIMP GetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override {
+    return m_pInner->GetMediaTime(pStart, pEnd);
+  }
+  STDMETHODIMP SetMediaTime(LONGLONG* pStart, LONGLONG* pEnd) override {
+    return m_pInner->SetMediaTime(pStart, pEnd);
+  }
 
  private:
   IMediaSample* const m_pInner;

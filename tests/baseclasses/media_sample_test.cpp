@@ -112,7 +112,8 @@ TEST_F(MediaSampleTest, ActualLengthStaysWithinTheBuffer) {
 
 TEST_F(MediaSampleTest, PropertiesMirrorTheSample) {
   IMediaSample2* pSample2 = nullptr;
-  ASSERT_EQ(S_OK, m_pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2)));
+  ASSERT_EQ(S_OK,
+            m_pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&pSample2)));
   REFERENCE_TIME tStart = 10;
   REFERENCE_TIME tStop = 20;
   m_pSample->SetTime(&tStart, &tStop);
@@ -124,8 +125,8 @@ TEST_F(MediaSampleTest, PropertiesMirrorTheSample) {
   AM_SAMPLE2_PROPERTIES props;
   ASSERT_EQ(S_OK, pSample2->GetProperties(sizeof(props), reinterpret_cast<BYTE*>(&props)));
   EXPECT_EQ(sizeof(props), props.cbData);
-  const DWORD dwExpected = AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID |
-                           AM_SAMPLE_TYPECHANGED;
+  const DWORD dwExpected =
+      AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID | AM_SAMPLE_TYPECHANGED;
   EXPECT_EQ(dwExpected, props.dwSampleFlags);
   EXPECT_EQ(33, props.lActual);
   EXPECT_EQ(10, props.tStart);
@@ -237,9 +238,14 @@ TEST(MediaTypeTest, GetBitmapSizeIsLineBytesTimesLines) {
     DWORD dwSize;
   };
   const Case cases[] = {
-      {1920, 1080, 32, 8294400},   {720, 576, 16, 829440},      {1280, 720, 16, 1843200},
-      {1920, -1080, 32, 8294400},  {3, 2, 24, 24},              {0, 10, 32, 0},
-      {-4, 2, 32, 0},              {0x7FFFFFFF, 0x7FFFFFFF, 32, 0xFFFFFFFF},
+      {1920, 1080, 32, 8294400},
+      {720, 576, 16, 829440},
+      {1280, 720, 16, 1843200},
+      {1920, -1080, 32, 8294400},
+      {3, 2, 24, 24},
+      {0, 10, 32, 0},
+      {-4, 2, 32, 0},
+      {0x7FFFFFFF, 0x7FFFFFFF, 32, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     BITMAPINFOHEADER header = {};

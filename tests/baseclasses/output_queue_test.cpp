@@ -40,8 +40,12 @@ class CRecordingPin : public FakePinBase, public IMemInputPin {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
-  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_cRef)); }
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
+  }
 
   // IPin: the streaming calls.
   STDMETHODIMP EndOfStream() override { return Record(Call::kEndOfStream); }
@@ -75,7 +79,8 @@ class CRecordingPin : public FakePinBase, public IMemInputPin {
     m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return !m_bBlock; });
     m_nInReceive--;
     for (LONG i = 0; i < nSamples; i++)
-      m_calls.push_back(Call{Call::kSample, pSamples[i], bReceive ? 0 : nSamples, std::this_thread::get_id()});
+      m_calls.push_back(
+          Call{Call::kSample, pSamples[i], bReceive ? 0 : nSamples, std::this_thread::get_id()});
     *nProcessed = nSamples;
     const HRESULT hr = m_nReceived < m_results.size() ? m_results[m_nReceived] : S_OK;
     m_nReceived++;
@@ -101,7 +106,8 @@ class CRecordingPin : public FakePinBase, public IMemInputPin {
   }
   bool WaitInReceive() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_nInReceive > 0; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                              [this] { return m_nInReceive > 0; });
   }
 
   // The results of the next ReceiveMultiple calls; S_OK beyond.
@@ -162,7 +168,8 @@ class OutputQueueTest : public ::testing::Test {
   LONG FreeCount() {
     LONG lFree = 0;
     IMemAllocatorCallbackTemp* pCallback = nullptr;
-    m_pAllocator->QueryInterface(IID_IMemAllocatorCallbackTemp, reinterpret_cast<void**>(&pCallback));
+    m_pAllocator->QueryInterface(IID_IMemAllocatorCallbackTemp,
+                                 reinterpret_cast<void**>(&pCallback));
     pCallback->GetFreeCount(&lFree);
     pCallback->Release();
     return lFree;

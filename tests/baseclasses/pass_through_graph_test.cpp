@@ -175,7 +175,8 @@ TEST_F(PassThroughGraphTest, RefusedTypeChangeRaisesARuntimeErrorUntilEndFlush) 
   EXPECT_EQ(S_OK, h.EndFlush());
   h.PushSample(HarnessInput::Timed(2 * kFrame, 3 * kFrame));
   ASSERT_TRUE(h.WaitStreamingIdle());
-  EXPECT_EQ((std::vector<HRESULT>{VFW_E_INVALIDMEDIATYPE, VFW_E_RUNTIME_ERROR, S_OK}), h.PushResults());
+  EXPECT_EQ((std::vector<HRESULT>{VFW_E_INVALIDMEDIATYPE, VFW_E_RUNTIME_ERROR, S_OK}),
+            h.PushResults());
 
   const std::vector<HarnessEvent> events = h.Events();
   ASSERT_EQ(5u, events.size());

@@ -11,8 +11,10 @@
 
 namespace {
 
-const CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-const CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidSampleGrabber = {
+    0xC1F400A0, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidNullRenderer = {
+    0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 constexpr int kFrames = 8;
 constexpr REFERENCE_TIME kFrame = 333667;
 
@@ -41,14 +43,14 @@ HRESULT Connect(IGraphBuilder* pGraph, IPin* pOut, IPin* pIn, const AM_MEDIA_TYP
 TEST(RuntimeGraphTest, SamplesReachTheRendererAndTheGraphCompletes) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   IGraphBuilder* pGraph = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&pGraph)));
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGraphBuilder, reinterpret_cast<void**>(&pGraph)));
   IBaseFilter* pGrabber = nullptr;
   IBaseFilter* pRenderer = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&pGrabber)));
-  ASSERT_EQ(S_OK, CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&pRenderer)));
+  ASSERT_EQ(S_OK, CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IBaseFilter, reinterpret_cast<void**>(&pGrabber)));
+  ASSERT_EQ(S_OK, CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IBaseFilter, reinterpret_cast<void**>(&pRenderer)));
   CHarnessSource* pSource = new CHarnessSource();
   CPassThroughFilter* pPass = new CPassThroughFilter();
   pSource->NonDelegatingAddRef();
@@ -62,13 +64,16 @@ TEST(RuntimeGraphTest, SamplesReachTheRendererAndTheGraphCompletes) {
   ASSERT_EQ(S_OK, pSource->m_Pin.m_mtOffered.Set(mt));
   pSource->m_Pin.AddRef();
   ASSERT_EQ(S_OK, Connect(pGraph, &pSource->m_Pin, PinOf(pGrabber, PINDIR_INPUT), &mt));
-  ASSERT_EQ(S_OK, Connect(pGraph, PinOf(pGrabber, PINDIR_OUTPUT), PinOf(pPass, PINDIR_INPUT), nullptr));
-  ASSERT_EQ(S_OK, Connect(pGraph, PinOf(pPass, PINDIR_OUTPUT), PinOf(pRenderer, PINDIR_INPUT), nullptr));
+  ASSERT_EQ(S_OK,
+            Connect(pGraph, PinOf(pGrabber, PINDIR_OUTPUT), PinOf(pPass, PINDIR_INPUT), nullptr));
+  ASSERT_EQ(S_OK,
+            Connect(pGraph, PinOf(pPass, PINDIR_OUTPUT), PinOf(pRenderer, PINDIR_INPUT), nullptr));
 
   IMediaFilter* pMediaFilter = nullptr;
   IMediaControl* pControl = nullptr;
   IMediaEvent* pEvent = nullptr;
-  ASSERT_EQ(S_OK, pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter)));
+  ASSERT_EQ(S_OK,
+            pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&pMediaFilter)));
   ASSERT_EQ(S_OK, pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&pControl)));
   ASSERT_EQ(S_OK, pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&pEvent)));
   pMediaFilter->SetSyncSource(nullptr);

@@ -55,12 +55,15 @@ TEST(UnknownTest, UnaggregatedObjectKeepsOneIdentity) {
   CInner* pInner = new CInner(nullptr);
   pInner->NonDelegatingAddRef();
   IPersist* pPersist = nullptr;
-  ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IPersist, reinterpret_cast<void**>(&pPersist)));
+  ASSERT_EQ(S_OK,
+            pInner->NonDelegatingQueryInterface(IID_IPersist, reinterpret_cast<void**>(&pPersist)));
   EXPECT_EQ(2, pInner->Count());
   IUnknown* pFromInterface = nullptr;
   IUnknown* pFromInner = nullptr;
-  ASSERT_EQ(S_OK, pPersist->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pFromInterface)));
-  ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pFromInner)));
+  ASSERT_EQ(S_OK,
+            pPersist->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pFromInterface)));
+  ASSERT_EQ(S_OK, pInner->NonDelegatingQueryInterface(IID_IUnknown,
+                                                      reinterpret_cast<void**>(&pFromInner)));
   EXPECT_EQ(pFromInner, pFromInterface);
   EXPECT_EQ(pInner->GetOwner(), pFromInner);
   EXPECT_EQ(4, pInner->Count());

@@ -64,7 +64,8 @@ class CFakeConverter : public IZMFramerateConverter {
 class CFakeInterpolatingConverter : public IZMFramerateConverter7 {
  public:
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IZMFramerateConverter || riid == IID_IZMFramerateConverter7) {
+    if (riid == IID_IUnknown || riid == IID_IZMFramerateConverter ||
+        riid == IID_IZMFramerateConverter7) {
       *ppv = static_cast<IZMFramerateConverter7*>(this);
       AddRef();
       return S_OK;
@@ -179,7 +180,8 @@ HWND PageDialog() { return FindWindowExW(ParentWindow(), nullptr, L"#32770", nul
 class ConverterPropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ParentWindow()) GTEST_SKIP() << "no windows without a display (the test command starts Xvfb)";
+    if (!ParentWindow())
+      GTEST_SKIP() << "no windows without a display (the test command starts Xvfb)";
     UseConverterPropResources();
     HRESULT hr = S_OK;
     m_pUnknown = CZMConverterProp::CreateInstance(nullptr, &hr);
@@ -248,10 +250,10 @@ TEST_F(ConverterPropTest, PreselectsOnlyAnExactlyEqualRow) {
     LRESULT nRateRow;
     LRESULT nModeRow;
   } cases[] = {
-      {24.0f, 0, 1, 0},    {25.0f, 1, 2, 1},   {50.0f, 1, 3, 1},
-      {23.97f, 1, 4, 1},   {29.97f, 1, 5, 1},  {59.94f, 1, 6, 1},
-      {30.0f, 2, CB_ERR, CB_ERR},
-      {std::nextafter(23.97f, 24.0f), -1, CB_ERR, CB_ERR},
+      {24.0f, 0, 1, 0},           {25.0f, 1, 2, 1},
+      {50.0f, 1, 3, 1},           {23.97f, 1, 4, 1},
+      {29.97f, 1, 5, 1},          {59.94f, 1, 6, 1},
+      {30.0f, 2, CB_ERR, CB_ERR}, {std::nextafter(23.97f, 24.0f), -1, CB_ERR, CB_ERR},
       {fNaN, 1, CB_ERR, 1},
   };
   for (const auto& c : cases) {
@@ -259,9 +261,9 @@ TEST_F(ConverterPropTest, PreselectsOnlyAnExactlyEqualRow) {
     HRESULT hr = S_OK;
     CUnknown* pUnknown = CZMConverterProp::CreateInstance(nullptr, &hr);
     IPropertyPage* pPage = nullptr;
-    ASSERT_EQ(pUnknown->NonDelegatingQueryInterface(IID_IPropertyPage,
-                                                    reinterpret_cast<void**>(&pPage)),
-              S_OK);
+    ASSERT_EQ(
+        pUnknown->NonDelegatingQueryInterface(IID_IPropertyPage, reinterpret_cast<void**>(&pPage)),
+        S_OK);
     IUnknown* pObject = &converter;
     ASSERT_EQ(pPage->SetObjects(1, &pObject), S_OK);
     const RECT rect = {0, 0, 400, 300};
@@ -291,7 +293,8 @@ TEST_F(ConverterPropTest, ChoosingMakesThePageDirtyAndApplyWritesBothValues) {
 TEST_F(ConverterPropTest, TheThirdListShowsAndWritesTheFrameInterpolation) {
   CFakeInterpolatingConverter converter;
   Open(&converter);
-  EXPECT_EQ(Items(List(IDC_FRAME_INTERPOLATION)), (std::vector<std::wstring>{L"None", L"Blend", L"Motion"}));
+  EXPECT_EQ(Items(List(IDC_FRAME_INTERPOLATION)),
+            (std::vector<std::wstring>{L"None", L"Blend", L"Motion"}));
   EXPECT_EQ(Selection(IDC_FRAME_INTERPOLATION), 2);
   Choose(IDC_FRAME_INTERPOLATION, 1);
   EXPECT_EQ(m_pPage->IsPageDirty(), S_OK);

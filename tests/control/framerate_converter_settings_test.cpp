@@ -95,11 +95,16 @@ TEST_F(FilterTest, OutputFramerateTakesEveryRunnableRate) {
     HRESULT hr;
     float fStored;
   } cases[] = {
-      {0.0f, E_INVALIDARG, 15.0f},      {-25.0f, E_INVALIDARG, 15.0f},
-      {kNaN, E_INVALIDARG, 15.0f},      {-kInfinity, E_INVALIDARG, 15.0f},
-      {25.0f, S_OK, 25.0f},             {29.97f, S_OK, 29.97f},
-      {0.001f, S_OK, 0.001f},           {10000000.0f, S_OK, 10000000.0f},
-      {10000001.0f, E_INVALIDARG, 15.0f}, {20000000.0f, E_INVALIDARG, 15.0f},
+      {0.0f, E_INVALIDARG, 15.0f},
+      {-25.0f, E_INVALIDARG, 15.0f},
+      {kNaN, E_INVALIDARG, 15.0f},
+      {-kInfinity, E_INVALIDARG, 15.0f},
+      {25.0f, S_OK, 25.0f},
+      {29.97f, S_OK, 29.97f},
+      {0.001f, S_OK, 0.001f},
+      {10000000.0f, S_OK, 10000000.0f},
+      {10000001.0f, E_INVALIDARG, 15.0f},
+      {20000000.0f, E_INVALIDARG, 15.0f},
       {kInfinity, E_INVALIDARG, 15.0f},
   };
   for (const auto& c : cases) {
@@ -206,7 +211,7 @@ TEST_F(FilterTest, GetPagesNamesThePropertyPage) {
 }
 
 TEST_F(FilterTest, EverySettingsVersionIsTheSameNewestInterface) {
-  const IID* versions[] = {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2,
+  const IID* versions[] = {&IID_IZMFramerateConverter,  &IID_IZMFramerateConverter2,
                            &IID_IZMFramerateConverter3, &IID_IZMFramerateConverter4,
                            &IID_IZMFramerateConverter5, &IID_IZMFramerateConverter6};
   for (const IID* pIid : versions) {
@@ -235,9 +240,9 @@ std::vector<BYTE> StreamBytes(const char* field, float fRate, uint32_t nMode) {
 }
 
 TEST_F(FilterTest, SaveOfANewFilterIsByteExact) {
-  const std::vector<BYTE> expected = {
-      0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0,
-      0x30, 0, 0x30, 0, 0x30, 0, 0x20, 0, 0x00, 0x00, 0x70, 0x41, 0x01, 0, 0, 0};
+  const std::vector<BYTE> expected = {0x30, 0,    0x30, 0,    0x30, 0, 0x30, 0, 0x30, 0, 0x30, 0,
+                                      0x30, 0,    0x30, 0,    0x30, 0, 0x30, 0, 0x30, 0, 0x20, 0,
+                                      0x00, 0x00, 0x70, 0x41, 0x01, 0, 0,    0};
   EXPECT_EQ(Saved(), expected);
   ULARGE_INTEGER size;
   size.QuadPart = 0;
@@ -257,13 +262,16 @@ TEST_F(FilterTest, ChangedSavedSettingsMakeTheFilterDirtyUntilASaveClearsIt) {
     HRESULT hr;
     HRESULT hrDirty;
   } cases[] = {
-      {"output rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(25.0f); }, S_OK, S_OK},
-      {"mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(ZMCOMBINE_Field, 0); }, S_OK, S_OK},
-      {"refused rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(0.0f); }, E_INVALIDARG,
+      {"output rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(25.0f); }, S_OK,
+       S_OK},
+      {"mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(ZMCOMBINE_Field, 0); },
+       S_OK, S_OK},
+      {"refused rate", [](IZMFramerateConverter5* p) { return p->SetOutputFramerate(0.0f); },
+       E_INVALIDARG, S_FALSE},
+      {"refused mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(2, 0); },
+       E_INVALIDARG, S_FALSE},
+      {"input rate", [](IZMFramerateConverter5* p) { return p->SetInputFramerate(25.0f); }, S_OK,
        S_FALSE},
-      {"refused mode", [](IZMFramerateConverter5* p) { return p->SetCombineMode(2, 0); }, E_INVALIDARG,
-       S_FALSE},
-      {"input rate", [](IZMFramerateConverter5* p) { return p->SetInputFramerate(25.0f); }, S_OK, S_FALSE},
       {"P010", [](IZMFramerateConverter5* p) { return p->SetAcceptP010(TRUE); }, S_OK, S_FALSE},
   };
   for (const auto& c : cases) {
@@ -307,7 +315,8 @@ TEST_F(FilterTest, RoundTripThroughAStream) {
 // Whatever rate the setter takes, Save writes and Load of that stream into a new filter takes
 // again, so a saved graph opens again.
 TEST_F(FilterTest, EveryRateTheSetterTakesLoadsAgain) {
-  for (float fRate : {std::numeric_limits<float>::denorm_min(), 0.001f, 29.97f, 9999999.0f, 10000000.0f}) {
+  for (float fRate :
+       {std::numeric_limits<float>::denorm_min(), 0.001f, 29.97f, 9999999.0f, 10000000.0f}) {
     SCOPED_TRACE(fRate);
     ASSERT_EQ(m_pSettings->SetOutputFramerate(fRate), S_OK);
     HRESULT hr = E_FAIL;
@@ -382,7 +391,13 @@ TEST_F(FilterTest, LoadTakesOnlyWholeRunnableSettings) {
       {"half a rate", truncated(full, 26), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
       {"rate only", truncated(full, 28), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
       {"half a mode", truncated(full, 30), VFW_E_INVALID_FILE_FORMAT, 29.97f, 1},
-      {"trailing bytes", [&] { auto b = full; b.push_back(0xEE); return b; }(), S_OK, 25.0f, 0},
+      {"trailing bytes",
+       [&] {
+         auto b = full;
+         b.push_back(0xEE);
+         return b;
+       }(),
+       S_OK, 25.0f, 0},
   };
   for (const FilterLoadCase& c : cases) {
     ASSERT_EQ(m_pSettings->SetOutputFramerate(29.97f), S_OK);
@@ -451,8 +466,11 @@ TEST_F(InterpolationSettingsTest, TakesNoneBlendOrMotionOnTheSameObject) {
     int n;
     HRESULT hr;
     int after;
-  } cases[] = {{ZMINTERPOLATE_Blend, S_OK, 1}, {ZMINTERPOLATE_Motion, S_OK, 2}, {3, E_INVALIDARG, 2},
-               {-1, E_INVALIDARG, 2}, {ZMINTERPOLATE_None, S_OK, 0}};
+  } cases[] = {{ZMINTERPOLATE_Blend, S_OK, 1},
+               {ZMINTERPOLATE_Motion, S_OK, 2},
+               {3, E_INVALIDARG, 2},
+               {-1, E_INVALIDARG, 2},
+               {ZMINTERPOLATE_None, S_OK, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(m_pInterpolation->SetFrameInterpolation(c.n), c.hr) << c.n;
     EXPECT_EQ(Interpolation(), c.after) << c.n;
@@ -500,8 +518,8 @@ TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
       {"version 1 in a short field", shortField, S_OK, 1e-37f, 0, 1},
       {"version 0: none", StreamBytes("00000000000 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
       {"another version: none", StreamBytes("00000000007 ", 50.0f, 1), S_OK, 50.0f, 1, 0},
-      {"version 1, interpolation 3", InterpolationStreamBytes(25.0f, 1, 3), VFW_E_INVALID_FILE_FORMAT,
-       29.97f, 0, 2},
+      {"version 1, interpolation 3", InterpolationStreamBytes(25.0f, 1, 3),
+       VFW_E_INVALID_FILE_FORMAT, 29.97f, 0, 2},
       {"version 1 without the interpolation", StreamBytes("00000000001 ", 25.0f, 1),
        VFW_E_INVALID_FILE_FORMAT, 29.97f, 0, 2},
       {"version 1, half the interpolation", std::vector<BYTE>(blend.begin(), blend.end() - 2),

@@ -21,15 +21,23 @@ TEST(PublicIdentifiers, HoldTheirPublishedValues) {
     const GUID& guid;
     const char* text;
   } cases[] = {
-      {"IID_IZMFramerateConverter", IID_IZMFramerateConverter, "{ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585}"},
-      {"IID_IZMFramerateConverter2", IID_IZMFramerateConverter2, "{A002B52E-3A64-46D9-ADA4-D147D7A36A48}"},
-      {"IID_IZMFramerateConverter3", IID_IZMFramerateConverter3, "{9388CBF9-33E6-4D3A-B5EA-75923B12E997}"},
-      {"IID_IZMFramerateConverter4", IID_IZMFramerateConverter4, "{AF80580C-0329-4FE7-AF8E-059F431A9265}"},
-      {"IID_IZMFramerateConverter5", IID_IZMFramerateConverter5, "{46F32B74-105A-4152-8D73-51E87A45E868}"},
-      {"IID_IZMFramerateConverter6", IID_IZMFramerateConverter6, "{F40D9C47-1155-457B-A072-EDC9ACD05423}"},
+      {"IID_IZMFramerateConverter", IID_IZMFramerateConverter,
+       "{ACDD91B1-B9B0-494A-A6EF-1A6EDC4E1585}"},
+      {"IID_IZMFramerateConverter2", IID_IZMFramerateConverter2,
+       "{A002B52E-3A64-46D9-ADA4-D147D7A36A48}"},
+      {"IID_IZMFramerateConverter3", IID_IZMFramerateConverter3,
+       "{9388CBF9-33E6-4D3A-B5EA-75923B12E997}"},
+      {"IID_IZMFramerateConverter4", IID_IZMFramerateConverter4,
+       "{AF80580C-0329-4FE7-AF8E-059F431A9265}"},
+      {"IID_IZMFramerateConverter5", IID_IZMFramerateConverter5,
+       "{46F32B74-105A-4152-8D73-51E87A45E868}"},
+      {"IID_IZMFramerateConverter6", IID_IZMFramerateConverter6,
+       "{F40D9C47-1155-457B-A072-EDC9ACD05423}"},
       {"IID_IZMFillFrame", IID_IZMFillFrame, "{941E252A-7638-4010-A28F-73279C511E47}"},
-      {"IID_IZMFramerateStatistics", IID_IZMFramerateStatistics, "{0DBD1637-5C9B-49B3-837A-DB6DDE091C07}"},
-      {"CLSID_ZMFramerateConverter", CLSID_ZMFramerateConverter, "{EC826CE6-7BDD-448A-B0EA-E61542BF7722}"},
+      {"IID_IZMFramerateStatistics", IID_IZMFramerateStatistics,
+       "{0DBD1637-5C9B-49B3-837A-DB6DDE091C07}"},
+      {"CLSID_ZMFramerateConverter", CLSID_ZMFramerateConverter,
+       "{EC826CE6-7BDD-448A-B0EA-E61542BF7722}"},
       {"CLSID_ZMConverterProp", CLSID_ZMConverterProp, "{D895212D-FBA9-4B8E-9DAD-9F887279B403}"},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(c.guid), c.text) << c.name;
@@ -67,7 +75,6 @@ void ExpectSlotsOf(void* p, IZMFramerateConverter6* named, const Setting<T>& c) 
   EXPECT_EQ(value, c.value);
 }
 
-
 class SlotOrderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,13 +98,14 @@ class SlotOrderTest : public ::testing::Test {
 // Every settings IID gives a table whose slots 3 to 16 are the chain's methods in version order;
 // each setter slot changes its own setting (read back by name) and each getter slot reads it.
 TEST_F(SlotOrderTest, SettingsTablesHoldTheChainInVersionOrder) {
-  for (const IID* iid : {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2, &IID_IZMFramerateConverter3,
-                         &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5,
-                         &IID_IZMFramerateConverter6}) {
+  for (const IID* iid :
+       {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2, &IID_IZMFramerateConverter3,
+        &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5, &IID_IZMFramerateConverter6}) {
     SCOPED_TRACE(Text(*iid));
     void* p = Query(*iid);
     ASSERT_NE(p, nullptr);
-    IZMFramerateConverter6* named = static_cast<IZMFramerateConverter6*>(static_cast<IZMFramerateConverter*>(p));
+    IZMFramerateConverter6* named =
+        static_cast<IZMFramerateConverter6*>(static_cast<IZMFramerateConverter*>(p));
     const Setting<float> floats[] = {
         {3, 4, 24.0f, &IZMFramerateConverter5::GetOutputFramerate},
         {7, 8, 50.0f, &IZMFramerateConverter5::GetInputFramerate},

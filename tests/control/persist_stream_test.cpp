@@ -57,8 +57,8 @@ TEST(PersistVersionField, PrintsElevenDigitsAndASpace) {
     int nVersion;
     const char* text;
   } cases[] = {
-      {0, "00000000000 "},          {7, "00000000007 "},         {-1, "-0000000001 "},
-      {INT_MAX, "02147483647 "},    {INT_MIN, "-2147483648 "},
+      {0, "00000000000 "},       {7, "00000000007 "},       {-1, "-0000000001 "},
+      {INT_MAX, "02147483647 "}, {INT_MIN, "-2147483648 "},
   };
   for (const auto& c : cases) {
     BYTE field[kPersistVersionFieldBytes];

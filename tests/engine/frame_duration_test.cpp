@@ -16,10 +16,9 @@ struct DurationCase {
 
 TEST(FrameDuration, SinglePrecisionQuotientTruncated) {
   const DurationCase cases[] = {
-      {15.0f, 666666},   {24.0f, 416666},   {25.0f, 400000},   {50.0f, 200000},
-      {23.97f, 417188},  {29.97f, 333667},  {59.94f, 166833},  {30.0f, 333333},
-      {60.0f, 166666},   {23.976f, 417083}, {1e7f, 1},         {2e7f, 0},
-      {-25.0f, -400000},
+      {15.0f, 666666},  {24.0f, 416666},  {25.0f, 400000},   {50.0f, 200000}, {23.97f, 417188},
+      {29.97f, 333667}, {59.94f, 166833}, {30.0f, 333333},   {60.0f, 166666}, {23.976f, 417083},
+      {1e7f, 1},        {2e7f, 0},        {-25.0f, -400000},
   };
   for (const DurationCase& c : cases) EXPECT_EQ(FrameDuration(c.fps), c.duration) << c.fps;
 }
@@ -49,11 +48,10 @@ TEST(FrameDuration, PassThroughWithinOneTenth) {
     bool within;
   };
   const Case cases[] = {
-      {29.97f, 30.0f, true},  {23.976f, 24.0f, true}, {59.94f, 60.0f, true},
-      {25.0f, 30.0f, false},  {0.0f, 15.0f, false},   {25.05f, 25.0f, true},
+      {29.97f, 30.0f, true}, {23.976f, 24.0f, true},       {59.94f, 60.0f, true},
+      {25.0f, 30.0f, false}, {0.0f, 15.0f, false},         {25.05f, 25.0f, true},
       {25.1f, 25.0f, false},  // 25.1f - 25 is 0.1000004, above 0.1f
-      {25.2f, 25.0f, false},  {std::nanf(""), 25.0f, true},
-      {25.0f, std::nanf(""), true},
+      {25.2f, 25.0f, false}, {std::nanf(""), 25.0f, true}, {25.0f, std::nanf(""), true},
   };
   for (const Case& c : cases) EXPECT_EQ(RatesWithinPassThrough(c.in, c.out), c.within) << c.in;
 }

@@ -45,8 +45,7 @@ TEST(PassThroughGrid, NoFrameDurationIsRefused) {
   for (int64_t d : {int64_t{0}, int64_t{-400000}}) {
     EXPECT_EQ(PassThroughSlot(1000, 0, d).status, SelectionStatus::kNoFrameDuration);
     EXPECT_EQ(RetimePassThrough(1000, 0, d).status, SelectionStatus::kNoFrameDuration);
-    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, -1).status,
-              SelectionStatus::kNoFrameDuration);
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, -1).status, SelectionStatus::kNoFrameDuration);
   }
 }
 
@@ -56,11 +55,11 @@ TEST(EndOfStreamFill, LimitIsSegmentStopOrFillTimeLessHalfAFrame) {
     uint64_t count;
   };
   const Case cases[] = {
-      {2000000, -1, 1800000, 1},        // one repeat, 1600000 to 2000000
-      {2300000, -1, 2100000, 2},        // 1600000 and 2000000
-      {2000000, 3000000, 2800000, 3},   // a fill time after the stop replaces it
-      {9000000, 2300000, 2100000, 2},   // and one before it
-      {9000000, 1800000, 1600000, 0},   // at the next slot plus half a frame: none
+      {2000000, -1, 1800000, 1},       // one repeat, 1600000 to 2000000
+      {2300000, -1, 2100000, 2},       // 1600000 and 2000000
+      {2000000, 3000000, 2800000, 3},  // a fill time after the stop replaces it
+      {9000000, 2300000, 2100000, 2},  // and one before it
+      {9000000, 1800000, 1600000, 0},  // at the next slot plus half a frame: none
       {9000000, 1700000, 1500000, 0},
   };
   for (const Case& c : cases) {
@@ -82,9 +81,9 @@ TEST(EndOfStreamFill, FirstRepeatStartsTheNextSlot) {
     float fps;
     int64_t heldSlot;
   };
-  const Case cases[] = {{59.94f, 999}, {29.97f, 999}, {25.0f, 999},   {60.0f, 216000},
-                        {60.0f, 432000}, {24.0f, 216000}, {24.0f, 432000}, {15.0f, 216000},
-                        {15.0f, 432000}};
+  const Case cases[] = {{59.94f, 999},   {29.97f, 999},   {25.0f, 999},
+                        {60.0f, 216000}, {60.0f, 432000}, {24.0f, 216000},
+                        {24.0f, 432000}, {15.0f, 216000}, {15.0f, 432000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fps);
     SCOPED_TRACE(c.heldSlot);

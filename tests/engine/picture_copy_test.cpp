@@ -25,7 +25,8 @@ FrameGeometry Packed(int32_t height, int32_t stride, int32_t bottomUp = 0) {
 std::vector<uint8_t> Frame(int tag, int lines, int stride) {
   std::vector<uint8_t> bytes(static_cast<size_t>(lines) * stride);
   for (int n = 0; n < lines; ++n) {
-    for (int b = 0; b < stride; ++b) bytes[n * stride + b] = static_cast<uint8_t>(tag * 97 + n * 13 + b);
+    for (int b = 0; b < stride; ++b)
+      bytes[n * stride + b] = static_cast<uint8_t>(tag * 97 + n * 13 + b);
   }
   return bytes;
 }
@@ -153,13 +154,25 @@ TEST(FieldWeave, PlacementForBothFieldOrdersAndRowOrders) {
       {"order 0, (1, 2)", 0, 1, 2, 0, 0, 4, {{1, 1}, {0, 0}, {1, 3}, {0, 2}}},
       {"order 1, (1, 2), flipped", 1, 1, 2, 1, 0, 4, {{1, 2}, {0, 3}, {1, 0}, {0, 1}}},
       {"order 0, (1, 2), flipped", 0, 1, 2, 0, 1, 4, {{0, 2}, {1, 3}, {0, 0}, {1, 1}}},
-      {"order 1, (0, 1): a copy of the previous frame", 1, 0, 1, 0, 0, 4,
+      {"order 1, (0, 1): a copy of the previous frame",
+       1,
+       0,
+       1,
+       0,
+       0,
+       4,
        {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
       {"order 0, (0, 1): a copy too", 0, 0, 1, 1, 1, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
       {"order 1, (0, 2)", 1, 0, 2, 0, 0, 4, {{0, 0}, {1, 0}, {0, 2}, {1, 2}}},
       {"order 1, (2, 3)", 1, 2, 3, 0, 0, 4, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
       {"order 1, (1, 0): j before i", 1, 1, 0, 0, 0, 4, {{0, 1}, {0, 0}, {0, 3}, {0, 2}}},
-      {"odd lines: the field's last line above stands in", 1, 1, 2, 0, 0, 5,
+      {"odd lines: the field's last line above stands in",
+       1,
+       1,
+       2,
+       0,
+       0,
+       5,
        {{0, 1}, {1, 0}, {0, 3}, {1, 2}, {0, 3}}},
       {"odd lines, order 0", 0, 0, 2, 0, 0, 5, {{1, 1}, {0, 1}, {1, 3}, {0, 3}, {1, 3}}},
       {"one line whose field has none: zero", 1, 1, 2, 0, 0, 1, {{-1, 0}}},
@@ -184,8 +197,10 @@ TEST(FieldWeave, PlacementForBothFieldOrdersAndRowOrders) {
 TEST(FieldWeave, MissingBufferWritesNothing) {
   const std::vector<uint8_t> frame = Frame(1, 4, 8);
   std::vector<uint8_t> out(32, kUntouched);
-  WeaveFieldPicture(Target(out), Packed(4, 8), Source(frame), SourcePicture{}, Packed(4, 8), 0, 2, 1);
-  WeaveFieldPicture(Target(out), Packed(4, 8), SourcePicture{}, Source(frame), Packed(4, 8), 0, 2, 1);
+  WeaveFieldPicture(Target(out), Packed(4, 8), Source(frame), SourcePicture{}, Packed(4, 8), 0, 2,
+                    1);
+  WeaveFieldPicture(Target(out), Packed(4, 8), SourcePicture{}, Source(frame), Packed(4, 8), 0, 2,
+                    1);
   EXPECT_EQ(out, std::vector<uint8_t>(32, kUntouched));
 }
 
@@ -206,7 +221,8 @@ TEST(FieldWeave, P010IsWovenPlaneByPlane) {
     return std::vector<uint8_t>(f.begin() + from, f.begin() + from + bytes);
   };
   std::vector<uint8_t> luma(lumaBytes), chroma(chromaBytes);
-  const std::vector<uint8_t> prevLuma = plane(prev, 0, lumaBytes), curLuma = plane(cur, 0, lumaBytes);
+  const std::vector<uint8_t> prevLuma = plane(prev, 0, lumaBytes),
+                             curLuma = plane(cur, 0, lumaBytes);
   const std::vector<uint8_t> prevChroma = plane(prev, lumaBytes, chromaBytes);
   const std::vector<uint8_t> curChroma = plane(cur, lumaBytes, chromaBytes);
   WeaveFieldPicture(Target(luma), Packed(6, pitch), Source(prevLuma), Source(curLuma),
@@ -224,7 +240,8 @@ TEST(DeliverCopy, EqualGeometryBlockCopiesStrideTimesLines) {
   std::vector<uint8_t> out(80, kUntouched);
   EXPECT_TRUE(CopyDeliverPicture(Target(out), Packed(4, 16), Source(in), Packed(4, 16)));
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 64), in);
-  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 64, out.end()), std::vector<uint8_t>(16, kUntouched));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 64, out.end()),
+            std::vector<uint8_t>(16, kUntouched));
 }
 
 TEST(DeliverCopy, BlockThatDoesNotFitZeroFillsTheRoom) {

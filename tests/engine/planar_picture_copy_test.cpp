@@ -40,7 +40,8 @@ std::vector<uint8_t> Frame(int tag, const Layout& layout) {
     const Plane& plane = layout.planes[p];
     for (int n = 0; n < plane.lines; ++n) {
       for (int b = 0; b < plane.pitch; ++b) {
-        bytes[plane.offset + n * plane.pitch + b] = static_cast<uint8_t>(tag * 97 + p * 41 + n * 13 + b);
+        bytes[plane.offset + n * plane.pitch + b] =
+            static_cast<uint8_t>(tag * 97 + p * 41 + n * 13 + b);
       }
     }
   }
@@ -100,16 +101,46 @@ struct PlanarCase {
 const std::vector<PlanarCase>& PlanarCases() {
   using L = PixelLayout;
   static const std::vector<PlanarCase> cases = {
-      {"NV12, padded", L::kNV12, 8, 12, 12, 20,
-       {{{0, 8, 4}, {32, 8, 2}}, 48}, {{{0, 12, 4}, {48, 12, 2}}, 72}},
-      {"NV12, narrower", L::kNV12, 12, 20, 8, 12,
-       {{{0, 12, 4}, {48, 12, 2}}, 72}, {{{0, 8, 4}, {32, 8, 2}}, 48}},
-      {"YV12, padded", L::kYV12, 8, 12, 16, 24,
-       {{{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}, 48}, {{{0, 16, 4}, {64, 8, 2}, {80, 8, 2}}, 96}},
-      {"I420, padded", L::kI420, 8, 12, 10, 16,
-       {{{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}, 48}, {{{0, 10, 4}, {40, 5, 2}, {50, 5, 2}}, 64}},
-      {"P010, padded", L::kP010, 8, 24, 10, 32,
-       {{{0, 16, 4}, {64, 16, 2}}, 96}, {{{0, 20, 4}, {80, 20, 2}}, 128}},
+      {"NV12, padded",
+       L::kNV12,
+       8,
+       12,
+       12,
+       20,
+       {{{0, 8, 4}, {32, 8, 2}}, 48},
+       {{{0, 12, 4}, {48, 12, 2}}, 72}},
+      {"NV12, narrower",
+       L::kNV12,
+       12,
+       20,
+       8,
+       12,
+       {{{0, 12, 4}, {48, 12, 2}}, 72},
+       {{{0, 8, 4}, {32, 8, 2}}, 48}},
+      {"YV12, padded",
+       L::kYV12,
+       8,
+       12,
+       16,
+       24,
+       {{{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}, 48},
+       {{{0, 16, 4}, {64, 8, 2}, {80, 8, 2}}, 96}},
+      {"I420, padded",
+       L::kI420,
+       8,
+       12,
+       10,
+       16,
+       {{{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}, 48},
+       {{{0, 10, 4}, {40, 5, 2}, {50, 5, 2}}, 64}},
+      {"P010, padded",
+       L::kP010,
+       8,
+       24,
+       10,
+       32,
+       {{{0, 16, 4}, {64, 16, 2}}, 96},
+       {{{0, 20, 4}, {80, 20, 2}}, 128}},
   };
   return cases;
 }
@@ -145,9 +176,8 @@ TEST(PlanarCopies, WeaveTakesChromaLinesByFieldAsLumaLines) {
     for (int order : {1, 0}) {
       const std::vector<uint8_t> prev = Frame(1, c.src), cur = Frame(2, c.src);
       std::vector<uint8_t> out(static_cast<size_t>(c.dst.bytes), kUntouched);
-      WeaveFieldPicture(Target(out), Planar(c.layout, c.dstLineWidth, 4, c.dstStride),
-                        Source(prev), Source(cur), Planar(c.layout, c.srcLineWidth, 4, c.srcStride),
-                        1, 2, order);
+      WeaveFieldPicture(Target(out), Planar(c.layout, c.dstLineWidth, 4, c.dstStride), Source(prev),
+                        Source(cur), Planar(c.layout, c.srcLineWidth, 4, c.srcStride), 1, 2, order);
       // Order 1: line 0 is line 1 of prev, line 1 is line 0 of cur, and so on; order 0: line 0
       // is line 1 of cur, line 1 is line 0 of prev.
       const int evenFrame = order == 1 ? 0 : 1;
@@ -206,7 +236,8 @@ TEST(PlanarCopies, RepeatBlockCoversThePlanesWhenTheStrideUnderstatesThem) {
   std::vector<uint8_t> out(64, kUntouched);
   EXPECT_TRUE(CopyDeliverPicture(Target(out), g, Source(in), g));
   EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 48), in);
-  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 48, out.end()), std::vector<uint8_t>(16, kUntouched));
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 48, out.end()),
+            std::vector<uint8_t>(16, kUntouched));
 }
 
 }  // namespace

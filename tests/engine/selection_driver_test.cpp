@@ -111,7 +111,8 @@ TEST(SelectionDriver, FirstCallDeliversTheFirstSlotAtZero) {
 }
 
 TEST(SelectionDriver, HugeCountsAreCountedBeyondTheListLimit) {
-  const std::vector<InputFrameTimes> frames = {{0, 400000}, {int64_t{400000} * 1000000, int64_t{400000} * 1000001}};
+  const std::vector<InputFrameTimes> frames = {
+      {0, 400000}, {int64_t{400000} * 1000000, int64_t{400000} * 1000001}};
   const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames, 100);
   EXPECT_EQ(run.slots.size(), 100u);
   // Two more at the end of the stream, from the last frame.
@@ -151,8 +152,8 @@ TEST(SelectionDriver, BadRatesFailEveryCall) {
       EXPECT_TRUE(run.slots.empty());
       ASSERT_EQ(run.calls.size(), 3u);
       for (const DrivenCall& call : run.calls) {
-        EXPECT_EQ(call.status, rate > 0 ? SelectionStatus::kNoFrameDuration
-                                        : SelectionStatus::kInvalidRate);
+        EXPECT_EQ(call.status,
+                  rate > 0 ? SelectionStatus::kNoFrameDuration : SelectionStatus::kInvalidRate);
       }
     }
   }

@@ -20,10 +20,10 @@ TEST(InputFrameDuration, FromRateOrFromTheSampleTimes) {
   };
   const Case cases[] = {
       {29.97f, Pair(0, 1, 5), 333667},
-      {0.0f, Pair(1000, 5000, 401000), 400000},        // distance between the starts
-      {0.0f, Pair(0, 400000, 10000000), 10000000},     // exactly one second: still the distance
-      {0.0f, Pair(0, 400000, 10000001), 400000},       // over a second: the previous duration
-      {0.0f, Pair(0, 0, 0), 0},                        // samples without times
+      {0.0f, Pair(1000, 5000, 401000), 400000},          // distance between the starts
+      {0.0f, Pair(0, 400000, 10000000), 10000000},       // exactly one second: still the distance
+      {0.0f, Pair(0, 400000, 10000001), 400000},         // over a second: the previous duration
+      {0.0f, Pair(0, 0, 0), 0},                          // samples without times
       {0.0f, Pair(INT64_MIN, 0, INT64_MAX), INT64_MAX},  // saturates, no overflow
   };
   for (const Case& c : cases) EXPECT_EQ(InputFrameDuration(c.fps, c.t), c.l) << c.t.curStart;
@@ -49,23 +49,19 @@ TEST(SelectProgressive, EntryChecksAndSlotRule) {
       {"D = 0", 2e7f, 25.0f, 0, Pair(0, 400000, 400000), S::kNoFrameDuration, 0},
       {"infinite rate", INFINITY, 25.0f, 0, Pair(0, 400000, 400000), S::kNoFrameDuration, 0},
       {"grid one unit after C", 25.0f, 30.0f, 400001, Pair(0, 333333, 400000), S::kFail, 0},
-      {"D equal to L, times far away", 25.0f, 25.0f, 0, Pair(9000000, 9400000, 9400000), S::kOk,
-       1},
+      {"D equal to L, times far away", 25.0f, 25.0f, 0, Pair(9000000, 9400000, 9400000), S::kOk, 1},
       {"D equal to L, grid at C", 25.0f, 25.0f, 400000, Pair(0, 400000, 400000), S::kOk, 1},
-      {"grid at C, previous ends at C", 25.0f, 30.0f, 400000, Pair(0, 333333, 400000), S::kFail,
-       0},
+      {"grid at C, previous ends at C", 25.0f, 30.0f, 400000, Pair(0, 333333, 400000), S::kFail, 0},
       {"grid at C, previous reaches half a slot beyond", 25.0f, 20.0f, 300000,
        Pair(0, 500000, 300000), S::kOk, 1},
-      {"grid at C, previous one unit short of half", 25.0f, 20.0f, 300001,
-       Pair(0, 500000, 300001), S::kFail, 0},
+      {"grid at C, previous one unit short of half", 25.0f, 20.0f, 300001, Pair(0, 500000, 300001),
+       S::kFail, 0},
       {"both frames inside the first slot", 10.0f, 25.0f, 0, Pair(0, 400000, 400000), S::kOk, 1},
-      {"exactly half a slot claims it", 25.0f, 20.0f, 0, Pair(-300000, 200000, 200000), S::kOk,
-       1},
+      {"exactly half a slot claims it", 25.0f, 20.0f, 0, Pair(-300000, 200000, 200000), S::kOk, 1},
       {"current claims the first slot", 25.0f, 20.0f, 0, Pair(-300001, 199999, 199999), S::kFail,
        0},
       {"jump in the input times", 29.97f, 25.0f, 0, Pair(0, 400000, 4000000), S::kOk, 12},
-      {"no input rate: the distance of the starts", 29.97f, 0.0f, 0, Pair(0, 0, 400000), S::kOk,
-       1},
+      {"no input rate: the distance of the starts", 29.97f, 0.0f, 0, Pair(0, 0, 400000), S::kOk, 1},
       {"no input rate, samples without times", 29.97f, 0.0f, 0, Pair(0, 0, 0), S::kOk, 1},
   };
   for (const ProgressiveCase& c : cases) {
@@ -85,10 +81,12 @@ TEST(SelectProgressive, HugeJumpIsCountedNotWalked) {
 }
 
 TEST(SelectProgressive, ExtremeTimesDoNotOverflow) {
-  const ProgressiveSelection a = SelectProgressive(1e6f, 0.0f, INT64_MIN, Pair(INT64_MIN, INT64_MAX, INT64_MAX));
+  const ProgressiveSelection a =
+      SelectProgressive(1e6f, 0.0f, INT64_MIN, Pair(INT64_MIN, INT64_MAX, INT64_MAX));
   EXPECT_EQ(a.status, SelectionStatus::kOk);
   EXPECT_GT(a.count, uint64_t{1} << 60);
-  const ProgressiveSelection b = SelectProgressive(25.0f, -1e-20f, 0, Pair(INT64_MAX, 0, INT64_MAX));
+  const ProgressiveSelection b =
+      SelectProgressive(25.0f, -1e-20f, 0, Pair(INT64_MAX, 0, INT64_MAX));
   EXPECT_NE(b.status, SelectionStatus::kInvalidRate);
 }
 
@@ -98,7 +96,7 @@ ProgressiveSelection WalkProgressive(float outputFps, float inputFps, int64_t ne
   ProgressiveSelection r;
   const int64_t d = FrameDuration(outputFps);
   r.frameDuration = d;
-  if (!(outputFps > 0) ) return {SelectionStatus::kInvalidRate, d, 0};
+  if (!(outputFps > 0)) return {SelectionStatus::kInvalidRate, d, 0};
   if (d <= 0) return {SelectionStatus::kNoFrameDuration, d, 0};
   if (nextOutput > t.curStart) return {SelectionStatus::kFail, d, 0};
   const int64_t l = InputFrameDuration(inputFps, t);
@@ -158,8 +156,8 @@ TEST(SelectFields, OpeningAndClosingFields) {
        kNoField},
       {"start beyond the pair", 900000, 100000, Pair(0, 400000, 400000), 200000, kNoField,
        kNoField},
-      {"times at the edge of the range", INT64_MAX - 5, INT64_MAX, Pair(0, 0, INT64_MAX),
-       INT64_MAX, 1, 2},
+      {"times at the edge of the range", INT64_MAX - 5, INT64_MAX, Pair(0, 0, INT64_MAX), INT64_MAX,
+       1, 2},
   };
   for (const Case& c : cases) {
     const FieldPair f = SelectFields(c.s, c.d, c.t, c.h);
@@ -214,7 +212,8 @@ TEST(BeginFieldCall, EntryChecksInOrder) {
       {"slots to serve", 50.0f, 0, S::kOk, true},
   };
   for (const Case& c : cases) {
-    const FieldCall call = BeginFieldCall(c.outputFps, 25.0f, c.nextOutput, Pair(0, 400000, 400000));
+    const FieldCall call =
+        BeginFieldCall(c.outputFps, 25.0f, c.nextOutput, Pair(0, 400000, 400000));
     EXPECT_EQ(call.status, c.status) << c.what;
     EXPECT_EQ(call.hasSlots, c.hasSlots) << c.what;
   }

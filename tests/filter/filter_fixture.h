@@ -40,12 +40,14 @@ class FilterFixture : public ::testing::Test {
   IPin* OutputPin() { return outputPin_; }
 
   // A first connection of the input pin, as an upstream filter makes it.
-  HRESULT ConnectInput(TestMediaType& mt) { return inputPin_->ReceiveConnection(&upstream_, mt.get()); }
+  HRESULT ConnectInput(TestMediaType& mt) {
+    return inputPin_->ReceiveConnection(&upstream_, mt.get());
+  }
   // The output pin connected to the fake downstream pin with exactly this type.
   HRESULT ConnectOutput(TestMediaType& mt) { return outputPin_->Connect(&downstream_, mt.get()); }
 
   CFramerateConverter* filter_ = nullptr;
-  IPin* inputPin_ = nullptr;          // no reference held
+  IPin* inputPin_ = nullptr;  // no reference held
   IMemInputPin* inputMemPin_ = nullptr;
   IPin* outputPin_ = nullptr;
   FakeUpstreamPin upstream_;

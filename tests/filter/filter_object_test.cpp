@@ -251,7 +251,8 @@ TEST_F(FilterObjectTest, ResetStreamStateReturnsToTheStartOfAStream) {
 TEST(FilterDestructionTest, ReleasesHeldAndPreviousSamplesAndThePendingType) {
   SampleSource source;
   HRESULT hr = E_FAIL;
-  auto* filter = static_cast<CFramerateConverter*>(CFramerateConverter::CreateInstance(nullptr, &hr));
+  auto* filter =
+      static_cast<CFramerateConverter*>(CFramerateConverter::CreateInstance(nullptr, &hr));
   ASSERT_EQ(hr, S_OK);
   filter->NonDelegatingAddRef();
   filter->m_pHeldSample = source.Take();

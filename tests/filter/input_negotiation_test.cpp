@@ -37,7 +37,9 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
   } cases[] = {
       {"BothOff", 0, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}},
       {"P010On", 1, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010}},
-      {"BothOn", 7, 1,
+      {"BothOn",
+       7,
+       1,
        {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210}},
       // The enumerator stops at the first gap although position 3 has a type.
       {"Y210OnAlone", 0, 1, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}},
@@ -60,11 +62,11 @@ TEST_F(InputNegotiationTest, EachPositionGivesAPartialVideoTypeOrNoMoreItems) {
     int position;
     HRESULT expected;
     const GUID* subtype;
-  } cases[] = {{0, S_OK, &MEDIASUBTYPE_RGB32},         {1, S_OK, &MEDIASUBTYPE_YUY2},
-               {2, VFW_S_NO_MORE_ITEMS, nullptr},       {3, S_OK, &MEDIASUBTYPE_Y210},
-               {4, S_OK, &MEDIASUBTYPE_NV12},           {5, S_OK, &MEDIASUBTYPE_YV12},
-               {6, S_OK, &MEDIASUBTYPE_IYUV},           {7, S_OK, &MEDIASUBTYPE_I420},
-               {8, S_OK, &MEDIASUBTYPE_UYVY},           {9, VFW_S_NO_MORE_ITEMS, nullptr},
+  } cases[] = {{0, S_OK, &MEDIASUBTYPE_RGB32},    {1, S_OK, &MEDIASUBTYPE_YUY2},
+               {2, VFW_S_NO_MORE_ITEMS, nullptr}, {3, S_OK, &MEDIASUBTYPE_Y210},
+               {4, S_OK, &MEDIASUBTYPE_NV12},     {5, S_OK, &MEDIASUBTYPE_YV12},
+               {6, S_OK, &MEDIASUBTYPE_IYUV},     {7, S_OK, &MEDIASUBTYPE_I420},
+               {8, S_OK, &MEDIASUBTYPE_UYVY},     {9, VFW_S_NO_MORE_ITEMS, nullptr},
                {-1, E_INVALIDARG, nullptr}};
   for (const Case& c : cases) {
     CMediaType mt;
@@ -185,8 +187,8 @@ struct ReconnectCase {
   bool outputConnected;
   HRESULT downstreamAnswer;  // QueryAccept of the downstream pin
   HRESULT expected;
-  LONG expectedBuffer;       // input allocator's buffer size afterwards
-  bool retyped;              // both pins carry the new type afterwards
+  LONG expectedBuffer;        // input allocator's buffer size afterwards
+  bool retyped;               // both pins carry the new type afterwards
   size_t downstreamReceived;  // ReceiveConnection calls of the downstream pin in the reconnection
 };
 
@@ -208,7 +210,8 @@ TEST_P(InputReconnectionTest, FollowsTheTable) {
   // The upstream filter takes the pin's allocator, sized for the first type.
   IMemAllocator* alloc = nullptr;
   ASSERT_EQ(Input().GetAllocator(&alloc), S_OK);
-  ALLOCATOR_PROPERTIES request{1, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(from.get()))), 1, 0};
+  ALLOCATOR_PROPERTIES request{1, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(from.get()))), 1,
+                               0};
   ALLOCATOR_PROPERTIES granted{};
   ASSERT_EQ(alloc->SetProperties(&request, &granted), S_OK);
   ASSERT_EQ(Input().NotifyAllocator(alloc, FALSE), S_OK);
@@ -268,41 +271,40 @@ const GUID kP010 = MEDIASUBTYPE_P010;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InputReconnectionTest,
-    ::testing::Values(
-        ReconnectCase{"SmallerSameBits", kYUY2, 640, 480, 16, kYUY2, 320, 240, 16, 0, true, S_OK,
-                      S_OK, 614400, true, 1},
-        ReconnectCase{"Grown", kYUY2, 640, 480, 16, kYUY2, 1280, 720, 16, 0, true, S_OK, S_OK,
-                      1843200, true, 1},
-        ReconnectCase{"TopDownToBottomUpCountsAsGrown", kRGB32, 640, -480, 32, kRGB32, 640, 480, 32,
-                      0, true, S_OK, S_OK, 1228800, true, 1},
-        ReconnectCase{"BitCountChanged", kYUY2, 64, 48, 16, kYUY2, 64, 48, 24, 0, true, S_OK,
-                      S_OK, 9216, true, 1},
-        // A reconnection takes only what a first connection would.
-        ReconnectCase{"RGB32Of24Bits", kRGB32, 64, 48, 32, kRGB32, 64, 48, 24, 0, true, S_OK,
-                      VFW_E_TYPE_NOT_ACCEPTED, 12288, false, 0},
-        ReconnectCase{"OddWidthYUY2", kYUY2, 640, 480, 16, kYUY2, 641, 480, 16, 0, true, S_OK,
-                      VFW_E_TYPE_NOT_ACCEPTED, 614400, false, 0},
-        ReconnectCase{"SubtypeChanged", kRGB32, 640, 480, 32, kYUY2, 640, 480, 16, 0, true, S_OK,
-                      VFW_E_TYPE_NOT_ACCEPTED, 1228800, false, 0},
-        ReconnectCase{"P010WhileOff", kRGB32, 640, 480, 32, kP010, 640, 480, 24, 0, true, S_OK,
-                      VFW_E_TYPE_NOT_ACCEPTED, 1228800, false, 0},
-        ReconnectCase{"P010WhileOn", kRGB32, 640, 480, 32, kP010, 1280, 720, 24, 1, true, S_OK,
-                      S_OK, 2764800, true, 1},
-        ReconnectCase{"P010DownstreamError", kRGB32, 640, 480, 32, kP010, 1280, 720, 24, 1, true,
-                      E_UNEXPECTED, E_UNEXPECTED, 1228800, false, 0},
-        // A declined type ends the call before the buffers change or the downstream pin is
-        // given the type, re-size or not.
-        ReconnectCase{"P010DeclinedGrown", kRGB32, 640, 480, 32, kP010, 1280, 720, 24, 1, true,
-                      S_FALSE, S_FALSE, 1228800, false, 0},
-        ReconnectCase{"P010DeclinedSameSize", kRGB32, 640, 480, 32, kP010, 640, 480, 32, 1, true,
-                      S_FALSE, S_FALSE, 1228800, false, 0},
-        // No buffer can hold the picture: the old buffers serve on.
-        ReconnectCase{"LargerThanAnyBuffer", kYUY2, 640, 480, 16, kYUY2, 40000, 30000, 16, 0,
-                      true, S_OK, VFW_E_SIZENOTSET, 614400, false, 0},
-        ReconnectCase{"UnconnectedOutputGrown", kYUY2, 640, 480, 16, kYUY2, 1280, 720, 16, 0, false,
-                      S_FALSE, S_OK, 1843200, true, 0},
-        ReconnectCase{"UnconnectedOutputP010", kRGB32, 640, 480, 32, kP010, 640, 480, 24, 1, false,
-                      S_FALSE, S_OK, 921600, true, 0}),
+    ::testing::Values(ReconnectCase{"SmallerSameBits", kYUY2, 640, 480, 16, kYUY2, 320, 240, 16, 0,
+                                    true, S_OK, S_OK, 614400, true, 1},
+                      ReconnectCase{"Grown", kYUY2, 640, 480, 16, kYUY2, 1280, 720, 16, 0, true,
+                                    S_OK, S_OK, 1843200, true, 1},
+                      ReconnectCase{"TopDownToBottomUpCountsAsGrown", kRGB32, 640, -480, 32, kRGB32,
+                                    640, 480, 32, 0, true, S_OK, S_OK, 1228800, true, 1},
+                      ReconnectCase{"BitCountChanged", kYUY2, 64, 48, 16, kYUY2, 64, 48, 24, 0,
+                                    true, S_OK, S_OK, 9216, true, 1},
+                      // A reconnection takes only what a first connection would.
+                      ReconnectCase{"RGB32Of24Bits", kRGB32, 64, 48, 32, kRGB32, 64, 48, 24, 0,
+                                    true, S_OK, VFW_E_TYPE_NOT_ACCEPTED, 12288, false, 0},
+                      ReconnectCase{"OddWidthYUY2", kYUY2, 640, 480, 16, kYUY2, 641, 480, 16, 0,
+                                    true, S_OK, VFW_E_TYPE_NOT_ACCEPTED, 614400, false, 0},
+                      ReconnectCase{"SubtypeChanged", kRGB32, 640, 480, 32, kYUY2, 640, 480, 16, 0,
+                                    true, S_OK, VFW_E_TYPE_NOT_ACCEPTED, 1228800, false, 0},
+                      ReconnectCase{"P010WhileOff", kRGB32, 640, 480, 32, kP010, 640, 480, 24, 0,
+                                    true, S_OK, VFW_E_TYPE_NOT_ACCEPTED, 1228800, false, 0},
+                      ReconnectCase{"P010WhileOn", kRGB32, 640, 480, 32, kP010, 1280, 720, 24, 1,
+                                    true, S_OK, S_OK, 2764800, true, 1},
+                      ReconnectCase{"P010DownstreamError", kRGB32, 640, 480, 32, kP010, 1280, 720,
+                                    24, 1, true, E_UNEXPECTED, E_UNEXPECTED, 1228800, false, 0},
+                      // A declined type ends the call before the buffers change or the downstream
+                      // pin is given the type, re-size or not.
+                      ReconnectCase{"P010DeclinedGrown", kRGB32, 640, 480, 32, kP010, 1280, 720, 24,
+                                    1, true, S_FALSE, S_FALSE, 1228800, false, 0},
+                      ReconnectCase{"P010DeclinedSameSize", kRGB32, 640, 480, 32, kP010, 640, 480,
+                                    32, 1, true, S_FALSE, S_FALSE, 1228800, false, 0},
+                      // No buffer can hold the picture: the old buffers serve on.
+                      ReconnectCase{"LargerThanAnyBuffer", kYUY2, 640, 480, 16, kYUY2, 40000, 30000,
+                                    16, 0, true, S_OK, VFW_E_SIZENOTSET, 614400, false, 0},
+                      ReconnectCase{"UnconnectedOutputGrown", kYUY2, 640, 480, 16, kYUY2, 1280, 720,
+                                    16, 0, false, S_FALSE, S_OK, 1843200, true, 0},
+                      ReconnectCase{"UnconnectedOutputP010", kRGB32, 640, 480, 32, kP010, 640, 480,
+                                    24, 1, false, S_FALSE, S_OK, 921600, true, 0}),
     [](const ::testing::TestParamInfo<ReconnectCase>& info) { return info.param.name; });
 
 // Only the pin the input is connected to may reconnect it: another pin is told the input is

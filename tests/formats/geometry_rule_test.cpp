@@ -54,9 +54,12 @@ TEST(GeometryRule, FromThePictureHeader) {
        Geometry(INT32_MAX, 2, -4, 1)},
       {"NV12, positive height is top-down", MEDIASUBTYPE_NV12, vih, 1920, 1080, 12,
        Geometry(1920, 1080, 2880, 0, PixelLayout::kNV12)},
-      {"YV12", MEDIASUBTYPE_YV12, vih2, 720, -576, 12, Geometry(720, 576, 1080, 0, PixelLayout::kYV12)},
-      {"IYUV", MEDIASUBTYPE_IYUV, vih, 640, 480, 12, Geometry(640, 480, 960, 0, PixelLayout::kI420)},
-      {"I420", MEDIASUBTYPE_I420, vih2, 640, 480, 12, Geometry(640, 480, 960, 0, PixelLayout::kI420)},
+      {"YV12", MEDIASUBTYPE_YV12, vih2, 720, -576, 12,
+       Geometry(720, 576, 1080, 0, PixelLayout::kYV12)},
+      {"IYUV", MEDIASUBTYPE_IYUV, vih, 640, 480, 12,
+       Geometry(640, 480, 960, 0, PixelLayout::kI420)},
+      {"I420", MEDIASUBTYPE_I420, vih2, 640, 480, 12,
+       Geometry(640, 480, 960, 0, PixelLayout::kI420)},
       {"UYVY is packed and top-down", MEDIASUBTYPE_UYVY, vih, 720, 480, 16,
        Geometry(720, 480, 1440, 0)},
   };
@@ -76,8 +79,8 @@ TEST(GeometryRule, WithoutAHeaderTheValuesStayButYuvIsTopDown) {
     ExpectGeometry(ApplyGeometryRule(yuv.get(), current), Geometry(5, 6, 7, 0), "YUV, short block");
   }
   TestMediaType p010(MEDIASUBTYPE_P010, FORMAT_None, 0);
-  ExpectGeometry(ApplyGeometryRule(p010.get(), current),
-                 Geometry(5, 6, 7, 0, PixelLayout::kP010), "P010, no block");
+  ExpectGeometry(ApplyGeometryRule(p010.get(), current), Geometry(5, 6, 7, 0, PixelLayout::kP010),
+                 "P010, no block");
   ExpectGeometry(ApplyGeometryRule(nullptr, current), current, "no type");
 }
 
@@ -86,7 +89,8 @@ TEST(GeometryRule, StrideHalfKeepsWidthAndHeight) {
   TestMediaType wider(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
   wider.Picture(2048, 1080, 32);
   ExpectGeometry(ApplyStrideRule(wider.get(), connected),
-                 Geometry(1920, 1080, 8192, 1, PixelLayout::kPacked, 2048), "bottom-up RGB32 2048 wide");
+                 Geometry(1920, 1080, 8192, 1, PixelLayout::kPacked, 2048),
+                 "bottom-up RGB32 2048 wide");
   TestMediaType yuy2(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo2, 112);
   yuy2.Picture(1280, 720, 16);
   ExpectGeometry(ApplyStrideRule(yuy2.get(), connected),
@@ -145,7 +149,9 @@ TEST(FrameGeometry, PlanesOfEachLayout) {
       {"P010", Geometry(8, 6, 24, 0, PixelLayout::kP010), 6, {{0, 16, 6}, {96, 16, 3}}},
       {"NV12 padded", Geometry(8, 4, 20, 0, PixelLayout::kNV12, 12), 4, {{0, 12, 4}, {48, 12, 2}}},
       {"YV12", Geometry(8, 4, 12, 0, PixelLayout::kYV12), 4, {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}}},
-      {"I420, other side's lines", Geometry(8, 4, 12, 0, PixelLayout::kI420), 6,
+      {"I420, other side's lines",
+       Geometry(8, 4, 12, 0, PixelLayout::kI420),
+       6,
        {{0, 8, 6}, {32, 4, 3}, {40, 4, 3}}},
   };
   for (const Case& c : cases) {

@@ -26,7 +26,8 @@ class TestMediaType {
     return IsEqualGUID(formattype, FORMAT_VideoInfo2) ? 112 : 88;
   }
 
-  TestMediaType& Picture(int32_t width, int32_t height, uint16_t bitCount, uint32_t compression = 0) {
+  TestMediaType& Picture(int32_t width, int32_t height, uint16_t bitCount,
+                         uint32_t compression = 0) {
     const ULONG at = IsEqualGUID(mt_.formattype, FORMAT_VideoInfo2) ? 72 : 48;
     Put(at + 4, width);
     Put(at + 8, height);

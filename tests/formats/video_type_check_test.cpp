@@ -72,8 +72,8 @@ TEST(IsAcceptedVideoType, AcceptanceTable) {
       {"UYVY odd height", MEDIASUBTYPE_UYVY, vih, 0, 720, 481, 16, 0, false, false, ok, true},
       {"UYVY odd width", MEDIASUBTYPE_UYVY, vih2, 0, 721, 480, 16, 0, false, false, no, true},
       {"UYVY in 111 bytes", MEDIASUBTYPE_UYVY, vih2, 111, 720, 480, 16, 0, false, false, no, true},
-      {"the switch leaves P010 off", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, false, false, no,
-       true},
+      {"the switch leaves P010 off", MEDIASUBTYPE_P010, vih2, 0, 1920, 1080, 24, 0, false, false,
+       no, true},
   };
   for (const TypeCase& c : cases) {
     TestMediaType mt(c.subtype, c.formattype,
@@ -103,7 +103,7 @@ TEST(GetBitmapHeader, OffsetsAndSmallestBlocks) {
     ptrdiff_t at;  // -1: none
   };
   const Case cases[] = {
-      {FORMAT_VideoInfo, 88, 48},   {FORMAT_VideoInfo, 87, -1},  {FORMAT_VideoInfo, 0, -1},
+      {FORMAT_VideoInfo, 88, 48},   {FORMAT_VideoInfo, 87, -1},   {FORMAT_VideoInfo, 0, -1},
       {FORMAT_VideoInfo2, 112, 72}, {FORMAT_VideoInfo2, 111, -1}, {FORMAT_VideoInfo2, 4096, 72},
       {FORMAT_None, 4096, -1},
   };

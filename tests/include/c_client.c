@@ -11,7 +11,8 @@ const GUID* OtherUnitFillIid(void);
 /* Slot n of a table of pointers: its offset in a Vtbl struct. */
 #define ZM_SLOT(n) ((n) * sizeof(void*))
 
-static const GUID kConverter5 = {0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
+static const GUID kConverter5 = {
+    0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
 
 /* Not called: the calls compile only if the lpVtbl form has these methods and arguments. */
 HRESULT SetThroughTheTable(IZMFramerateConverter5* p, IZMFillFrame* fill) {

@@ -9,12 +9,16 @@ const GUID* OtherUnitFillIid();
 
 namespace {
 
-const GUID kConverter5 = {0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
+const GUID kConverter5 = {
+    0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
 
 // A client's object: every method of the chain can be overridden.
 class CClientConverter : public IZMFramerateConverter5 {
  public:
-  STDMETHODIMP QueryInterface(REFIID, void** ppv) { *ppv = 0; return E_NOINTERFACE; }
+  STDMETHODIMP QueryInterface(REFIID, void** ppv) {
+    *ppv = 0;
+    return E_NOINTERFACE;
+  }
   STDMETHODIMP_(ULONG) AddRef() { return 1; }
   STDMETHODIMP_(ULONG) Release() { return 1; }
   STDMETHODIMP SetOutputFramerate(float) { return S_OK; }

@@ -31,7 +31,8 @@ class ClassFactoryTest : public ::testing::Test {
 
   IClassFactory* Factory(const CLSID& clsid) {
     IClassFactory* pFactory = nullptr;
-    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)), S_OK);
+    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)),
+              S_OK);
     return pFactory;
   }
 };
@@ -98,10 +99,12 @@ const CreateCase kCreateCases[] = {
     {"object", &kClsidPlain, false, &IID_IUnknown, S_OK, 1},
     {"interface the object lacks", &kClsidPlain, false, &IID_IPersist, E_NOINTERFACE, 1},
     {"aggregated", &kClsidPlain, true, &IID_IUnknown, S_OK, 1},
-    {"aggregated asking another interface", &kClsidPlain, true, &IID_IClassFactory, E_NOINTERFACE, 0},
+    {"aggregated asking another interface", &kClsidPlain, true, &IID_IClassFactory, E_NOINTERFACE,
+     0},
     {"no object", &kClsidNoObject, false, &IID_IUnknown, E_OUTOFMEMORY, 1},
     {"creation fails", &kClsidFails, false, &IID_IUnknown, kCreateError, 1},
-    {"creation fails with an object", &kClsidFailsWithObject, false, &IID_IUnknown, kCreateError, 1},
+    {"creation fails with an object", &kClsidFailsWithObject, false, &IID_IUnknown, kCreateError,
+     1},
 };
 
 TEST_F(ClassFactoryTest, CreateInstanceAnswersEachCase) {
@@ -142,7 +145,8 @@ TEST_F(ClassFactoryTest, ObjectKeepsModuleLoadedAfterFactoryIsGone) {
   IClassFactory* pFactory = Factory(kClsidPlain);
   ASSERT_NE(pFactory, nullptr);
   IUnknown* pObject = nullptr;
-  ASSERT_EQ(pFactory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&pObject)), S_OK);
+  ASSERT_EQ(pFactory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&pObject)),
+            S_OK);
   pFactory->Release();
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
   pObject->Release();

@@ -19,7 +19,8 @@ TEST(ClassFactoryThreads, CountsStayBalancedAcrossThreads) {
   constexpr int kRounds = 200;
   ASSERT_EQ(DllCanUnloadNow(), S_OK);
   IClassFactory* pHeld = nullptr;
-  ASSERT_EQ(DllGetClassObject(kClsidPlain, IID_IClassFactory, reinterpret_cast<void**>(&pHeld)), S_OK);
+  ASSERT_EQ(DllGetClassObject(kClsidPlain, IID_IClassFactory, reinterpret_cast<void**>(&pHeld)),
+            S_OK);
 
   std::vector<std::thread> threads;
   std::vector<int> failures(kThreads, 0);
@@ -27,13 +28,15 @@ TEST(ClassFactoryThreads, CountsStayBalancedAcrossThreads) {
     threads.emplace_back([t, &failures] {
       for (int i = 0; i < kRounds; i++) {
         IClassFactory* pFactory = nullptr;
-        if (DllGetClassObject(kClsidPlain, IID_IClassFactory, reinterpret_cast<void**>(&pFactory)) != S_OK) {
+        if (DllGetClassObject(kClsidPlain, IID_IClassFactory,
+                              reinterpret_cast<void**>(&pFactory)) != S_OK) {
           failures[t]++;
           continue;
         }
         pFactory->LockServer(TRUE);
         IUnknown* pObject = nullptr;
-        if (pFactory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&pObject)) == S_OK) {
+        if (pFactory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&pObject)) ==
+            S_OK) {
           pObject->Release();
         } else {
           failures[t]++;

@@ -12,7 +12,8 @@ STDMETHODIMP CFakeMapper2::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP CFakeMapper2::UnregisterFilter(const CLSID* pCategory, LPCOLESTR szInstance, REFCLSID filter) {
+STDMETHODIMP CFakeMapper2::UnregisterFilter(const CLSID* pCategory, LPCOLESTR szInstance,
+                                            REFCLSID filter) {
   Call call;
   call.what = "UnregisterFilter";
   call.filter = filter;
@@ -34,9 +35,14 @@ STDMETHODIMP CFakeMapper2::RegisterFilter(REFCLSID filter, LPCWSTR name, IMonike
     call.dwMerit = prf2->dwMerit;
     for (ULONG i = 0; prf2->dwVersion == 1 && i < prf2->cPins; i++) {
       const REGFILTERPINS& p = prf2->rgPins[i];
-      Pin pin{p.strName, p.bRendered, p.bOutput, p.bZero, p.bMany,
+      Pin pin{p.strName,
+              p.bRendered,
+              p.bOutput,
+              p.bZero,
+              p.bMany,
               p.clsConnectsToFilter ? *p.clsConnectsToFilter : GUID_NULL,
-              p.strConnectsToPin ? p.strConnectsToPin : L"", {}};
+              p.strConnectsToPin ? p.strConnectsToPin : L"",
+              {}};
       for (UINT t = 0; t < p.nMediaTypes; t++) {
         pin.types.emplace_back(*p.lpMediaType[t].clsMajorType, *p.lpMediaType[t].clsMinorType);
       }
@@ -77,14 +83,21 @@ STDMETHODIMP CFakeMapper::RegisterFilter(CLSID filter, LPCWSTR name, DWORD dwMer
   return Result();
 }
 
-STDMETHODIMP CFakeMapper::RegisterPin(CLSID filter, LPCWSTR name, BOOL bRendered, BOOL bOutput, BOOL bZero,
-                                      BOOL bMany, CLSID connectsToFilter, LPCWSTR connectsToPin) {
+STDMETHODIMP CFakeMapper::RegisterPin(CLSID filter, LPCWSTR name, BOOL bRendered, BOOL bOutput,
+                                      BOOL bZero, BOOL bMany, CLSID connectsToFilter,
+                                      LPCWSTR connectsToPin) {
   Call call;
   call.what = "RegisterPin";
   call.filter = filter;
   call.name = name;
-  call.pins.push_back(Pin{name, bRendered, bOutput, bZero, bMany, connectsToFilter,
-                          connectsToPin ? connectsToPin : L"", {}});
+  call.pins.push_back(Pin{name,
+                          bRendered,
+                          bOutput,
+                          bZero,
+                          bMany,
+                          connectsToFilter,
+                          connectsToPin ? connectsToPin : L"",
+                          {}});
   calls.push_back(call);
   return Result();
 }

@@ -39,12 +39,14 @@ class CFakeMapper2 : public IFilterMapper2 {
   STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
   STDMETHODIMP_(ULONG) Release() override { return --m_cRef; }
   STDMETHODIMP CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP UnregisterFilter(const CLSID* pCategory, LPCOLESTR szInstance, REFCLSID filter) override;
-  STDMETHODIMP RegisterFilter(REFCLSID filter, LPCWSTR name, IMoniker** ppMoniker, const CLSID* pCategory,
-                              LPCOLESTR szInstance, const REGFILTER2* prf2) override;
+  STDMETHODIMP UnregisterFilter(const CLSID* pCategory, LPCOLESTR szInstance,
+                                REFCLSID filter) override;
+  STDMETHODIMP RegisterFilter(REFCLSID filter, LPCWSTR name, IMoniker** ppMoniker,
+                              const CLSID* pCategory, LPCOLESTR szInstance,
+                              const REGFILTER2* prf2) override;
   STDMETHODIMP EnumMatchingFilters(IEnumMoniker**, DWORD, BOOL, DWORD, BOOL, DWORD, const GUID*,
-                                   const REGPINMEDIUM*, const CLSID*, BOOL, BOOL, DWORD, const GUID*,
-                                   const REGPINMEDIUM*, const CLSID*) override {
+                                   const REGPINMEDIUM*, const CLSID*, BOOL, BOOL, DWORD,
+                                   const GUID*, const REGPINMEDIUM*, const CLSID*) override {
     return E_NOTIMPL;
   }
 

@@ -30,7 +30,8 @@ class LoadedModuleTest : public ::testing::Test {
     CoUninitialize();
   }
   HRESULT Call(const char* szExport) {
-    ExportFn pfn = reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szExport)));
+    ExportFn pfn =
+        reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(m_hModule, szExport)));
     return pfn ? pfn() : E_FAIL;
   }
 
@@ -46,12 +47,12 @@ TEST_F(LoadedModuleTest, RegisteredClassesComeFromTheModuleUntilUnregistered) {
   EXPECT_EQ(ReadString(ServerKey(CLSID_ZMConverterProp) + L"\\InprocServer32", nullptr), szPath);
 
   IBaseFilter* pFilter = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&pFilter)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)),
             S_OK);
   IPropertyPage* pPage = nullptr;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                             reinterpret_cast<void**>(&pPage)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IPropertyPage, reinterpret_cast<void**>(&pPage)),
             S_OK);
   EXPECT_EQ(Call("DllCanUnloadNow"), S_FALSE);
   pPage->Release();
@@ -62,7 +63,8 @@ TEST_F(LoadedModuleTest, RegisteredClassesComeFromTheModuleUntilUnregistered) {
   EXPECT_FALSE(KeyExists(filterKey));
   EXPECT_FALSE(KeyExists(ServerKey(CLSID_ZMConverterProp)));
   void* pv = &pv;
-  EXPECT_NE(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, &pv),
+  EXPECT_NE(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IBaseFilter, &pv),
             S_OK);
   EXPECT_EQ(pv, nullptr);
 }
@@ -72,8 +74,9 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_path = std::filesystem::temp_directory_path() /
-             ("zm_module_copy_" + std::string(info->name()) + "_" + std::to_string(std::random_device{}()));
+    m_path =
+        std::filesystem::temp_directory_path() / ("zm_module_copy_" + std::string(info->name()) +
+                                                  "_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(m_path);
   }
   ~ScratchFolder() {
@@ -115,8 +118,8 @@ TEST(LoadedModuleCopy, RegistersItsRealPathFromAnyFolder) {
   const std::string cyrillic = "\xD0\x96\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB";
   const CopyCase cases[] = {
       {"japanese and cyrillic", japanese + "_" + cyrillic, 0, true},
-      {"longer than MAX_PATH bytes", japanese + japanese + japanese + japanese + japanese, MAX_PATH + 40,
-       true},
+      {"longer than MAX_PATH bytes", japanese + japanese + japanese + japanese + japanese,
+       MAX_PATH + 40, true},
       {"longer than MAX_PATH units", std::string(40, 'd'), MAX_PATH + 40, false},
   };
   const fs::path source = fs::path(ZM_MODULE_PATH);
@@ -141,7 +144,8 @@ TEST(LoadedModuleCopy, RegistersItsRealPathFromAnyFolder) {
     }
     ASSERT_NE(hCopy, nullptr);
     auto call = [hCopy](const char* szExport) {
-      auto pfn = reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(hCopy, szExport)));
+      auto pfn =
+          reinterpret_cast<ExportFn>(reinterpret_cast<void*>(GetProcAddress(hCopy, szExport)));
       return pfn ? pfn() : E_FAIL;
     };
     if (!c.withinMaxPath) {
@@ -152,11 +156,13 @@ TEST(LoadedModuleCopy, RegistersItsRealPathFromAnyFolder) {
       continue;
     }
     ASSERT_EQ(call("DllRegisterServer"), S_OK);
-    EXPECT_EQ(ReadString(ServerKey(CLSID_ZMFramerateConverter) + L"\\InprocServer32", nullptr), copyPath);
-    EXPECT_EQ(ReadString(ServerKey(CLSID_ZMConverterProp) + L"\\InprocServer32", nullptr), copyPath);
+    EXPECT_EQ(ReadString(ServerKey(CLSID_ZMFramerateConverter) + L"\\InprocServer32", nullptr),
+              copyPath);
+    EXPECT_EQ(ReadString(ServerKey(CLSID_ZMConverterProp) + L"\\InprocServer32", nullptr),
+              copyPath);
     IBaseFilter* pFilter = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&pFilter)),
+    EXPECT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)),
               S_OK);
     if (pFilter) {
       // The object is the copy's: the copy now has an object alive.

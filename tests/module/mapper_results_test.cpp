@@ -97,7 +97,8 @@ TEST_F(MapperResultsTest, UnregistrationOfUnlistedFilterRemovesKeys) {
   ASSERT_EQ(AMovieDllRegisterServer2(TRUE), S_OK);
   m_mapper.hrUnregister = static_cast<HRESULT>(0x80070002);
   EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
-  for (int i = 0; i < g_cTemplates; i++) EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
+  for (int i = 0; i < g_cTemplates; i++)
+    EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
   EXPECT_EQ(m_mapper.calls.back().what, "UnregisterFilter");
 }
 

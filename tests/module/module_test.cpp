@@ -21,11 +21,14 @@ using registry_reader::KeyExists;
 using registry_reader::ReadString;
 using registry_reader::ServerKey;
 
-const CLSID kClsidUnserved = {0x2f4c8e31, 0x0a5e, 0x4b7c, {0x9d, 0x11, 0x6b, 0x3f, 0x20, 0x7a, 0x55, 0x01}};
+const CLSID kClsidUnserved = {
+    0x2f4c8e31, 0x0a5e, 0x4b7c, {0x9d, 0x11, 0x6b, 0x3f, 0x20, 0x7a, 0x55, 0x01}};
 
 class ModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(DllCanUnloadNow(), S_OK) << "an earlier case left an object alive"; }
+  void SetUp() override {
+    ASSERT_EQ(DllCanUnloadNow(), S_OK) << "an earlier case left an object alive";
+  }
   void TearDown() override { EXPECT_EQ(DllCanUnloadNow(), S_OK) << "object or lock left behind"; }
 
   // An object of clsid through its class factory, asking for riid.
@@ -95,7 +98,8 @@ TEST_F(ModuleTest, ClassObjectsServeOnlyTheModulesClasses) {
 
 TEST_F(ModuleTest, PageFactoryMakesPropertyPage) {
   IPropertyPage* pPage = nullptr;
-  ASSERT_EQ(Create(CLSID_ZMConverterProp, IID_IPropertyPage, reinterpret_cast<void**>(&pPage)), S_OK);
+  ASSERT_EQ(Create(CLSID_ZMConverterProp, IID_IPropertyPage, reinterpret_cast<void**>(&pPage)),
+            S_OK);
   ASSERT_NE(pPage, nullptr);
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
   pPage->Release();
@@ -103,7 +107,8 @@ TEST_F(ModuleTest, PageFactoryMakesPropertyPage) {
 
 TEST_F(ModuleTest, FilterFactoryMakesFilterThatRegistersNothingItself) {
   IBaseFilter* pFilter = nullptr;
-  ASSERT_EQ(Create(CLSID_ZMFramerateConverter, IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)), S_OK);
+  ASSERT_EQ(Create(CLSID_ZMFramerateConverter, IID_IBaseFilter, reinterpret_cast<void**>(&pFilter)),
+            S_OK);
   ASSERT_NE(pFilter, nullptr);
   CLSID clsid = GUID_NULL;
   EXPECT_EQ(pFilter->GetClassID(&clsid), S_OK);

@@ -24,8 +24,15 @@ const HRESULT kNotFound = static_cast<HRESULT>(0x80070002);
 // The test filter's pins as every mapper must receive them.
 void ExpectTestFilterPins(const std::vector<Pin>& pins) {
   const Pin expected[2] = {
-      {L"In", TRUE, FALSE, TRUE, FALSE, kClsidPlain, L"Out",
-       {{MEDIATYPE_Video, MEDIASUBTYPE_RGB32}, {MEDIATYPE_Video, MEDIASUBTYPE_YUY2},
+      {L"In",
+       TRUE,
+       FALSE,
+       TRUE,
+       FALSE,
+       kClsidPlain,
+       L"Out",
+       {{MEDIATYPE_Video, MEDIASUBTYPE_RGB32},
+        {MEDIATYPE_Video, MEDIASUBTYPE_YUY2},
         {MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}},
       {L"Out", FALSE, TRUE, FALSE, TRUE, GUID_NULL, L"In", {{MEDIATYPE_Video, MEDIASUBTYPE_YUY2}}},
   };
@@ -106,8 +113,8 @@ TEST(RegisterFilter, OlderMapperGetsFilterThenEachPinWithItsTypes) {
     }
   }
   EXPECT_EQ(order, (std::vector<std::string>{"UnregisterFilter", "RegisterFilter", "RegisterPin",
-                                              "RegisterPinType", "RegisterPinType", "RegisterPinType",
-                                              "RegisterPin", "RegisterPinType"}));
+                                             "RegisterPinType", "RegisterPinType",
+                                             "RegisterPinType", "RegisterPin", "RegisterPinType"}));
   EXPECT_EQ(mapper.calls[1].name, L"Test Filter");
   EXPECT_EQ(mapper.calls[1].dwMerit, 0x00200000u);
   ExpectTestFilterPins(pins);
@@ -159,7 +166,8 @@ TEST(DllRegisterServer2, RegistersEveryTemplateThenLeavesNoKeyBehind) {
   }
 
   ASSERT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
-  for (int i = 0; i < g_cTemplates; i++) EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
+  for (int i = 0; i < g_cTemplates; i++)
+    EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
   // Nothing left to remove is no error.
   EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
 }

@@ -24,7 +24,8 @@ inline bool KeyExists(const std::wstring& key) {
 // The REG_SZ value (the default one for a null name), or "(none)" when there is none.
 inline std::wstring ReadString(const std::wstring& key, LPCWSTR szValue) {
   HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return L"(no key)";
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+    return L"(no key)";
   WCHAR buf[512] = {};
   DWORD cb = sizeof(buf) - sizeof(WCHAR);
   DWORD type = 0;

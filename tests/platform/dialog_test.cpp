@@ -32,7 +32,8 @@ std::vector<Delivered> g_Delivered;
 INT_PTR CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
   LRESULT selection = CB_ERR;
-  if (msg == WM_COMMAND) selection = SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+  if (msg == WM_COMMAND)
+    selection = SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
   g_Delivered.push_back({hwnd, msg, wParam, lParam, selection});
   return msg == WM_COMMAND ? 42 : FALSE;
 }
@@ -95,7 +96,11 @@ TEST_F(DialogModelTest, ComboBoxesHoldStringsAndOneSelection) {
     LRESULT result;
     LRESULT selection;
   } selections[] = {
-      {1, 1, 1}, {0, 0, 0}, {2, CB_ERR, CB_ERR}, {1, 1, 1}, {static_cast<WPARAM>(-1), CB_ERR, CB_ERR},
+      {1, 1, 1},
+      {0, 0, 0},
+      {2, CB_ERR, CB_ERR},
+      {1, 1, 1},
+      {static_cast<WPARAM>(-1), CB_ERR, CB_ERR},
   };
   for (const auto& s : selections) {
     EXPECT_EQ(SendMessageW(hList, CB_SETCURSEL, s.index, 0), s.result) << s.index;

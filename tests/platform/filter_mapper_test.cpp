@@ -5,14 +5,15 @@
 
 namespace {
 
-const CLSID kFilter = {0xEC826CE6, 0x7BDD, 0x448A, {0xB0, 0xEA, 0xE6, 0x15, 0x42, 0xBF, 0x77, 0x22}};
+const CLSID kFilter = {
+    0xEC826CE6, 0x7BDD, 0x448A, {0xB0, 0xEA, 0xE6, 0x15, 0x42, 0xBF, 0x77, 0x22}};
 
 class FilterMapper : public ::testing::Test {
  protected:
   void SetUp() override {
     ZmHostClearRegisteredFilters();
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                               reinterpret_cast<void**>(&mapper_)),
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IFilterMapper2, reinterpret_cast<void**>(&mapper_)),
               S_OK);
   }
   void TearDown() override {
@@ -23,7 +24,8 @@ class FilterMapper : public ::testing::Test {
   IFilterMapper2* mapper_ = nullptr;
 };
 
-const REGPINTYPES kVideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}, {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2}};
+const REGPINTYPES kVideoTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32},
+                                   {&MEDIATYPE_Video, &MEDIASUBTYPE_YUY2}};
 WCHAR kInput[] = L"Input";
 WCHAR kOutput[] = L"Output";
 const REGFILTERPINS kPins[] = {
@@ -42,8 +44,8 @@ REGFILTER2 Version1(DWORD merit) {
 
 TEST_F(FilterMapper, RecordsAVersion1RegistrationWithItsPinsAndTypes) {
   const REGFILTER2 rf2 = Version1(MERIT_UNLIKELY);
-  ASSERT_EQ(mapper_->RegisterFilter(kFilter, L"Zelmar Frame Rate Converter", nullptr, &CLSID_LegacyAmFilterCategory,
-                                    nullptr, &rf2),
+  ASSERT_EQ(mapper_->RegisterFilter(kFilter, L"Zelmar Frame Rate Converter", nullptr,
+                                    &CLSID_LegacyAmFilterCategory, nullptr, &rf2),
             S_OK);
   ZmRegisteredFilter filter;
   ASSERT_TRUE(ZmHostFindRegisteredFilter(kFilter, nullptr, &filter));
@@ -95,8 +97,10 @@ TEST_F(FilterMapper, UnregisteringRemovesTheEntryOnce) {
 TEST_F(FilterMapper, MalformedRegistrationsAreRefused) {
   REGFILTER2 rf2 = Version1(MERIT_UNLIKELY);
   rf2.dwVersion = 3;
-  EXPECT_EQ(mapper_->RegisterFilter(kFilter, L"Name", nullptr, nullptr, nullptr, &rf2), E_INVALIDARG);
-  EXPECT_EQ(mapper_->RegisterFilter(kFilter, L"Name", nullptr, nullptr, nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(mapper_->RegisterFilter(kFilter, L"Name", nullptr, nullptr, nullptr, &rf2),
+            E_INVALIDARG);
+  EXPECT_EQ(mapper_->RegisterFilter(kFilter, L"Name", nullptr, nullptr, nullptr, nullptr),
+            E_POINTER);
   EXPECT_TRUE(ZmHostRegisteredFilters().empty());
 }
 

@@ -21,7 +21,8 @@ TEST(PlatformGuidText, StringFromGuid2RefusesAShortBuffer) {
 }
 
 TEST(PlatformGuidText, ClsidFromStringReadsEitherCase) {
-  for (const wchar_t* text : {L"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", L"{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"}) {
+  for (const wchar_t* text :
+       {L"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", L"{0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9}"}) {
     CLSID clsid = {};
     EXPECT_EQ(CLSIDFromString(text, &clsid), S_OK) << text;
     EXPECT_TRUE(IsEqualCLSID(clsid, kSample)) << text;

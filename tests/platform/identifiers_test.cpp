@@ -39,7 +39,8 @@ TEST(PlatformIdentifiers, GuidsHaveTheirSdkValues) {
       {"IID_IMediaSample", IID_IMediaSample, L"{56A8689A-0AD4-11CE-B03A-0020AF0BA770}"},
       {"IID_IMediaSample2", IID_IMediaSample2, L"{36B73884-C2C8-11CF-8B46-00805F6CEF60}"},
       {"IID_IMemAllocator", IID_IMemAllocator, L"{56A8689C-0AD4-11CE-B03A-0020AF0BA770}"},
-      {"IID_IMemAllocatorCallbackTemp", IID_IMemAllocatorCallbackTemp, L"{379A0CF0-C1DE-11D2-ABF5-00A0C905F375}"},
+      {"IID_IMemAllocatorCallbackTemp", IID_IMemAllocatorCallbackTemp,
+       L"{379A0CF0-C1DE-11D2-ABF5-00A0C905F375}"},
       {"IID_IMemAllocatorNotifyCallbackTemp", IID_IMemAllocatorNotifyCallbackTemp,
        L"{92980B30-C1DE-11D2-ABF5-00A0C905F375}"},
       {"IID_IMemInputPin", IID_IMemInputPin, L"{56A8689D-0AD4-11CE-B03A-0020AF0BA770}"},
@@ -52,13 +53,15 @@ TEST(PlatformIdentifiers, GuidsHaveTheirSdkValues) {
       {"IID_ISeekingPassThru", IID_ISeekingPassThru, L"{36B73883-C2C8-11CF-8B46-00805F6CEF60}"},
       {"IID_IFilterMapper", IID_IFilterMapper, L"{56A868A3-0AD4-11CE-B03A-0020AF0BA770}"},
       {"IID_IFilterMapper2", IID_IFilterMapper2, L"{B79BB0B0-33C1-11D1-ABE1-00A0C905F375}"},
-      {"IID_ISpecifyPropertyPages", IID_ISpecifyPropertyPages, L"{B196B28B-BAB4-101A-B69C-00AA00341D07}"},
+      {"IID_ISpecifyPropertyPages", IID_ISpecifyPropertyPages,
+       L"{B196B28B-BAB4-101A-B69C-00AA00341D07}"},
       {"IID_IPropertyPage", IID_IPropertyPage, L"{B196B28D-BAB4-101A-B69C-00AA00341D07}"},
       {"IID_IPropertyPageSite", IID_IPropertyPageSite, L"{B196B28C-BAB4-101A-B69C-00AA00341D07}"},
       {"CLSID_SeekingPassThru", CLSID_SeekingPassThru, L"{060AF76C-68DD-11D0-8FC1-00C04FD9189D}"},
       {"CLSID_FilterMapper2", CLSID_FilterMapper2, L"{CDA42200-BD88-11D0-BD4E-00A0C911CE86}"},
       {"CLSID_FilterMapper", CLSID_FilterMapper, L"{E436EBB2-524F-11CE-9F53-0020AF0BA770}"},
-      {"CLSID_LegacyAmFilterCategory", CLSID_LegacyAmFilterCategory, L"{083863F1-70DE-11D0-BD40-00A0C911CE86}"},
+      {"CLSID_LegacyAmFilterCategory", CLSID_LegacyAmFilterCategory,
+       L"{083863F1-70DE-11D0-BD40-00A0C911CE86}"},
       {"CLSID_MemoryAllocator", CLSID_MemoryAllocator, L"{1E651CC0-B199-11D0-8212-00C04FC32C45}"},
       {"CLSID_FilterGraph", CLSID_FilterGraph, L"{E436EBB3-524F-11CE-9F53-0020AF0BA770}"},
       {"TIME_FORMAT_FRAME", TIME_FORMAT_FRAME, L"{7B785570-8C82-11CF-BC0C-00AA00AC74F6}"},
@@ -79,7 +82,8 @@ struct NamedCode {
   long long expected;
 };
 
-#define ZM_CODE(name, value) {#name, static_cast<long long>(name), static_cast<long long>(value)}
+#define ZM_CODE(name, value) \
+  { #name, static_cast < long long>(name), static_cast < long long>(value) }
 
 TEST(PlatformIdentifiers, ResultCodesHaveTheirSdkValues) {
   const NamedCode cases[] = {

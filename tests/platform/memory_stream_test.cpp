@@ -69,10 +69,11 @@ TEST_F(MemoryStream, SeeksFromEachOrigin) {
     ULONGLONG expected;
   };
   const Case cases[] = {
-      {5, STREAM_SEEK_SET, 5}, {3, STREAM_SEEK_CUR, 8}, {-2, STREAM_SEEK_CUR, 6},
+      {5, STREAM_SEEK_SET, 5},   {3, STREAM_SEEK_CUR, 8},  {-2, STREAM_SEEK_CUR, 6},
       {-4, STREAM_SEEK_END, 16}, {0, STREAM_SEEK_END, 20}, {30, STREAM_SEEK_SET, 30},
   };
-  for (const Case& c : cases) EXPECT_EQ(SeekTo(c.offset, c.origin), c.expected) << c.offset << " from " << c.origin;
+  for (const Case& c : cases)
+    EXPECT_EQ(SeekTo(c.offset, c.origin), c.expected) << c.offset << " from " << c.origin;
 }
 
 TEST_F(MemoryStream, SeekBeforeTheStartFails) {

@@ -69,7 +69,9 @@ class FakePin final : public IPin, public IMediaSeeking {
   }
   STDMETHODIMP GetStopPosition(LONGLONG*) override { return E_NOTIMPL; }
   STDMETHODIMP GetCurrentPosition(LONGLONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override { return E_NOTIMPL; }
+  STDMETHODIMP ConvertTimeFormat(LONGLONG*, const GUID*, LONGLONG, const GUID*) override {
+    return E_NOTIMPL;
+  }
   STDMETHODIMP SetPositions(LONGLONG*, DWORD, LONGLONG*, DWORD) override { return E_NOTIMPL; }
   STDMETHODIMP GetPositions(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
   STDMETHODIMP GetAvailable(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
@@ -99,11 +101,12 @@ class SeekingPassThru : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitialize(nullptr);
-    ASSERT_EQ(CoCreateInstance(CLSID_SeekingPassThru, nullptr, CLSCTX_INPROC_SERVER, IID_ISeekingPassThru,
-                               reinterpret_cast<void**>(&passThru_)),
+    ASSERT_EQ(CoCreateInstance(CLSID_SeekingPassThru, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ISeekingPassThru, reinterpret_cast<void**>(&passThru_)),
               S_OK);
     ASSERT_EQ(passThru_->Init(FALSE, &ours_), S_OK);
-    ASSERT_EQ(passThru_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_)), S_OK);
+    ASSERT_EQ(passThru_->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking_)),
+              S_OK);
   }
   void TearDown() override {
     if (seeking_) seeking_->Release();

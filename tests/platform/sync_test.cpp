@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr DWORD kMustEnd = 10000;   // ms; a wait that ought to end well before this
-constexpr DWORD kMustNotEnd = 50;   // ms; a wait that ought to time out
+constexpr DWORD kMustEnd = 10000;  // ms; a wait that ought to end well before this
+constexpr DWORD kMustNotEnd = 50;  // ms; a wait that ought to time out
 
 DWORD WINAPI SetEventThread(LPVOID event) { return SetEvent(static_cast<HANDLE>(event)) ? 7 : 0; }
 
@@ -129,7 +129,8 @@ TEST(PlatformSync, ReleaseBeyondTheMaximumFailsAndChangesNothing) {
 
 TEST(PlatformSync, SemaphoreCreationChecksItsCounts) {
   const LONG cases[][2] = {{-1, 1}, {2, 1}, {0, 0}};
-  for (const auto& c : cases) EXPECT_EQ(CreateSemaphoreW(nullptr, c[0], c[1], nullptr), nullptr) << c[0] << "/" << c[1];
+  for (const auto& c : cases)
+    EXPECT_EQ(CreateSemaphoreW(nullptr, c[0], c[1], nullptr), nullptr) << c[0] << "/" << c[1];
 }
 
 struct SemaphoreTaker {
@@ -170,7 +171,8 @@ TEST(PlatformSync, EachReleasedCountWakesOneWaiter) {
 }
 
 TEST(PlatformSync, WaitForAnyGivesTheFirstSignalledIndexAndTakesOnlyIt) {
-  HANDLE objects[3] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateSemaphoreW(nullptr, 1, 1, nullptr),
+  HANDLE objects[3] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                       CreateSemaphoreW(nullptr, 1, 1, nullptr),
                        CreateEventW(nullptr, FALSE, TRUE, nullptr)};
   EXPECT_EQ(WaitForMultipleObjects(3, objects, FALSE, 0), WAIT_OBJECT_0 + 1);
   EXPECT_EQ(WaitForMultipleObjects(3, objects, FALSE, 0), WAIT_OBJECT_0 + 2);
@@ -179,7 +181,8 @@ TEST(PlatformSync, WaitForAnyGivesTheFirstSignalledIndexAndTakesOnlyIt) {
 }
 
 TEST(PlatformSync, WaitForAllTakesNothingUntilEveryObjectIsSignalled) {
-  HANDLE objects[2] = {CreateSemaphoreW(nullptr, 1, 1, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  HANDLE objects[2] = {CreateSemaphoreW(nullptr, 1, 1, nullptr),
+                       CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   EXPECT_EQ(WaitForMultipleObjects(2, objects, TRUE, kMustNotEnd), WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(objects[0], 0), WAIT_OBJECT_0);  // the semaphore's count was left
   ReleaseSemaphore(objects[0], 1, nullptr);
@@ -232,7 +235,8 @@ TEST(PlatformSync, ThreadPriorityIsAcceptedAndReported) {
   EXPECT_EQ(WaitForSingleObject(thread, kMustEnd), WAIT_OBJECT_0);
   DWORD own = 0;
   EXPECT_TRUE(GetExitCodeThread(thread, &own));
-  EXPECT_EQ(own, DWORD(THREAD_PRIORITY_ABOVE_NORMAL));  // the thread sees the priority set from outside
+  EXPECT_EQ(own,
+            DWORD(THREAD_PRIORITY_ABOVE_NORMAL));  // the thread sees the priority set from outside
   CloseHandle(thread);
   CloseHandle(release);
 }

@@ -17,7 +17,8 @@ TEST(PlatformVirtualMemory, SystemInfoGivesWindowsPageAndGranularity) {
 
 TEST(PlatformVirtualMemory, CommittedPagesAreZeroedAlignedAndWritable) {
   const SIZE_T size = 3 * 4096 + 100;
-  auto* bytes = static_cast<BYTE*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  auto* bytes =
+      static_cast<BYTE*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % 4096, 0u);
   bool zero = true;

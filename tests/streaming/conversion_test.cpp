@@ -18,8 +18,7 @@ OutputSlot SlotOf(const GoldenSlot& g, REFERENCE_TIME d) {
                     g.frame + (g.closing >= 2 ? 1 : 0)};
 }
 
-class GoldenCadenceTest : public StreamingTest,
-                          public ::testing::WithParamInterface<GoldenCase> {};
+class GoldenCadenceTest : public StreamingTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(GoldenCadenceTest, DeliversTheGoldenSlots) {
   const GoldenCase& c = GetParam();
@@ -129,9 +128,10 @@ TEST_F(ConversionTest, OutputRateChangedInMidStream) {
   harness_->PushSample(Frame(2, kFrame25));
   Drain(6);
   const REFERENCE_TIME d = 100000;
-  EXPECT_EQ(Slots(), (std::vector<OutputSlot>{FrameSlot(0, kFrame50, 0), FrameSlot(200000, kFrame50, 0),
-                                              FrameSlot(400000, d, 1), FrameSlot(500000, d, 1),
-                                              FrameSlot(600000, d, 1), FrameSlot(700000, d, 1)}));
+  EXPECT_EQ(Slots(),
+            (std::vector<OutputSlot>{FrameSlot(0, kFrame50, 0), FrameSlot(200000, kFrame50, 0),
+                                     FrameSlot(400000, d, 1), FrameSlot(500000, d, 1),
+                                     FrameSlot(600000, d, 1), FrameSlot(700000, d, 1)}));
 }
 
 // Output frames take the previous sample's flags; a buffer is asked for as not a sync point

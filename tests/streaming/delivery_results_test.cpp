@@ -37,7 +37,11 @@ TEST_F(DeliveryResultTest, TheSinksAnswerReachesUpstreamOnBothRoads) {
   const DeliveryCase cases[] = {
       {"accepted, pass-through, queued", S_OK, 25.0f, S_OK, {S_OK, S_OK, S_OK, S_OK}},
       {"accepted, conversion, direct", S_OK, 50.0f, S_FALSE, {S_OK, S_OK, S_OK, S_OK}},
-      {"refused, pass-through, direct", S_FALSE, 25.0f, S_FALSE, {S_FALSE, S_FALSE, S_FALSE, S_FALSE}},
+      {"refused, pass-through, direct",
+       S_FALSE,
+       25.0f,
+       S_FALSE,
+       {S_FALSE, S_FALSE, S_FALSE, S_FALSE}},
       {"refused, pass-through, queued", S_FALSE, 25.0f, S_OK, {S_OK, kEither, kEither, S_FALSE}},
       {"refused, conversion, direct", S_FALSE, 50.0f, S_FALSE, {S_OK, S_FALSE, S_FALSE, S_FALSE}},
       {"refused, conversion, queued", S_FALSE, 50.0f, S_OK, {S_OK, kEither, kEither, S_FALSE}},

@@ -134,10 +134,10 @@ TEST_F(FlushAndStopTest, FlushReachesTheDownstreamPinInOrder) {
     for (const HarnessEvent& e : harness_->Events()) {
       if (e.eKind != HarnessEvent::kGraphEvent) kinds.push_back(e.eKind);
     }
-    EXPECT_EQ(kinds, (std::vector<HarnessEvent::Kind>{
-                         HarnessEvent::kSample, HarnessEvent::kSample, HarnessEvent::kBeginFlush,
-                         HarnessEvent::kEndFlush, HarnessEvent::kNewSegment,
-                         HarnessEvent::kSample}));
+    EXPECT_EQ(kinds,
+              (std::vector<HarnessEvent::Kind>{HarnessEvent::kSample, HarnessEvent::kSample,
+                                               HarnessEvent::kBeginFlush, HarnessEvent::kEndFlush,
+                                               HarnessEvent::kNewSegment, HarnessEvent::kSample}));
   }
 }
 

@@ -25,7 +25,8 @@ std::vector<BYTE> FrameContents(int n, const std::vector<Plane>& planes, int byt
   for (size_t p = 0; p < planes.size(); ++p) {
     for (int l = 0; l < planes[p].lines; ++l) {
       for (int b = 0; b < planes[p].pitch; ++b) {
-        contents[static_cast<size_t>(planes[p].offset + l * planes[p].pitch + b)] = Value(n, p, l, b);
+        contents[static_cast<size_t>(planes[p].offset + l * planes[p].pitch + b)] =
+            Value(n, p, l, b);
       }
     }
   }
@@ -66,12 +67,28 @@ using FormatChangeTest = StreamingTest;
 // downstream pin's padded pitch.
 TEST_F(FormatChangeTest, APaddedDownstreamStrideMovesEveryPlaneLine) {
   const PaddedCase cases[] = {
-      {"P010", MEDIASUBTYPE_P010, 24, {{0, 16, 4}, {64, 16, 2}}, {{0, 32, 4}, {128, 32, 2}}, 96, 192},
+      {"P010",
+       MEDIASUBTYPE_P010,
+       24,
+       {{0, 16, 4}, {64, 16, 2}},
+       {{0, 32, 4}, {128, 32, 2}},
+       96,
+       192},
       {"NV12", MEDIASUBTYPE_NV12, 12, {{0, 8, 4}, {32, 8, 2}}, {{0, 16, 4}, {64, 16, 2}}, 48, 96},
-      {"YV12", MEDIASUBTYPE_YV12, 12, {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}},
-       {{0, 16, 4}, {64, 8, 2}, {80, 8, 2}}, 48, 96},
-      {"IYUV", MEDIASUBTYPE_IYUV, 12, {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}},
-       {{0, 16, 4}, {64, 8, 2}, {80, 8, 2}}, 48, 96},
+      {"YV12",
+       MEDIASUBTYPE_YV12,
+       12,
+       {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}},
+       {{0, 16, 4}, {64, 8, 2}, {80, 8, 2}},
+       48,
+       96},
+      {"IYUV",
+       MEDIASUBTYPE_IYUV,
+       12,
+       {{0, 8, 4}, {32, 4, 2}, {40, 4, 2}},
+       {{0, 16, 4}, {64, 8, 2}, {80, 8, 2}},
+       48,
+       96},
       {"UYVY", MEDIASUBTYPE_UYVY, 16, {{0, 16, 4}}, {{0, 32, 4}}, 64, 128},
   };
   constexpr int kFrames = 3;
@@ -160,7 +177,8 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
       });
     }
     ASSERT_EQ(settings_->SetOutputFramerate(15.0f), S_OK);
-    TestMediaType first(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo, TestMediaType::FullSize(FORMAT_VideoInfo));
+    TestMediaType first(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo,
+                        TestMediaType::FullSize(FORMAT_VideoInfo));
     first.Picture(16, 8, 16).FrameTime(kFrame25);
     Connect(std::move(first));
     ASSERT_EQ(harness_->Run(), S_OK);

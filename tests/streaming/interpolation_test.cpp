@@ -58,17 +58,21 @@ class InterpolationTest : public StreamingTest {
 };
 
 // A picture of one repeated byte value.
-std::vector<BYTE> Shade(int value) { return std::vector<BYTE>(kPictureBytes, static_cast<BYTE>(value)); }
+std::vector<BYTE> Shade(int value) {
+  return std::vector<BYTE>(kPictureBytes, static_cast<BYTE>(value));
+}
 
 TEST_F(InterpolationTest, BlendMakesEachSlotAtItsPositionBetweenTheTwoFrames) {
   // 25 -> 50: a kept frame, then half way to the next; the last frame stays as it is.
-  const std::vector<std::vector<BYTE>> half = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 50.0f, kFrame25, 4);
+  const std::vector<std::vector<BYTE>> half =
+      Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 50.0f, kFrame25, 4);
   const std::vector<std::vector<BYTE>> expectHalf = {Shade(10), Shade(20), Shade(30), Shade(40),
                                                      Shade(50), Shade(60), Shade(70), Shade(70)};
   EXPECT_EQ(half, expectHalf);
   // 25 -> 60: slots at 0, 0.417, 0.833 of the pair, then 0.25, 0.667 of the next, ...
   Renew();
-  const std::vector<std::vector<BYTE>> fifths = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 60.0f, kFrame25, 3);
+  const std::vector<std::vector<BYTE>> fifths =
+      Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 60.0f, kFrame25, 3);
   ASSERT_GE(fifths.size(), 5u);
   EXPECT_EQ(fifths[0], Shade(10));
   EXPECT_EQ(fifths[1], Shade(18));  // 10 + 20 × 107 / 256, rounded
@@ -114,8 +118,10 @@ TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtAC
                                                        Shade(103), Shade(104), Shade(104)};
   EXPECT_EQ(gentle, expectGentle);
   Renew();
-  const std::vector<std::vector<BYTE>> cuts = Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3);
-  const std::vector<std::vector<BYTE>> expectCuts = {Shade(10), Shade(10), Shade(30), Shade(30), Shade(50), Shade(50)};
+  const std::vector<std::vector<BYTE>> cuts =
+      Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3);
+  const std::vector<std::vector<BYTE>> expectCuts = {Shade(10), Shade(10), Shade(30),
+                                                     Shade(30), Shade(50), Shade(50)};
   EXPECT_EQ(cuts, expectCuts);
 }
 
@@ -125,9 +131,11 @@ TEST_F(InterpolationTest, FieldModeAndNoInterpolationKeepTheirFrames) {
     ZMCombineMode mode;
     int interpolation;
   };
-  for (const Case& c : {Case{ZMCOMBINE_Field, ZMINTERPOLATE_Motion}, Case{ZMCOMBINE_Progressive, ZMINTERPOLATE_None}}) {
+  for (const Case& c : {Case{ZMCOMBINE_Field, ZMINTERPOLATE_Motion},
+                        Case{ZMCOMBINE_Progressive, ZMINTERPOLATE_None}}) {
     Renew();
-    const std::vector<std::vector<BYTE>> with = Convert(c.mode, c.interpolation, 50.0f, kFrame25, 4);
+    const std::vector<std::vector<BYTE>> with =
+        Convert(c.mode, c.interpolation, 50.0f, kFrame25, 4);
     const std::vector<OutputSlot> slotsWith = Slots();
     Renew();
     EXPECT_EQ(with, Convert(c.mode, kNotSet, 50.0f, kFrame25, 4)) << c.mode;

@@ -26,7 +26,8 @@ class DirectGraphTest : public FilterFixture {
     IMemAllocator* pInput = nullptr;
     ASSERT_EQ(InputMemPin()->GetAllocator(&pInput), S_OK);
     input_ = pInput;
-    ALLOCATOR_PROPERTIES request{3, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(type_->get()))), 1, 0};
+    ALLOCATOR_PROPERTIES request{3, static_cast<LONG>(GetBitmapSize(GetBitmapHeader(type_->get()))),
+                                 1, 0};
     ALLOCATOR_PROPERTIES granted{};
     ASSERT_EQ(input_->SetProperties(&request, &granted), S_OK);
     ASSERT_EQ(InputMemPin()->NotifyAllocator(input_, FALSE), S_OK);

@@ -16,7 +16,8 @@ void ExpectWorksAgain(GraphHarness& harness, int64_t nFirstFrame) {
   harness.ClearEvents();
   harness.PushNewSegment(0, MAX_TIME);
   for (int64_t n = nFirstFrame; n < nFirstFrame + 3; ++n) {
-    harness.PushSample(HarnessInput::Timed((n - nFirstFrame) * kFrame25, (n - nFirstFrame + 1) * kFrame25));
+    harness.PushSample(
+        HarnessInput::Timed((n - nFirstFrame) * kFrame25, (n - nFirstFrame + 1) * kFrame25));
   }
   ASSERT_TRUE(harness.WaitForEvent(HarnessEvent::kSample, 2)) << "no output after the flush";
   EXPECT_EQ(harness.Samples().front().tStart, 0);
@@ -26,7 +27,7 @@ TEST_F(FaultTest, DownstreamThatRefusesOrFailsSamples) {
   struct Case {
     const char* name;
     HRESULT hrSink;
-    float fOutputFps;       // 25: pass-through, else conversion
+    float fOutputFps;        // 25: pass-through, else conversion
     HRESULT hrSinkCanBlock;  // S_OK: queued delivery
   } cases[] = {
       {"refused, pass-through, queued", S_FALSE, 25.0f, S_OK},

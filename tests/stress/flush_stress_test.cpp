@@ -21,8 +21,8 @@ TEST_F(FlushStressTest, FlushesFreeReceiveCallsWaitingForOutputBuffers) {
     PushFrames(0, 2);
     ASSERT_TRUE(harness_->WaitSinkBlocked()) << "round " << round;
     ASSERT_EQ(harness_->BeginFlush(), S_OK);
-    ASSERT_TRUE(harness_->WaitStreamingIdle()) << "Receive still waits after BeginFlush, round "
-                                               << round;
+    ASSERT_TRUE(harness_->WaitStreamingIdle())
+        << "Receive still waits after BeginFlush, round " << round;
     ASSERT_EQ(harness_->EndFlush(), S_OK);
     harness_->UnblockSink();
   }

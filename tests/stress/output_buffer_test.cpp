@@ -74,7 +74,8 @@ TEST_F(OutputBufferTest, RepeatsSetTheLengthOnTheBlockPathOnly) {
     Start();
     for (int64_t n : {0, 1, 4}) EXPECT_EQ(ReceiveFrame(n, TRUE), S_OK);
     // The passed-through samples are the input's own, of 128 bytes.
-    EXPECT_EQ(sink_->ActualLengths(), (std::vector<LONG>{128, 128, c.repeatLength, c.repeatLength, 128}));
+    EXPECT_EQ(sink_->ActualLengths(),
+              (std::vector<LONG>{128, 128, c.repeatLength, c.repeatLength, 128}));
   }
 }
 

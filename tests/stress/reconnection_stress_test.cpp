@@ -33,7 +33,8 @@ TEST_F(ReconnectionStressTest, TypeChangesDuringStreamingLeaveNothingHeld) {
   int nRefusedResize = 0;
   for (int i = 0; i < kChanges; ++i) {
     PushFrames(i * kSamplesBetween, kSamplesBetween);
-    const HRESULT hr = harness_->FilterInputPin()->ReceiveConnection(pUpstream, reconnections[i % 3]);
+    const HRESULT hr =
+        harness_->FilterInputPin()->ReceiveConnection(pUpstream, reconnections[i % 3]);
     // A re-size while the filter or the source holds an input sample is refused.
     EXPECT_TRUE(hr == VFW_E_ALREADY_CONNECTED || hr == VFW_E_BUFFERS_OUTSTANDING) << std::hex << hr;
     nRefusedResize += hr == VFW_E_BUFFERS_OUTSTANDING;

@@ -26,7 +26,8 @@ TEST(FuzzRegressionTest, BitmapSizeOfAHugeHeaderSaturates) {
     header.biWidth = c.width;
     header.biHeight = c.height;
     header.biBitCount = c.bitCount;
-    EXPECT_EQ(GetBitmapSize(&header), c.expected) << c.width << "x" << c.height << "x" << c.bitCount;
+    EXPECT_EQ(GetBitmapSize(&header), c.expected)
+        << c.width << "x" << c.height << "x" << c.bitCount;
   }
 }
 

@@ -19,9 +19,9 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
     PushFrames(n, 100);
   }
   IPersistStream* pPersist = nullptr;
-  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IPersistStream,
-                                                 reinterpret_cast<void**>(&pPersist)),
-            S_OK);
+  ASSERT_EQ(
+      filter_->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)),
+      S_OK);
   // The page's rates, and two that the grid must cope with: a frame shorter than 100 ns
   // (no frame duration; the setter refuses it, so it is stored directly) and one of two seconds.
   const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f, 1e9f, 0.5f};
@@ -34,7 +34,8 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
     } else {
       EXPECT_EQ(settings_->SetOutputFramerate(fRate), S_OK);
     }
-    EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0), S_OK);
+    EXPECT_EQ(settings_->SetCombineMode(i % 5 == 0 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0),
+              S_OK);
     EXPECT_EQ(settings_->SetInputFramerate(i % 2 ? 25.0f : 30.0f), S_OK);
     // Gap filling only: the end-of-stream fill is not armed without an end.
     EXPECT_EQ(fill_->SetFillFrame(i % 3 == 0 ? ZMFILL_Gaps : 0, -1), S_OK);

@@ -7,8 +7,9 @@ void StressTest::SetUp() {
   ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateConverter5,
                                                  reinterpret_cast<void**>(&settings_)),
             S_OK);
-  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(&fill_)),
-            S_OK);
+  ASSERT_EQ(
+      filter_->NonDelegatingQueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(&fill_)),
+      S_OK);
   harness_ = std::make_unique<GraphHarness>(static_cast<IBaseFilter*>(filter_));
   harness_->SetSourceBuffers(4);
   harness_->SetSinkBufferCount(4);

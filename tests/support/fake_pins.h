@@ -117,8 +117,8 @@ class FakeDownstreamPin : public FakePinBase, public IMemInputPin {
 
   HRESULT receiveResult = S_OK;
   HRESULT queryAcceptResult = S_OK;
-  std::vector<AM_MEDIA_TYPE*> received;  // types given to ReceiveConnection
-  std::vector<AM_MEDIA_TYPE*> queried;   // types given to QueryAccept
+  std::vector<AM_MEDIA_TYPE*> received;       // types given to ReceiveConnection
+  std::vector<AM_MEDIA_TYPE*> queried;        // types given to QueryAccept
   std::function<void()> onReceiveConnection;  // runs inside ReceiveConnection
   std::atomic<LONG> samplesReceived{0};       // by Receive and ReceiveMultiple
   // The actual data length of each sample given to Receive, in order.

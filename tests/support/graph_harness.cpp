@@ -76,7 +76,8 @@ CMediaType HarnessVideoType(const GUID& subtype, LONG lWidth, LONG lHeight, WORD
   mt.SetSubtype(&subtype);
   mt.SetFormatType(&FORMAT_VideoInfo);
   mt.SetTemporalCompression(FALSE);
-  VIDEOINFOHEADER* pvi = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+  VIDEOINFOHEADER* pvi =
+      reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
   std::memset(pvi, 0, sizeof(*pvi));
   pvi->AvgTimePerFrame = rtAvgTimePerFrame;
   pvi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -84,7 +85,8 @@ CMediaType HarnessVideoType(const GUID& subtype, LONG lWidth, LONG lHeight, WORD
   pvi->bmiHeader.biHeight = lHeight;
   pvi->bmiHeader.biPlanes = 1;
   pvi->bmiHeader.biBitCount = wBitCount;
-  const bool bRgb = IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24);
+  const bool bRgb =
+      IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24);
   pvi->bmiHeader.biCompression = bRgb ? BI_RGB : subtype.Data1;
   pvi->bmiHeader.biSizeImage = GetBitmapSize(&pvi->bmiHeader);
   mt.SetSampleSize(pvi->bmiHeader.biSizeImage);

@@ -29,8 +29,8 @@ inline constexpr DWORD kStampTag = 0x5A000000;  // high byte of a stamped word
 
 // One sample for the source to push.
 struct HarnessInput {
-  bool bTimeSet = true;   // SetTime is called
-  bool bStopSet = true;   // ... with a stop time
+  bool bTimeSet = true;  // SetTime is called
+  bool bStopSet = true;  // ... with a stop time
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   bool bSyncPoint = true;
@@ -48,8 +48,15 @@ struct HarnessInput {
 
 // One thing that reached the sink (or the graph).
 struct HarnessEvent {
-  enum Kind { kSample, kNewSegment, kEndOfStream, kBeginFlush, kEndFlush, kGraphEvent,
-              kReconnection };
+  enum Kind {
+    kSample,
+    kNewSegment,
+    kEndOfStream,
+    kBeginFlush,
+    kEndFlush,
+    kGraphEvent,
+    kReconnection
+  };
   Kind eKind = kSample;
 
   // kSample

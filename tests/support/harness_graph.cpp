@@ -17,7 +17,9 @@ STDMETHODIMP CHarnessGraph::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CHarnessGraph::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_cRef)); }
+STDMETHODIMP_(ULONG) CHarnessGraph::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
 
 STDMETHODIMP_(ULONG) CHarnessGraph::Release() {
   const LONG lRef = InterlockedDecrement(&m_cRef);

@@ -17,7 +17,8 @@ HRESULT CHarnessSinkPin::CheckMediaType(const CMediaType* pmt) {
 HRESULT CHarnessSinkPin::GetMediaType(int iPosition, CMediaType* pmt) {
   if (iPosition < 0) return E_INVALIDARG;
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
-  if (static_cast<size_t>(iPosition) >= m_pRecorder->proposedTypes.size()) return VFW_S_NO_MORE_ITEMS;
+  if (static_cast<size_t>(iPosition) >= m_pRecorder->proposedTypes.size())
+    return VFW_S_NO_MORE_ITEMS;
   return pmt->Set(m_pRecorder->proposedTypes[static_cast<size_t>(iPosition)]);
 }
 
@@ -125,7 +126,8 @@ STDMETHODIMP CHarnessSinkPin::EndOfStream() {
   return S_OK;
 }
 
-STDMETHODIMP CHarnessSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
+STDMETHODIMP CHarnessSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+                                         double dRate) {
   CBasePin::NewSegment(tStart, tStop, dRate);
   HarnessEvent event;
   event.eKind = HarnessEvent::kNewSegment;
@@ -160,4 +162,5 @@ STDMETHODIMP CHarnessSinkPin::EndFlush() {
 }
 
 CHarnessSink::CHarnessSink(std::shared_ptr<HarnessRecorder> pRecorder)
-    : CBaseFilter(nullptr, nullptr, &m_csFilter, GUID_NULL), m_Pin(this, &m_csFilter, std::move(pRecorder)) {}
+    : CBaseFilter(nullptr, nullptr, &m_csFilter, GUID_NULL),
+      m_Pin(this, &m_csFilter, std::move(pRecorder)) {}

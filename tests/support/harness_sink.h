@@ -11,7 +11,8 @@ class CHarnessSink;
 
 class CHarnessSinkPin : public CBaseInputPin {
  public:
-  CHarnessSinkPin(CHarnessSink* pFilter, CCritSec* pLock, std::shared_ptr<HarnessRecorder> pRecorder);
+  CHarnessSinkPin(CHarnessSink* pFilter, CCritSec* pLock,
+                  std::shared_ptr<HarnessRecorder> pRecorder);
 
   HRESULT CheckMediaType(const CMediaType* pmt) override;
   HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;

@@ -19,7 +19,8 @@ HRESULT CHarnessSourcePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PRO
   LONG cbBuffer = m_cbBuffer;
   if (cbBuffer <= 0) {
     const BITMAPINFOHEADER* pHeader = GetBitmapHeader(&m_mt);
-    cbBuffer = pHeader ? static_cast<LONG>(GetBitmapSize(pHeader)) : static_cast<LONG>(m_mt.lSampleSize);
+    cbBuffer =
+        pHeader ? static_cast<LONG>(GetBitmapSize(pHeader)) : static_cast<LONG>(m_mt.lSampleSize);
   }
   if (cbBuffer <= 0) cbBuffer = 1;
   if (pProps->cBuffers < m_cBuffers) pProps->cBuffers = m_cBuffers;

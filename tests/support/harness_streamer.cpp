@@ -59,7 +59,8 @@ void HarnessStreamer::ThreadProc() {
     Command command = std::move(m_commands.front());
     m_commands.pop_front();
     m_bBusy = true;
-    const int nIndex = command.input.nInputIndex >= 0 ? command.input.nInputIndex : m_nSamplesPushed;
+    const int nIndex =
+        command.input.nInputIndex >= 0 ? command.input.nInputIndex : m_nSamplesPushed;
     if (command.eKind == Command::kSample) m_nSamplesPushed++;
     lock.unlock();
 

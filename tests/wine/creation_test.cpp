@@ -8,8 +8,8 @@ namespace {
 
 TEST(Creation, FilterRoutesItsInterfaces) {
   ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&filter)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
             S_OK);
 
   const IID* settings[] = {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2,
@@ -56,8 +56,8 @@ TEST(Creation, FilterRoutesItsInterfaces) {
 
 TEST(Creation, FilterHasItsTwoPins) {
   ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&filter)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
             S_OK);
   struct Expected {
     const wchar_t* name;
@@ -109,8 +109,8 @@ TEST(Creation, SettingsThroughThePublicHeader) {
 
 TEST(Creation, PropertyPageIsCreatedByItsClass) {
   ComPtr<IPropertyPage> page;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                             reinterpret_cast<void**>(&page)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IPropertyPage, reinterpret_cast<void**>(&page)),
             S_OK);
   const PageInfo info = ReadPageInfo(page.get());
   ASSERT_EQ(info.hr, S_OK);

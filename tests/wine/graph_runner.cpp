@@ -3,8 +3,10 @@
 namespace wine_suite {
 namespace {
 
-const CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11d3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
-const CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11d3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidSampleGrabber = {
+    0xC1F400A0, 0x3F08, 0x11d3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidNullRenderer = {
+    0xC1F400A4, 0x3F08, 0x11d3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
 HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION dir, IPin** out) {
   ComPtr<IEnumPins> pins;
@@ -66,7 +68,9 @@ class ConverterGraph::Grabber : public ISampleGrabberCB {
   ConverterGraph* owner_;
 };
 
-ConverterGraph::ConverterGraph() : callback_(new Grabber(this)) { InitializeCriticalSection(&lock_); }
+ConverterGraph::ConverterGraph() : callback_(new Grabber(this)) {
+  InitializeCriticalSection(&lock_);
+}
 
 ConverterGraph::~ConverterGraph() {
   if (control_) control_->Stop();
@@ -90,7 +94,8 @@ HRESULT ConverterGraph::Build(const std::wstring& clip, const ConverterSetup& se
   ComPtr<IBaseFilter> source, splitter, grabber, renderer;
   if (FAILED(hr = graph_->AddSourceFilter(clip.c_str(), L"Source", &source))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), CLSID_AviSplitter, L"Splitter", &splitter))) return hr;
-  if (FAILED(hr = AddFilter(graph_.get(), CLSID_ZMFramerateConverter, L"Converter", &converter_))) return hr;
+  if (FAILED(hr = AddFilter(graph_.get(), CLSID_ZMFramerateConverter, L"Converter", &converter_)))
+    return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidSampleGrabber, L"Grabber", &grabber))) return hr;
   if (FAILED(hr = AddFilter(graph_.get(), kClsidNullRenderer, L"Renderer", &renderer))) return hr;
   if (FAILED(hr = converter_.As(IID_IZMFramerateConverter6, &settings_))) return hr;

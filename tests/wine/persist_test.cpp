@@ -25,7 +25,8 @@ std::vector<BYTE> StreamBytes(IStream* stream) {
   HGLOBAL memory = nullptr;
   std::vector<BYTE> bytes;
   STATSTG stat = {};
-  if (FAILED(GetHGlobalFromStream(stream, &memory)) || FAILED(stream->Stat(&stat, STATFLAG_NONAME))) {
+  if (FAILED(GetHGlobalFromStream(stream, &memory)) ||
+      FAILED(stream->Stat(&stat, STATFLAG_NONAME))) {
     return bytes;
   }
   const BYTE* p = static_cast<const BYTE*>(GlobalLock(memory));
@@ -37,8 +38,8 @@ std::vector<BYTE> StreamBytes(IStream* stream) {
 class Persistence : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistStream,
-                               reinterpret_cast<void**>(&persist_)),
+    ASSERT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IPersistStream, reinterpret_cast<void**>(&persist_)),
               S_OK);
     ASSERT_EQ(persist_.As(IID_IZMFramerateConverter, &settings_), S_OK);
     ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream_), S_OK);

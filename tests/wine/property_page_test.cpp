@@ -26,7 +26,8 @@ namespace {
 constexpr int kRateList = 1014;
 constexpr int kModeList = 1015;
 const wchar_t kCaption[] = L"Converter";
-const std::vector<std::wstring> kRateRows = {L"15", L"24", L"25", L"50", L"23.97", L"29.97", L"59.94"};
+const std::vector<std::wstring> kRateRows = {L"15",    L"24",    L"25",   L"50",
+                                             L"23.97", L"29.97", L"59.94"};
 const std::vector<std::wstring> kModeRows = {L"Field", L"Progressive"};
 
 #define ZM_NEEDS_DISPLAY() \
@@ -67,7 +68,8 @@ std::vector<std::wstring> Items(HWND list) {
   LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     wchar_t text[64] = {};
-    if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) < 63) SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) < 63)
+      SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
     items.push_back(text);
   }
   return items;
@@ -102,7 +104,9 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<DWORD> pixels;
-  bool operator==(const Picture& o) const { return width == o.width && height == o.height && pixels == o.pixels; }
+  bool operator==(const Picture& o) const {
+    return width == o.width && height == o.height && pixels == o.pixels;
+  }
 };
 
 Picture CaptureWindow(HWND window) {
@@ -166,19 +170,21 @@ HRESULT SavePng(const Picture& picture, const std::string& unixPath) {
   const std::wstring path = L"Z:" + Widen(unixPath);
   const UINT stride = static_cast<UINT>(picture.width) * 4;
   WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&factory));
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
   if (SUCCEEDED(hr)) hr = factory->CreateStream(&stream);
   if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
   if (SUCCEEDED(hr)) hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
   if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
   if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
   if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
-  if (SUCCEEDED(hr)) hr = frame->SetSize(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height));
+  if (SUCCEEDED(hr))
+    hr = frame->SetSize(static_cast<UINT>(picture.width), static_cast<UINT>(picture.height));
   if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
   if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) hr = E_FAIL;
   if (SUCCEEDED(hr)) {
-    hr = frame->WritePixels(static_cast<UINT>(picture.height), stride, stride * static_cast<UINT>(picture.height),
+    hr = frame->WritePixels(static_cast<UINT>(picture.height), stride,
+                            stride * static_cast<UINT>(picture.height),
                             reinterpret_cast<BYTE*>(const_cast<DWORD*>(picture.pixels.data())));
   }
   if (SUCCEEDED(hr)) hr = frame->Commit();
@@ -194,8 +200,8 @@ SIZE PngSize(const std::string& unixPath) {
   ComPtr<IWICBitmapFrameDecode> frame;
   const std::wstring path = L"Z:" + Widen(unixPath);
   UINT w = 0, h = 0;
-  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                 reinterpret_cast<void**>(&factory))) &&
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))) &&
       SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                    WICDecodeMetadataCacheOnDemand, &decoder)) &&
       SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&w, &h))) {
@@ -214,9 +220,10 @@ struct Preset {
 };
 
 // A new filter and its settings interface.
-::testing::AssertionResult NewFilter(ComPtr<IUnknown>& filter, ComPtr<IZMFramerateConverter>& settings) {
-  HRESULT hr = CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                reinterpret_cast<void**>(&filter));
+::testing::AssertionResult NewFilter(ComPtr<IUnknown>& filter,
+                                     ComPtr<IZMFramerateConverter>& settings) {
+  HRESULT hr = CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IUnknown, reinterpret_cast<void**>(&filter));
   if (SUCCEEDED(hr)) hr = filter.As(IID_IZMFramerateConverter, &settings);
   if (FAILED(hr)) return ::testing::AssertionFailure() << "no filter: " << std::hex << hr;
   return ::testing::AssertionSuccess();
@@ -342,12 +349,13 @@ TEST_P(WineFrame, ShowsTheListsInOrderWithTheCurrentValues) {
   EXPECT_EQ(after.mode, before.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PropertyPage, WineFrame,
-    ::testing::Values(FrameCase{"NewFilter", {15.0f, 1, 0, 1}},
-                      FrameCase{"Rate2397Field", {23.97f, 0, 4, 0}},
-                      FrameCase{"Rate30MatchesNoRow", {30.0f, 1, CB_ERR, 1}}),
-    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PropertyPage, WineFrame,
+                         ::testing::Values(FrameCase{"NewFilter", {15.0f, 1, 0, 1}},
+                                           FrameCase{"Rate2397Field", {23.97f, 0, 4, 0}},
+                                           FrameCase{"Rate30MatchesNoRow", {30.0f, 1, CB_ERR, 1}}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // A frame of our own.
@@ -364,8 +372,12 @@ class PageSite : public IPropertyPageSite {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&refs_)); }
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&refs_));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    return static_cast<ULONG>(InterlockedDecrement(&refs_));
+  }
   STDMETHODIMP OnStatusChange(DWORD flags) override {
     if (flags & PROPPAGESTATUS_DIRTY) ++dirtyReports;
     return S_OK;
@@ -399,8 +411,9 @@ HWND CreateFrameWindow(SIZE client) {
   RegisterClassW(&wc);  // fails harmlessly when already registered
   RECT r = {0, 0, client.cx, client.cy};
   AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  return CreateWindowExW(0, kClass, L"Converter page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, r.right - r.left,
-                         r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  return CreateWindowExW(0, kClass, L"Converter page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20,
+                         r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance,
+                         nullptr);
 }
 
 struct OwnFrameCase {
@@ -425,8 +438,8 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   Preload(settings.get(), c.preset);
 
   ComPtr<IPropertyPage> page;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
-                             reinterpret_cast<void**>(&page)),
+  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IPropertyPage, reinterpret_cast<void**>(&page)),
             S_OK);
   const PageInfo info = ReadPageInfo(page.get());
   ASSERT_EQ(info.hr, S_OK);
@@ -497,7 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         OwnFrameCase{"ProgressiveFromField", {23.97f, 0, 4, 0}, 0, 1, 0, {23.97f, 1}},
         // An untouched page writes nothing: a rate set meanwhile by another client stays.
         OwnFrameCase{"UntouchedWritesNothing", {23.97f, 0, 4, 0}, 0, 0, 50.0f, {50.0f, 0}}),
-    [](const ::testing::TestParamInfo<OwnFrameCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OwnFrameCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace wine_suite

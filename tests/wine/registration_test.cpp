@@ -31,7 +31,8 @@ bool KeyExists(const std::wstring& key) {
   return true;
 }
 
-const GUID kSubtypeP010 = {0x30313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+const GUID kSubtypeP010 = {
+    0x30313050, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 // One question to the filter mapper: a minimum merit and, optionally, a video subtype that
 // an input pin or an output pin must list.
@@ -50,8 +51,8 @@ struct MapperEntry {
 MapperEntry FindInMapper(const MapperQuery& q) {
   MapperEntry entry;
   ComPtr<IFilterMapper2> mapper;
-  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                              reinterpret_cast<void**>(&mapper)))) {
+  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFilterMapper2, reinterpret_cast<void**>(&mapper)))) {
     ADD_FAILURE() << "no filter mapper";
     return entry;
   }
@@ -60,9 +61,9 @@ MapperEntry FindInMapper(const MapperQuery& q) {
   const BOOL needIn = q.inputSubtype != nullptr;
   const BOOL needOut = q.outputSubtype != nullptr;
   ComPtr<IEnumMoniker> monikers;
-  HRESULT hr = mapper->EnumMatchingFilters(&monikers, 0, TRUE, q.merit, needIn, needIn ? 1 : 0,
-                                           needIn ? input : nullptr, nullptr, nullptr, FALSE, needOut,
-                                           needOut ? 1 : 0, needOut ? output : nullptr, nullptr, nullptr);
+  HRESULT hr = mapper->EnumMatchingFilters(
+      &monikers, 0, TRUE, q.merit, needIn, needIn ? 1 : 0, needIn ? input : nullptr, nullptr,
+      nullptr, FALSE, needOut, needOut ? 1 : 0, needOut ? output : nullptr, nullptr, nullptr);
   if (FAILED(hr) || !monikers) {
     ADD_FAILURE() << "EnumMatchingFilters failed: " << std::hex << hr;
     return entry;
@@ -72,7 +73,8 @@ MapperEntry FindInMapper(const MapperQuery& q) {
     ComPtr<IMoniker> moniker;
     *&moniker = raw;
     ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(&bag)))) {
       continue;
     }
     VARIANT value;
@@ -128,13 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
     Registration, MapperListing,
     ::testing::Values(
         MapperCase{"YUY2InputAtUnlikely", kYuy2In, true},
-        MapperCase{"YUY2InputAboveUnlikely", {MERIT_UNLIKELY + 1, &MEDIASUBTYPE_YUY2, nullptr}, false},
+        MapperCase{
+            "YUY2InputAboveUnlikely", {MERIT_UNLIKELY + 1, &MEDIASUBTYPE_YUY2, nullptr}, false},
         MapperCase{"RGB32Input", {MERIT_UNLIKELY, &MEDIASUBTYPE_RGB32, nullptr}, true},
         MapperCase{"P010Input", {MERIT_UNLIKELY, &kSubtypeP010, nullptr}, false},
         MapperCase{"RGB32Output", {MERIT_UNLIKELY, nullptr, &MEDIASUBTYPE_RGB32}, true},
         MapperCase{"YUY2Output", {MERIT_UNLIKELY, nullptr, &MEDIASUBTYPE_YUY2}, true},
         MapperCase{"P010Output", {MERIT_UNLIKELY, nullptr, &kSubtypeP010}, false},
-        MapperCase{"YUY2InAndRGB32Out", {MERIT_UNLIKELY, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32}, true}),
+        MapperCase{
+            "YUY2InAndRGB32Out", {MERIT_UNLIKELY, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32}, true}),
     [](const ::testing::TestParamInfo<MapperCase>& info) { return std::string(info.param.name); });
 
 // A scratch folder of the test's own (a unique name) under the prefix's temporary folder.
@@ -142,8 +146,9 @@ std::wstring MakeScratchFolder() {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   static int nMade = 0;
-  const std::wstring dir = std::wstring(temp) + L"zm_registration_" + std::to_wstring(GetCurrentProcessId()) +
-                           L"_" + std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++nMade);
+  const std::wstring dir = std::wstring(temp) + L"zm_registration_" +
+                           std::to_wstring(GetCurrentProcessId()) + L"_" +
+                           std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++nMade);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
 }
@@ -153,7 +158,8 @@ std::wstring MakeScratchFolder() {
 // than MAX_PATH bytes in UTF-8 while shorter than MAX_PATH UTF-16 units. The copy's real path is
 // registered, the mapper lists the filter, and COM creates it from the copy, which takes a setting.
 TEST(Registration, CopiesInNonAsciiFoldersRegisterListAndCreate) {
-  const std::wstring japanese = L"\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E";
+  const std::wstring japanese =
+      L"\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E\u65E5\u672C\u8A9E";
   const struct {
     const char* name;
     std::wstring folder;

@@ -11,8 +11,8 @@ static int Regsvr32(const wchar_t* options) {
   STARTUPINFOW si;
   PROCESS_INFORMATION pi;
   DWORD code = 1;
-  _snwprintf(command, sizeof command / sizeof command[0] - 1, L"regsvr32.exe /s %ls \"%ls\"", options,
-             L"" ZM_WINE_MODULE);
+  _snwprintf(command, sizeof command / sizeof command[0] - 1, L"regsvr32.exe /s %ls \"%ls\"",
+             options, L"" ZM_WINE_MODULE);
   command[sizeof command / sizeof command[0] - 1] = 0;
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
@@ -35,13 +35,18 @@ static int UseTheFilter(void) {
     return 10;
   }
   if (settings->lpVtbl->SetOutputFramerate(settings, 25.0f) != S_OK) failed = 11;
-  if (!failed && (settings->lpVtbl->GetOutputFramerate(settings, &rate) != S_OK || rate != 25.0f)) failed = 12;
+  if (!failed && (settings->lpVtbl->GetOutputFramerate(settings, &rate) != S_OK || rate != 25.0f))
+    failed = 12;
   if (!failed && settings->lpVtbl->SetOutputFramerate(settings, 0.0f) != E_INVALIDARG) failed = 13;
-  if (!failed && settings->lpVtbl->SetCombineMode(settings, ZMCOMBINE_Field, 0) != S_OK) failed = 14;
-  if (!failed && (settings->lpVtbl->GetCombineMode(settings, &mode, 0) != S_OK || mode != ZMCOMBINE_Field)) {
+  if (!failed && settings->lpVtbl->SetCombineMode(settings, ZMCOMBINE_Field, 0) != S_OK)
+    failed = 14;
+  if (!failed &&
+      (settings->lpVtbl->GetCombineMode(settings, &mode, 0) != S_OK || mode != ZMCOMBINE_Field)) {
     failed = 15;
   }
-  if (!failed && settings->lpVtbl->QueryInterface(settings, &IID_IZMFillFrame, (void**)&fill) != S_OK) failed = 16;
+  if (!failed &&
+      settings->lpVtbl->QueryInterface(settings, &IID_IZMFillFrame, (void**)&fill) != S_OK)
+    failed = 16;
   if (!failed && fill->lpVtbl->SetFillFrame(fill, ZMFILL_Gaps, -1) != S_OK) failed = 17;
   if (fill) fill->lpVtbl->Release(fill);
   settings->lpVtbl->Release(settings);

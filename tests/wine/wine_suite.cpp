@@ -93,7 +93,8 @@ class Watchdog : public ::testing::EmptyTestEventListener {
 
   void OnTestStart(const ::testing::TestInfo& info) override {
     name_ = std::string(info.test_suite_name()) + "." + info.name();
-    if (!CreateTimerQueueTimer(&timer_, nullptr, Expired, this, kTestLimitMs, 0, WT_EXECUTEONLYONCE)) {
+    if (!CreateTimerQueueTimer(&timer_, nullptr, Expired, this, kTestLimitMs, 0,
+                               WT_EXECUTEONLYONCE)) {
       timer_ = nullptr;
     }
   }
@@ -105,7 +106,8 @@ class Watchdog : public ::testing::EmptyTestEventListener {
  private:
   static VOID CALLBACK Expired(PVOID self, BOOLEAN) {
     std::fprintf(stderr, "%s: no result within %lu s; ending the test process\n",
-                 static_cast<Watchdog*>(self)->name_.c_str(), static_cast<unsigned long>(kTestLimitMs / 1000));
+                 static_cast<Watchdog*>(self)->name_.c_str(),
+                 static_cast<unsigned long>(kTestLimitMs / 1000));
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
   }

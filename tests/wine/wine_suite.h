@@ -42,7 +42,10 @@ class ComPtr {
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
   ~ComPtr() { Reset(); }
-  T** operator&() { Reset(); return &p_; }
+  T** operator&() {
+    Reset();
+    return &p_;
+  }
   T* operator->() const { return p_; }
   T* get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

@@ -25,8 +25,8 @@ class ScratchDirTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   size_t Entries() const {
-    return static_cast<size_t>(
-        std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_),
+                                             std::filesystem::directory_iterator()));
   }
   static std::string ReadText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

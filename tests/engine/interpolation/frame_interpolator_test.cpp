@@ -10,9 +10,9 @@
 
 namespace {
 
-const PictureFormat kAllFormats[] = {PictureFormat::kRgb32, PictureFormat::kYuy2, PictureFormat::kUyvy,
-                                     PictureFormat::kY210,  PictureFormat::kP010, PictureFormat::kNv12,
-                                     PictureFormat::kI420,  PictureFormat::kYv12};
+const PictureFormat kAllFormats[] = {
+    PictureFormat::kRgb32, PictureFormat::kYuy2, PictureFormat::kUyvy, PictureFormat::kY210,
+    PictureFormat::kP010,  PictureFormat::kNv12, PictureFormat::kI420, PictureFormat::kYv12};
 
 // Renders the picture at `phase` between the two into `out`.
 void Make(FrameInterpolator& interpolator, const TestPicture& earlier, const TestPicture& later,
@@ -37,7 +37,8 @@ struct MiddleScores {
 
 // PSNR (luma, `margin` samples in from the edges) of the motion and the blend pictures made half
 // way between the movie's pictures at 0 and 1, against its picture at 0.5.
-MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movie& movie, int margin) {
+MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movie& movie,
+                         int margin) {
   TestPicture earlier(format, width, height);
   TestPicture later(format, width, height);
   TestPicture truth(format, width, height);
@@ -52,7 +53,9 @@ MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movi
   return MiddleScores{Psnr(motion, truth, 0, margin), Psnr(blend, truth, 0, margin)};
 }
 
-int MaxValueOf(PictureFormat format) { return ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255; }
+int MaxValueOf(PictureFormat format) {
+  return ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255;
+}
 
 TEST(Interpolation, AStillPictureComesOutUnchangedInEveryFormatAndMode) {
   for (PictureFormat format : kAllFormats) {
@@ -88,7 +91,9 @@ TEST(Interpolation, EndPhasesAreTheInputs) {
 
 TEST(Interpolation, WholeSampleTranslationIsRebuiltExactlyInEveryFormat) {
   // Displacements whose halves land on whole chroma samples of every subsampling.
-  struct Shift { int dx, dy; };
+  struct Shift {
+    int dx, dy;
+  };
   const Shift shifts[] = {{8, 4}, {-16, 8}, {0, -12}, {36, 20}};
   for (PictureFormat format : kAllFormats) {
     for (const Shift& s : shifts) {
@@ -113,8 +118,11 @@ TEST(Interpolation, WholeSampleTranslationIsRebuiltExactlyInEveryFormat) {
 TEST(Interpolation, FractionalTranslationIsRebuiltClosely) {
   // Near the truth at every shift; far ahead of the blend once the shift is more than the
   // blend's own smoothing hides.
-  struct Shift { double dx, dy, aheadOfBlend; };
-  const Shift shifts[] = {{0.5, 0, 0}, {0, 1.5, 0}, {1.25, -0.75, 0}, {3.5, 2.5, 6}, {-5, 0.5, 6}, {7.75, -6.25, 6}};
+  struct Shift {
+    double dx, dy, aheadOfBlend;
+  };
+  const Shift shifts[] = {{0.5, 0, 0},   {0, 1.5, 0},  {1.25, -0.75, 0},
+                          {3.5, 2.5, 6}, {-5, 0.5, 6}, {7.75, -6.25, 6}};
   const SceneFunction scene = SmoothScene(6, 1023);
   for (const Shift& s : shifts) {
     const Movie pan = [&](double t) {
@@ -137,7 +145,8 @@ TEST(Interpolation, SceneCutGivesTheNearerPicture) {
     FrameInterpolator interpolator;
     TestPicture out(PictureFormat::kI420, 128, 96);
     // (phase, true when the earlier picture is the nearer one): the middle goes to the earlier.
-    const std::pair<int, bool> cases[] = {{1, true}, {100, true}, {128, true}, {129, false}, {230, false}};
+    const std::pair<int, bool> cases[] = {
+        {1, true}, {100, true}, {128, true}, {129, false}, {230, false}};
     for (const auto& [phase, earlierNearer] : cases) {
       Make(interpolator, earlier, later, mode, phase, out);
       EXPECT_TRUE(interpolator.IsSceneCut());
@@ -152,7 +161,9 @@ TEST(Interpolation, PanAtTheFrameEdgeTakesEnteringContentFromTheSideThatShowsIt)
   // The whole picture is compared, edges included: what enters at one edge is only in the later
   // picture, what leaves at the other only in the earlier one. (A diagonal pan leaves corners
   // that neither shows.)
-  struct Pan { int dx, dy; };
+  struct Pan {
+    int dx, dy;
+  };
   const Pan pans[] = {{16, 0}, {-16, 0}, {0, 24}, {0, -12}, {40, 0}};
   for (const Pan& pan : pans) {
     TestPicture earlier(PictureFormat::kYuy2, 200, 120);
@@ -170,7 +181,9 @@ TEST(Interpolation, PanAtTheFrameEdgeTakesEnteringContentFromTheSideThatShowsIt)
 }
 
 TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisible) {
-  struct Motion { int object, background; };
+  struct Motion {
+    int object, background;
+  };
   const Motion motions[] = {{24, -4}, {-20, 4}, {16, -8}, {-12, 20}};
   for (const Motion& m : motions) {
     const Movie movie = [&](double t) { return Occlusion(t, m.object, m.background); };
@@ -183,7 +196,8 @@ TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisibl
 TEST(Interpolation, RefusesWhatItCannotInterpolate) {
   TestPicture picture(PictureFormat::kNv12, 32, 32);
   FrameInterpolator interpolator;
-  EXPECT_FALSE(interpolator.SetPair(picture.layout, picture.View(), picture.View(), InterpolationMode::kNone));
+  EXPECT_FALSE(interpolator.SetPair(picture.layout, picture.View(), picture.View(),
+                                    InterpolationMode::kNone));
   PictureLayout narrow = picture.layout;
   narrow.pitch[1] = 31;  // shorter than a chroma line
   PictureLayout empty = picture.layout;
@@ -192,7 +206,8 @@ TEST(Interpolation, RefusesWhatItCannotInterpolate) {
   huge.width = kMaxInterpolationSide + 2;
   huge.pitch[0] = huge.pitch[1] = huge.width + 2;
   for (const PictureLayout& layout : {narrow, empty, huge}) {
-    EXPECT_FALSE(interpolator.SetPair(layout, picture.View(), picture.View(), InterpolationMode::kMotion));
+    EXPECT_FALSE(
+        interpolator.SetPair(layout, picture.View(), picture.View(), InterpolationMode::kMotion));
     EXPECT_FALSE(IsInterpolable(layout));
   }
 }

@@ -45,7 +45,8 @@ TEST_P(SimdKernels, SadAndBilinearWindowsMatchThePlainCode) {
           uint8_t plain[256];
           Simd().bilinear16(src->data() + offset, kPitch, fx, fy, simd);
           Plain().bilinear16(src->data() + offset, kPitch, fx, fy, plain);
-          ASSERT_EQ(std::vector<uint8_t>(simd, simd + 256), std::vector<uint8_t>(plain, plain + 256))
+          ASSERT_EQ(std::vector<uint8_t>(simd, simd + 256),
+                    std::vector<uint8_t>(plain, plain + 256))
               << fx << "," << fy;
         }
       }
@@ -74,8 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, SimdKernels, testing::Values(SimdLevel::kSse2, 
 
 TEST(Blend, RoundsToTheNearestAndKeepsTenBitWordsClean) {
   // (a, b, w, expected): the nearest value, halves rounding up.
-  struct Case { int a, b, w, expected; };
-  const Case cases[] = {{0, 255, 128, 128}, {10, 11, 128, 11}, {200, 100, 64, 175}, {7, 9, 0, 7}, {7, 9, 256, 9}};
+  struct Case {
+    int a, b, w, expected;
+  };
+  const Case cases[] = {
+      {0, 255, 128, 128}, {10, 11, 128, 11}, {200, 100, 64, 175}, {7, 9, 0, 7}, {7, 9, 256, 9}};
   for (const Case& c : cases) {
     const uint8_t a = static_cast<uint8_t>(c.a);
     const uint8_t b = static_cast<uint8_t>(c.b);
@@ -99,7 +103,8 @@ TEST(BandPool, RunsEveryBandOnceWhateverTheThreadCount) {
       for (int round = 0; round < 3; ++round) {
         std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
         pool.Run(count, [&](int i) { runs[static_cast<size_t>(i)]++; });
-        for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << threads << " " << count;
+        for (int i = 0; i < count; ++i)
+          ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << threads << " " << count;
       }
     }
   }
@@ -115,7 +120,8 @@ TEST(Interpolation, ResultsDoNotDependOnThreadsOrSimd) {
     for (int threads : {1, 4}) {
       FrameInterpolator interpolator(InterpolatorOptions{threads, simd});
       TestPicture out(PictureFormat::kY210, 150, 90);
-      ASSERT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion));
+      ASSERT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(),
+                                       InterpolationMode::kMotion));
       interpolator.Render(77, out.Target());
       if (reference.empty()) reference = out.planes[0];
       EXPECT_EQ(out.planes[0], reference) << static_cast<int>(simd) << " " << threads;

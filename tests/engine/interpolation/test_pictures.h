@@ -30,12 +30,14 @@ class TestPicture {
 
   PictureView View() const {
     PictureView v;
-    for (int p = 0; p < kMaxPlanes; ++p) v.plane[p] = planes[p].empty() ? nullptr : planes[p].data();
+    for (int p = 0; p < kMaxPlanes; ++p)
+      v.plane[p] = planes[p].empty() ? nullptr : planes[p].data();
     return v;
   }
   PictureTarget Target() {
     PictureTarget t;
-    for (int p = 0; p < kMaxPlanes; ++p) t.plane[p] = planes[p].empty() ? nullptr : planes[p].data();
+    for (int p = 0; p < kMaxPlanes; ++p)
+      t.plane[p] = planes[p].empty() ? nullptr : planes[p].data();
     return t;
   }
 
@@ -105,7 +107,8 @@ inline double Psnr(const TestPicture& a, const TestPicture& b, int c, int margin
 // different, so a whole-sample displacement has one right answer.
 inline SceneFunction GrainScene(uint32_t seed, int maxValue = 255) {
   auto hash = [seed](int c, int x, int y) {
-    uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u) ^
+    uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^
+                 (static_cast<uint32_t>(y) * 0x85EBCA77u) ^
                  (static_cast<uint32_t>(c) * 0xC2B2AE3Du);
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -128,7 +131,8 @@ inline SceneFunction GrainScene(uint32_t seed, int maxValue = 255) {
 // and interpolating bilinearly agree closely, and every place looks different.
 inline SceneFunction SmoothScene(uint32_t seed, int maxValue = 255) {
   auto lattice = [seed](int c, int octave, int x, int y) {
-    uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u) ^
+    uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^
+                 (static_cast<uint32_t>(y) * 0x85EBCA77u) ^
                  (static_cast<uint32_t>(c * 8 + octave) * 0xC2B2AE3Du);
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -144,7 +148,8 @@ inline SceneFunction SmoothScene(uint32_t seed, int maxValue = 255) {
     const double tx = smooth(fx - ix);
     const double ty = smooth(fy - iy);
     const double top = lattice(c, octave, ix, iy) * (1 - tx) + lattice(c, octave, ix + 1, iy) * tx;
-    const double bottom = lattice(c, octave, ix, iy + 1) * (1 - tx) + lattice(c, octave, ix + 1, iy + 1) * tx;
+    const double bottom =
+        lattice(c, octave, ix, iy + 1) * (1 - tx) + lattice(c, octave, ix + 1, iy + 1) * tx;
     return top * (1 - ty) + bottom * ty;
   };
   return [noise, maxValue](int c, double x, double y) {

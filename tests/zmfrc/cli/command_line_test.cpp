@@ -23,17 +23,23 @@ class CommandLine : public CommandRunnerTest {};
 
 TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
   { std::ofstream(P("bad.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C444\n"; }
-  { std::ofstream(P("good.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C422\nFRAME\n" << std::string(64, '\x80'); }
+  {
+    std::ofstream(P("good.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C422\nFRAME\n"
+                                 << std::string(64, '\x80');
+  }
   // Status 2: the command line is wrong; 1: the conversion failed.
   const std::tuple<std::string, int, std::string> cases[] = {
       {"missing.avi out.avi --fps 24", 1, "zmfrc: missing.avi: does not exist\n"},
       {"bad.y4m out.y4m --fps 24", 1,
-       "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10, C422p10, C420jpeg, C420mpeg2, C420paldv and C420 are supported)\n"},
+       "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10, C422p10, "
+       "C420jpeg, C420mpeg2, C420paldv and C420 are supported)\n"},
       {"bad.y4m out.y4m --fps 0", 2, "zmfrc: --fps: '0' is not a positive rate\n"},
       {"bad.y4m out.y4m --fill gaps --mode field", 2,
        "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
-      {"bad.y4m out.y4m", 2, "zmfrc: --fps is required: give the output rate, for example --fps 24000/1001\n"},
-      {"good.y4m nodir/out.y4m --fps 24", 1, "zmfrc: nodir/out.y4m: directory nodir does not exist\n"},
+      {"bad.y4m out.y4m", 2,
+       "zmfrc: --fps is required: give the output rate, for example --fps 24000/1001\n"},
+      {"good.y4m nodir/out.y4m --fps 24", 1,
+       "zmfrc: nodir/out.y4m: directory nodir does not exist\n"},
   };
   for (const auto& [args, status, message] : cases) {
     SCOPED_TRACE(args);
@@ -50,7 +56,8 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
 // Every file a run writes is checked against every file it reads or writes, by identity, before
 // anything is written: a clash is one line and status 2, and every file stays as it was.
 TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
-  const std::string clip = std::string("YUV4MPEG2 W8 H4 F25:1 C422\n") + "FRAME\n" + std::string(64, '\x80');
+  const std::string clip =
+      std::string("YUV4MPEG2 W8 H4 F25:1 C422\n") + "FRAME\n" + std::string(64, '\x80');
   { std::ofstream(P("victim.y4m"), std::ios::binary) << clip; }
   fs::create_directory(P("d"));
   fs::create_directory_symlink("d", P("dlink"));
@@ -63,18 +70,24 @@ TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
        "--stats ./victim.y4m is the same file as the input victim.y4m"},
       {"victim.y4m out.y4m --fps 24 --timecodes " + Q("victim.y4m"),
        "--timecodes " + P("victim.y4m").string() + " is the same file as the input victim.y4m"},
-      {"victim.y4m o.y4m --fps 24 --timecodes ./o.y4m", "--timecodes ./o.y4m is the same file as the output o.y4m"},
+      {"victim.y4m o.y4m --fps 24 --timecodes ./o.y4m",
+       "--timecodes ./o.y4m is the same file as the output o.y4m"},
       {"victim.y4m out.y4m --fps 24 --timecodes t.tc --stats ./t.tc",
        "--stats ./t.tc is the same file as --timecodes t.tc"},
-      {"victim.y4m victim.y4m --fps 24", "the output victim.y4m is the same file as the input victim.y4m"},
-      {"victim.y4m d/../victim.y4m --fps 24", "the output d/../victim.y4m is the same file as the input victim.y4m"},
-      {"victim.y4m link.y4m --fps 24", "the output link.y4m is the same file as the input victim.y4m"},
-      {"victim.y4m hard.y4m --fps 24", "the output hard.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m victim.y4m --fps 24",
+       "the output victim.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m d/../victim.y4m --fps 24",
+       "the output d/../victim.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m link.y4m --fps 24",
+       "the output link.y4m is the same file as the input victim.y4m"},
+      {"victim.y4m hard.y4m --fps 24",
+       "the output hard.y4m is the same file as the input victim.y4m"},
       {"victim.y4m out.y4m --fps 24 --timecodes d/t.tc --stats dlink/t.tc",
        "--stats dlink/t.tc is the same file as --timecodes d/t.tc"},
       {"victim.y4m o2.y4m --fps 24 --timecodes dangling.tc --stats o.y4m --quiet",
        "--stats o.y4m is the same file as --timecodes dangling.tc"},
-      {"victim.y4m - --output-format y4m --fps 24 --stats -", "--stats and the output both go to standard output"},
+      {"victim.y4m - --output-format y4m --fps 24 --stats -",
+       "--stats and the output both go to standard output"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);
@@ -92,8 +105,13 @@ TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
     EXPECT_EQ(ReadText(P("o.y4m")), "old");
   }
   // Devices are not files to lose, and standard input is not standard output.
-  EXPECT_EQ(Zmfrc("victim.y4m out.y4m --fps 24 --stats /dev/null --timecodes /dev/null --quiet").status, 0);
-  EXPECT_EQ(Zmfrc("- - --input-format y4m --output-format y4m --fps 24 --quiet < victim.y4m > /dev/null").status, 0);
+  EXPECT_EQ(
+      Zmfrc("victim.y4m out.y4m --fps 24 --stats /dev/null --timecodes /dev/null --quiet").status,
+      0);
+  EXPECT_EQ(
+      Zmfrc("- - --input-format y4m --output-format y4m --fps 24 --quiet < victim.y4m > /dev/null")
+          .status,
+      0);
 }
 
 // The container carries the rate that was asked for, reduced, and the timecodes lie on its grid.
@@ -120,7 +138,8 @@ TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
     ASSERT_EQ(Zmfrc(std::string("in.y4m out.y4m --quiet --timecodes tc.txt ") + c.fps).status, 0);
     const std::string y4m = ReadText(P("out.y4m"));
     const std::string header = y4m.substr(0, y4m.find('\n'));
-    EXPECT_NE((" " + header + " ").find(std::string(" ") + c.y4mRate + " "), std::string::npos) << header;
+    EXPECT_NE((" " + header + " ").find(std::string(" ") + c.y4mRate + " "), std::string::npos)
+        << header;
     std::istringstream timecodes(ReadText(P("tc.txt")));
     std::string line;
     for (int i = 0; i < 3; ++i) std::getline(timecodes, line);
@@ -132,7 +151,8 @@ TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
     ASSERT_NE(strh, std::string::npos);
     auto dword = [&](size_t at) {
       uint32_t v = 0;
-      for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<uint8_t>(avi[at + static_cast<size_t>(b)]);
+      for (int b = 3; b >= 0; --b)
+        v = v << 8 | static_cast<uint8_t>(avi[at + static_cast<size_t>(b)]);
       return v;
     };
     EXPECT_EQ(dword(strh + 8 + 20), c.aviScale);  // dwScale, then dwRate
@@ -151,16 +171,20 @@ TEST_F(CommandLine, AudioIsCopiedIntoAvi) {
     int streams;
   };
   const Case cases[] = {
-      {"PCM 48 kHz, 25 to 24", "-f lavfi -i sine=r=48000:d=2 -map 0:v -map 1:a -c:a pcm_s16le", "24", 1},
+      {"PCM 48 kHz, 25 to 24", "-f lavfi -i sine=r=48000:d=2 -map 0:v -map 1:a -c:a pcm_s16le",
+       "24", 1},
       {"two tracks, 25 to 60000/1001",
-       "-f lavfi -i sine=r=44100:d=2 -f lavfi -i sine=r=8000:f=300:d=2 -map 0:v -map 1:a -map 2:a -c:a pcm_s16le",
+       "-f lavfi -i sine=r=44100:d=2 -f lavfi -i sine=r=8000:f=300:d=2 -map 0:v -map 1:a -map 2:a "
+       "-c:a pcm_s16le",
        "60000/1001", 2},
       {"MP3, 25 to 30", "-f lavfi -i sine=r=44100:d=2 -map 0:v -map 1:a -c:a libmp3lame", "30", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25:d=2 ") + c.audio +
-                    " -c:v rawvideo -pix_fmt yuyv422 in.avi").status, 0);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25:d=2 ") +
+                    c.audio + " -c:v rawvideo -pix_fmt yuyv422 in.avi")
+                  .status,
+              0);
     const Result r = Zmfrc(std::string("in.avi out.avi --quiet --fps ") + c.fps);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -175,7 +199,8 @@ TEST_F(CommandLine, AudioIsCopiedIntoAvi) {
       EXPECT_GT(ReadText(P("a.bin")).size(), 1000u);
       EXPECT_EQ(ReadText(P("b.bin")), ReadText(P("a.bin")));
     }
-    const std::string probe = "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 ";
+    const std::string probe =
+        "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 ";
     EXPECT_NEAR(std::atof(Output(probe + "out.avi").c_str()), 2.0, 0.05);
   }
 }
@@ -183,10 +208,16 @@ TEST_F(CommandLine, AudioIsCopiedIntoAvi) {
 // An AVI's audio is not lost without a word: each output that leaves it out says so on one line.
 TEST_F(CommandLine, AudioLeftOutIsNamed) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-  ASSERT_EQ(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -f lavfi -i sine=r=48000 -t 1 "
-                  "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le sound.avi").status, 0);
-  ASSERT_EQ(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -t 1 -c:v rawvideo -pix_fmt yuyv422 "
-                  "silent.avi").status, 0);
+  ASSERT_EQ(
+      Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -f lavfi -i sine=r=48000 -t 1 "
+            "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_s16le sound.avi")
+          .status,
+      0);
+  ASSERT_EQ(Shell("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=25 -t 1 -c:v rawvideo "
+                  "-pix_fmt yuyv422 "
+                  "silent.avi")
+                .status,
+            0);
   const std::string left = "zmfrc: note: sound.avi: audio stream 1 (pcm) is left out: ";
   const std::pair<std::string, std::string> cases[] = {
       {"sound.avi out.y4m", left + "the output holds video only\n"},
@@ -210,10 +241,14 @@ TEST_F(CommandLine, StandardInputIsToldByItsFirstBytes) {
   ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 30000/1001 --quiet").status, 0);
   ASSERT_EQ(Zmfrc("in.y4m file.y4m --fps 24000/1001 --quiet --stats file.json").status, 0);
   const std::string lines[] = {
-      "cat in.y4m | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
-      std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json < in.y4m",
-      "cat in.avi | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
-      "cat in.avi | " + std::string("'") + ZMFRC_PATH + "' - out.y4m --fps 24000/1001 --quiet --stats out.json --field-order tff",
+      "cat in.y4m | " + std::string("'") + ZMFRC_PATH +
+          "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
+      std::string("'") + ZMFRC_PATH +
+          "' - out.y4m --fps 24000/1001 --quiet --stats out.json < in.y4m",
+      "cat in.avi | " + std::string("'") + ZMFRC_PATH +
+          "' - out.y4m --fps 24000/1001 --quiet --stats out.json",
+      "cat in.avi | " + std::string("'") + ZMFRC_PATH +
+          "' - out.y4m --fps 24000/1001 --quiet --stats out.json --field-order tff",
   };
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
@@ -222,14 +257,18 @@ TEST_F(CommandLine, StandardInputIsToldByItsFirstBytes) {
     EXPECT_EQ(ReadText(P("out.json")), ReadText(P("file.json")));
     const std::string out = ReadText(P("out.y4m")), file = ReadText(P("file.y4m"));
     // The AVI carries no field order, so its y4m says progressive unless told otherwise.
-    const bool tagged = line.find("in.y4m") != std::string::npos || line.find("--field-order") != std::string::npos;
+    const bool tagged =
+        line.find("in.y4m") != std::string::npos || line.find("--field-order") != std::string::npos;
     EXPECT_EQ(out.substr(out.find('\n')), file.substr(file.find('\n')));
     EXPECT_NE(out.substr(0, out.find('\n')).find(tagged ? " It " : " Ip "), std::string::npos);
   }
-  const Result y4mOrder = Shell("cat in.y4m | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24 --field-order bff");
+  const Result y4mOrder =
+      Shell("cat in.y4m | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24 --field-order bff");
   EXPECT_EQ(y4mOrder.status, 2);
-  EXPECT_EQ(y4mOrder.err, "zmfrc: --field-order is for AVI and raw input; standard input gives its own\n");
-  const Result unknown = Shell("echo 'not a video' | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24");
+  EXPECT_EQ(y4mOrder.err,
+            "zmfrc: --field-order is for AVI and raw input; standard input gives its own\n");
+  const Result unknown =
+      Shell("echo 'not a video' | '" + std::string(ZMFRC_PATH) + "' - out.y4m --fps 24");
   EXPECT_NE(unknown.status, 0);
   EXPECT_EQ(unknown.err.rfind("zmfrc: standard input: ", 0), 0u) << unknown.err;
   EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1);
@@ -237,26 +276,35 @@ TEST_F(CommandLine, StandardInputIsToldByItsFirstBytes) {
 
 TEST_F(CommandLine, StandardInputAndOutput) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
-  ASSERT_EQ(Shell("ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=25 -frames:v 10 -pix_fmt yuv422p in.y4m").status, 0);
+  ASSERT_EQ(
+      Shell(
+          "ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=25 -frames:v 10 -pix_fmt yuv422p in.y4m")
+          .status,
+      0);
   // y4m through a pipe both ways; AVI in and out through temporary files.
-  const Result piped = Zmfrc("- - --input-format y4m --output-format y4m --fps 15 < in.y4m > piped.y4m");
+  const Result piped =
+      Zmfrc("- - --input-format y4m --output-format y4m --fps 15 < in.y4m > piped.y4m");
   EXPECT_EQ(piped.status, 0) << piped.err;
   const Result file = Zmfrc("in.y4m file.y4m --fps 15 --quiet");
   EXPECT_EQ(file.status, 0) << file.err;
   EXPECT_EQ(file.err, "");
   EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("file.y4m")));
-  EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 6 out, 0 repeated, 4 dropped in "), std::string::npos) << piped.err;
+  EXPECT_NE(piped.err.find("zmfrc: 10 frames in, 6 out, 0 repeated, 4 dropped in "),
+            std::string::npos)
+      << piped.err;
 
   // Statistics to standard output: the same as to a file, and nothing when the run fails.
   ASSERT_EQ(Zmfrc("in.y4m out.y4m --fps 15 --stats file.json --quiet").status, 0);
   ASSERT_EQ(Zmfrc("in.y4m out.y4m --fps 15 --stats - --quiet > piped.json").status, 0);
   EXPECT_EQ(ReadText(P("piped.json")), ReadText(P("file.json")));
-  const Result failed = Zmfrc("in.y4m /dev/full --output-format y4m --stats - --quiet > failed.json");
+  const Result failed =
+      Zmfrc("in.y4m /dev/full --output-format y4m --stats - --quiet > failed.json");
   EXPECT_NE(failed.status, 0);
   EXPECT_EQ(ReadText(P("failed.json")), "");
 
   ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 25 --quiet").status, 0);
-  const Result avi = Zmfrc("- - --input-format avi --output-format avi --fps 15 --quiet < in.avi > piped.avi");
+  const Result avi =
+      Zmfrc("- - --input-format avi --output-format avi --fps 15 --quiet < in.avi > piped.avi");
   EXPECT_EQ(avi.status, 0) << avi.err;
   ASSERT_EQ(Zmfrc("in.avi file.avi --fps 15 --quiet").status, 0);
   EXPECT_EQ(ReadText(P("piped.avi")), ReadText(P("file.avi")));
@@ -281,15 +329,26 @@ TEST_F(CommandLine, EndOfStreamCountsMatchFfmpegFps) {
       {"r=24 -frames:v 48", "film.y4m", "25", 50},
   };
   auto count = [&](const std::string& file) {
-    return std::atoi(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                            "-of csv=p=0 " + file).c_str());
+    return std::atoi(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=nb_read_frames "
+                            "-of csv=p=0 " +
+                            file)
+                         .c_str());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " to " + c.fps);
-    const std::string codec = fs::path(c.file).extension() == ".avi" ? " -c:v rawvideo -pix_fmt yuyv422 " : " -pix_fmt yuv422p ";
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:") + c.source + codec + c.file).status, 0);
+    const std::string codec = fs::path(c.file).extension() == ".avi"
+                                  ? " -c:v rawvideo -pix_fmt yuyv422 "
+                                  : " -pix_fmt yuv422p ";
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:") + c.source +
+                    codec + c.file)
+                  .status,
+              0);
     ASSERT_EQ(Zmfrc(std::string(c.file) + " ours.y4m --quiet --fps " + c.fps).status, 0);
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -i ") + c.file + " -vf fps=" + c.fps + " -pix_fmt yuv422p theirs.y4m").status, 0);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -y -i ") + c.file + " -vf fps=" + c.fps +
+                    " -pix_fmt yuv422p theirs.y4m")
+                  .status,
+              0);
     EXPECT_EQ(count("ours.y4m"), c.frames);
     EXPECT_EQ(count("theirs.y4m"), c.frames);
   }
@@ -320,35 +379,47 @@ TEST_F(CommandLine, FfmpegReadsWhatWeWriteWithTheFramesTheStatsName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=30000/1001 -frames:v 20 ") + c.encode +
-                    " " + c.in).status, 0);
-    const Result r = Zmfrc(std::string(c.in) + " " + c.out + " --fps 23.97 --stats stats.json --timecodes tc.txt --quiet");
+    ASSERT_EQ(Shell(std::string(
+                        "ffmpeg -nostdin -f lavfi -i testsrc2=s=32x16:r=30000/1001 -frames:v 20 ") +
+                    c.encode + " " + c.in)
+                  .status,
+              0);
+    const Result r = Zmfrc(std::string(c.in) + " " + c.out +
+                           " --fps 23.97 --stats stats.json --timecodes tc.txt --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream probe(
-        [&] {
-          Shell(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                            "stream=width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 ") +
-                c.out + " > probe.txt");
-          return ReadText(P("probe.txt"));
-        }());
+    std::istringstream probe([&] {
+      Shell(std::string("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                        "stream=width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 ") +
+            c.out + " > probe.txt");
+      return ReadText(P("probe.txt"));
+    }());
     std::string line;
     std::getline(probe, line);
     // Stats: the sources in order.
     const std::vector<int> sources = StatsSources(ReadText(P("stats.json")));
-    EXPECT_EQ(line, "32,16," + std::string(c.pixFmt) + ",2397/100," + std::to_string(sources.size()));
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.in + " -f rawvideo -pix_fmt " + c.pixFmt + " src.raw").status, 0);
-    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.out + " -f rawvideo -pix_fmt " + c.pixFmt + " dst.raw").status, 0);
+    EXPECT_EQ(line,
+              "32,16," + std::string(c.pixFmt) + ",2397/100," + std::to_string(sources.size()));
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.in + " -f rawvideo -pix_fmt " +
+                    c.pixFmt + " src.raw")
+                  .status,
+              0);
+    ASSERT_EQ(Shell(std::string("ffmpeg -nostdin -i ") + c.out + " -f rawvideo -pix_fmt " +
+                    c.pixFmt + " dst.raw")
+                  .status,
+              0);
     const std::string src = ReadText(P("src.raw")), dst = ReadText(P("dst.raw"));
     ASSERT_EQ(src.size() % 20, 0u);
     const size_t frame = src.size() / 20;
     ASSERT_EQ(dst.size(), frame * sources.size());
     for (size_t k = 0; k < sources.size(); ++k) {
-      EXPECT_TRUE(dst.compare(k * frame, frame, src, static_cast<size_t>(sources[k]) * frame, frame) == 0) << k;
+      EXPECT_TRUE(
+          dst.compare(k * frame, frame, src, static_cast<size_t>(sources[k]) * frame, frame) == 0)
+          << k;
     }
     EXPECT_EQ(ReadText(P("tc.txt")).rfind("# timestamp format v2\n0\n41.719\n83.438\n", 0), 0u);
-    for (const char* f : {"stats.json", "tc.txt", "probe.txt", "src.raw", "dst.raw"}) fs::remove(P(f));
+    for (const char* f : {"stats.json", "tc.txt", "probe.txt", "src.raw", "dst.raw"})
+      fs::remove(P(f));
   }
 }
 
 }  // namespace
-

@@ -16,9 +16,9 @@ std::vector<std::string> Split(const std::string& line) {
 }
 
 TEST(CommandLine, ConversionOptions) {
-  const CommandOptions o = ParseCommandLine(Split(
-      "in.raw out.y4m --size 64x48 --pix-fmt p010 --rate 30000/1001 --fps 23.97 --mode field "
-      "--input-fps 29.97 --timecodes t.txt --stats s.json --quiet --field-order bff"));
+  const CommandOptions o = ParseCommandLine(
+      Split("in.raw out.y4m --size 64x48 --pix-fmt p010 --rate 30000/1001 --fps 23.97 --mode field "
+            "--input-fps 29.97 --timecodes t.txt --stats s.json --quiet --field-order bff"));
   EXPECT_EQ(o.action, CommandOptions::Action::kConvert);
   EXPECT_EQ(o.inputContainer, Container::kRaw);
   EXPECT_EQ(o.outputContainer, Container::kY4m);
@@ -35,8 +35,8 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_TRUE(o.quiet);
   EXPECT_EQ(o.fieldOrder, FieldOrder::kBottomFirst);
 
-  const CommandOptions d =
-      ParseCommandLine(Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5 --fps 24"));
+  const CommandOptions d = ParseCommandLine(
+      Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5 --fps 24"));
   EXPECT_EQ(d.inputContainer, Container::kY4m);
   EXPECT_EQ(d.outputContainer, Container::kAvi);
   EXPECT_EQ(d.fps, (Rate{24, 1}));
@@ -51,7 +51,8 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(ParseCommandLine(Split("demo build/demo")).output, "build/demo");
   EXPECT_EQ(ParseCommandLine(Split("a.avi --help")).action, CommandOptions::Action::kHelp);
   EXPECT_EQ(ParseCommandLine(Split("--version")).action, CommandOptions::Action::kVersion);
-  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --version")).action, CommandOptions::Action::kVersion);
+  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --version")).action,
+            CommandOptions::Action::kVersion);
 }
 
 // --mode names the combination mode and, for frames made between two input frames, the
@@ -66,7 +67,8 @@ TEST(CommandLine, ModesAndTheirInterpolation) {
                {"blend", ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend},
                {"motion", ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion}};
   for (const auto& c : cases) {
-    const CommandOptions o = ParseCommandLine(Split(std::string("a.avi b.avi --fps 60 --mode ") + c.word));
+    const CommandOptions o =
+        ParseCommandLine(Split(std::string("a.avi b.avi --fps 60 --mode ") + c.word));
     EXPECT_EQ(o.mode, c.mode) << c.word;
     EXPECT_EQ(o.interpolation, c.interpolation) << c.word;
   }
@@ -107,22 +109,26 @@ TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
 
 TEST(CommandLine, ContainersThroughFFmpegsLibraries) {
   if (!LibavAvailable()) GTEST_SKIP() << "built without FFmpeg's libraries";
-  const CommandOptions o = ParseCommandLine(
-      Split("in.MP4 out.webm --fps 25 --codec libvpx-vp9 --codec-opt crf=30 --codec-opt=b=0 --codec-opt crf=31 --no-audio"));
+  const CommandOptions o =
+      ParseCommandLine(Split("in.MP4 out.webm --fps 25 --codec libvpx-vp9 --codec-opt crf=30 "
+                             "--codec-opt=b=0 --codec-opt crf=31 --no-audio"));
   EXPECT_EQ(o.inputContainer, Container::kLibav);
   EXPECT_EQ(o.outputContainer, Container::kLibav);
   EXPECT_EQ(o.inputLibavFormat, "");
   EXPECT_EQ(o.libavOutput.codec, "libvpx-vp9");
-  const std::vector<std::pair<std::string, std::string>> given = {{"crf", "30"}, {"b", "0"}, {"crf", "31"}};
+  const std::vector<std::pair<std::string, std::string>> given = {
+      {"crf", "30"}, {"b", "0"}, {"crf", "31"}};
   EXPECT_EQ(o.libavOutput.codecOptions, given);  // in order: the last of a key wins
   EXPECT_FALSE(o.libavOutput.audio);
 
-  const CommandOptions p = ParseCommandLine(Split("- - --fps 25 --input-format mpegts --output-format matroska"));
+  const CommandOptions p =
+      ParseCommandLine(Split("- - --fps 25 --input-format mpegts --output-format matroska"));
   EXPECT_EQ(p.inputLibavFormat, "mpegts");
   EXPECT_EQ(p.libavOutput.formatName, "matroska");
   EXPECT_TRUE(p.libavOutput.audio);
   // The command's own containers keep their own readers and writers.
-  const CommandOptions n = ParseCommandLine(Split("- - --fps 25 --input-format avi --output-format y4m"));
+  const CommandOptions n =
+      ParseCommandLine(Split("- - --fps 25 --input-format avi --output-format y4m"));
   EXPECT_EQ(n.inputContainer, Container::kAvi);
   EXPECT_EQ(n.outputContainer, Container::kY4m);
 }

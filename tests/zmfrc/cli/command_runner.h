@@ -23,7 +23,8 @@ class CommandRunnerTest : public ScratchDirTest {
 
   // Runs a shell line in the scratch directory, bounded; standard error is captured.
   Result Shell(const std::string& line) {
-    const std::string command = "cd '" + dir_.string() + "' && timeout 60 " + line + " 2>" + Q("stderr.txt");
+    const std::string command =
+        "cd '" + dir_.string() + "' && timeout 60 " + line + " 2>" + Q("stderr.txt");
     const int raw = std::system(command.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -31,7 +32,9 @@ class CommandRunnerTest : public ScratchDirTest {
     std::filesystem::remove(P("stderr.txt"));
     return r;
   }
-  Result Zmfrc(const std::string& args) { return Shell(std::string("'") + ZMFRC_PATH + "' " + args); }
+  Result Zmfrc(const std::string& args) {
+    return Shell(std::string("'") + ZMFRC_PATH + "' " + args);
+  }
   bool HaveFfmpeg() { return Shell("ffmpeg -version >/dev/null").status == 0; }
   // Standard output of a shell line (FFmpeg's probes).
   std::string Output(const std::string& line) {
@@ -44,7 +47,8 @@ class CommandRunnerTest : public ScratchDirTest {
   // The source frame of each output frame in a --stats file, in order.
   static std::vector<int> StatsSources(const std::string& stats) {
     std::vector<int> sources;
-    for (size_t at = stats.find("\"frame\": "); at != std::string::npos; at = stats.find("\"frame\": ", at + 1)) {
+    for (size_t at = stats.find("\"frame\": "); at != std::string::npos;
+         at = stats.find("\"frame\": ", at + 1)) {
       sources.push_back(std::atoi(stats.c_str() + at + 9));
     }
     return sources;

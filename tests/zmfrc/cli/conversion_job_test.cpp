@@ -40,7 +40,8 @@ void WriteFile(const fs::path& path, Container c, const VideoFormat& f, const Fr
   w->Finish();
 }
 
-Frames ReadFile(const fs::path& path, Container c, const VideoFormat& rawFormat, VideoFormat* format = nullptr) {
+Frames ReadFile(const fs::path& path, Container c, const VideoFormat& rawFormat,
+                VideoFormat* format = nullptr) {
   std::ifstream in(path, std::ios::binary);
   std::unique_ptr<FrameReader> r;
   if (c == Container::kAvi) r = std::make_unique<AviReader>(in);
@@ -56,7 +57,8 @@ const char* Extension(Container c) {
 
 class GraphConversion : public ScratchDirTest {
  protected:
-  CommandOptions Options(const std::string& in, Container ic, const std::string& out, Container oc) {
+  CommandOptions Options(const std::string& in, Container ic, const std::string& out,
+                         Container oc) {
     CommandOptions o;
     o.input = (dir_ / in).string();
     o.inputContainer = ic;
@@ -86,7 +88,8 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
   const ConversionOutcome outcome = ConvertFile(o);
 
   const float inputFps = RateFromFrameDuration(AvgTimePerFrame(ntsc));
-  const DriverRun rules = RunSelection(ZMCOMBINE_Progressive, 23.97f, inputFps, SourceTimes(ntsc, frames));
+  const DriverRun rules =
+      RunSelection(ZMCOMBINE_Progressive, 23.97f, inputFps, SourceTimes(ntsc, frames));
   ASSERT_GT(rules.slots.size(), 25u);
   EXPECT_EQ(rules.slots[2].frame, 3);  // frame 2 is dropped, as the rule says
   std::ostringstream stats, timecodes;
@@ -101,7 +104,8 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
     r.frame = s.frame;
     statsWriter.Add(r);
     timecodesWriter.Add(r);
-    expected.repeated += expected.framesOut > 0 && s.frame == rules.slots[static_cast<size_t>(expected.framesOut) - 1].frame;
+    expected.repeated += expected.framesOut > 0 &&
+                         s.frame == rules.slots[static_cast<size_t>(expected.framesOut) - 1].frame;
     shown[static_cast<size_t>(s.frame)] = true;
     ++expected.framesOut;
   }
@@ -116,7 +120,8 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
 
   VideoFormat written;
   ReadFile(o.output, Container::kY4m, f, &written);
-  EXPECT_EQ(written.rate, (Rate{2397, 100}));  // the rate asked for, not the output type's rounded frame time
+  EXPECT_EQ(written.rate,
+            (Rate{2397, 100}));  // the rate asked for, not the output type's rounded frame time
 }
 
 TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
@@ -152,7 +157,8 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
     EXPECT_EQ(std::max(found[0], found[1]), std::max(chosen[0], chosen[1]));
     const GrayImage picture = Yuy2ToGray(out[i], f.width, f.height);
     for (int line : {0, 1}) {
-      EXPECT_EQ(ReadFieldNumber(FieldOf(picture, line)), 2 * r.fields[line].frame + r.fields[line].field);
+      EXPECT_EQ(ReadFieldNumber(FieldOf(picture, line)),
+                2 * r.fields[line].frame + r.fields[line].field);
     }
   }
 }
@@ -160,11 +166,13 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
 // The golden cadences through the command's whole road: a file of pattern frames at exactly the
 // case's frame time, converted, and each output record (from the pictures' digests) naming the
 // golden slot's frame, or the fields of its pair on the even and the odd lines.
-class GoldenCadenceThroughTheCommand : public ScratchDirTest, public ::testing::WithParamInterface<GoldenCase> {};
+class GoldenCadenceThroughTheCommand : public ScratchDirTest,
+                                       public ::testing::WithParamInterface<GoldenCase> {};
 
 TEST_P(GoldenCadenceThroughTheCommand, RecordsTheGoldenSlots) {
   const GoldenCase& c = GetParam();
-  VideoFormat f = MakeFormat(PixelFormat::kYuy2, kPatternMinWidth, kPatternMinHeight, MakeRate(10000000, c.t));
+  VideoFormat f =
+      MakeFormat(PixelFormat::kYuy2, kPatternMinWidth, kPatternMinHeight, MakeRate(10000000, c.t));
   Frames in;
   for (int n = 0; n < c.frames; ++n) in.push_back(GrayToYuy2(PatternFrame(f.width, f.height, n)));
   WriteFile(dir_ / "in.y4m", Container::kY4m, f, in);
@@ -203,8 +211,8 @@ TEST_P(GoldenCadenceThroughTheCommand, RecordsTheGoldenSlots) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedValues, GoldenCadenceThroughTheCommand, ::testing::ValuesIn(kGoldenCases),
-                         GoldenCaseName);
+INSTANTIATE_TEST_SUITE_P(WorkedValues, GoldenCadenceThroughTheCommand,
+                         ::testing::ValuesIn(kGoldenCases), GoldenCaseName);
 
 struct FormatCase {
   Container in;
@@ -214,14 +222,21 @@ struct FormatCase {
 
 TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
   const FormatCase cases[] = {
-      {Container::kAvi, PixelFormat::kRgb32, Container::kAvi}, {Container::kAvi, PixelFormat::kYuy2, Container::kY4m},
-      {Container::kAvi, PixelFormat::kP010, Container::kAvi},  {Container::kAvi, PixelFormat::kY210, Container::kRaw},
-      {Container::kY4m, PixelFormat::kYuy2, Container::kAvi},  {Container::kY4m, PixelFormat::kP010, Container::kY4m},
-      {Container::kY4m, PixelFormat::kY210, Container::kY4m},  {Container::kRaw, PixelFormat::kRgb32, Container::kRaw},
+      {Container::kAvi, PixelFormat::kRgb32, Container::kAvi},
+      {Container::kAvi, PixelFormat::kYuy2, Container::kY4m},
+      {Container::kAvi, PixelFormat::kP010, Container::kAvi},
+      {Container::kAvi, PixelFormat::kY210, Container::kRaw},
+      {Container::kY4m, PixelFormat::kYuy2, Container::kAvi},
+      {Container::kY4m, PixelFormat::kP010, Container::kY4m},
+      {Container::kY4m, PixelFormat::kY210, Container::kY4m},
+      {Container::kRaw, PixelFormat::kRgb32, Container::kRaw},
       // The decoder formats, which the command switches on in the converter.
-      {Container::kY4m, PixelFormat::kI420, Container::kY4m},  {Container::kAvi, PixelFormat::kI420, Container::kRaw},
-      {Container::kAvi, PixelFormat::kYv12, Container::kAvi},  {Container::kRaw, PixelFormat::kNv12, Container::kAvi},
-      {Container::kAvi, PixelFormat::kUyvy, Container::kRaw},  {Container::kRaw, PixelFormat::kYv12, Container::kRaw},
+      {Container::kY4m, PixelFormat::kI420, Container::kY4m},
+      {Container::kAvi, PixelFormat::kI420, Container::kRaw},
+      {Container::kAvi, PixelFormat::kYv12, Container::kAvi},
+      {Container::kRaw, PixelFormat::kNv12, Container::kAvi},
+      {Container::kAvi, PixelFormat::kUyvy, Container::kRaw},
+      {Container::kRaw, PixelFormat::kYv12, Container::kRaw},
   };
   for (const FormatCase& c : cases) {
     const std::string name = PixelFormatName(c.format) + Extension(c.in) + Extension(c.out);
@@ -236,7 +251,8 @@ TEST_F(GraphConversion, EachContainerAndPixelFormatConvertsToTheChosenFrames) {
     o.rawPixelFormat = f.pixelFormat;
     o.rawRate = f.rate;
     std::vector<OutputRecord> records;
-    const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });  // 25 to 15
+    const ConversionOutcome outcome =
+        ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });  // 25 to 15
     EXPECT_EQ(static_cast<uint64_t>(outcome.report.framesOut),
               RunSelection(ZMCOMBINE_Progressive, 15.0f, 25.0f, SourceTimes(f.rate, 10)).slotCount);
     VideoFormat outFormat = f;
@@ -261,8 +277,10 @@ TEST_F(GraphConversion, LargePicturesAreNamedWhileTheSinkWrites) {
   CommandOptions o = Options("in.avi", Container::kAvi, "out.avi", Container::kAvi);
   o.fps = Rate{60, 1};
   std::vector<OutputRecord> records;
-  const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
-  const DriverRun rules = RunSelection(ZMCOMBINE_Progressive, 60.0f, 25.0f, SourceTimes(f.rate, frames));
+  const ConversionOutcome outcome =
+      ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
+  const DriverRun rules =
+      RunSelection(ZMCOMBINE_Progressive, 60.0f, 25.0f, SourceTimes(f.rate, frames));
   ASSERT_EQ(records.size(), rules.slots.size());
   std::set<int64_t> shown;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -280,9 +298,11 @@ TEST_F(GraphConversion, InputThatEndsEarlyIsConvertedWithAWarning) {
   WriteFile(dir_ / "whole.y4m", Container::kY4m, f, PatternFrames(f, 10));
   const std::string whole = ReadText(dir_ / "whole.y4m");
   { std::ofstream(dir_ / "cut.y4m", std::ios::binary) << whole.substr(0, whole.size() - 20); }
-  const ConversionOutcome outcome = ConvertFile(Options("cut.y4m", Container::kY4m, "out.y4m", Container::kY4m));
+  const ConversionOutcome outcome =
+      ConvertFile(Options("cut.y4m", Container::kY4m, "out.y4m", Container::kY4m));
   EXPECT_EQ(outcome.report.framesIn, 9);
-  EXPECT_NE(outcome.warning.find("cut.y4m: the stream ends inside frame 9"), std::string::npos) << outcome.warning;
+  EXPECT_NE(outcome.warning.find("cut.y4m: the stream ends inside frame 9"), std::string::npos)
+      << outcome.warning;
   EXPECT_TRUE(fs::exists(dir_ / "out.y4m"));
 }
 
@@ -299,7 +319,8 @@ TEST_F(GraphConversion, BadInputFailsNamingTheFileAndLeavesNoOutput) {
   damaged("mjpg.avi", avi.find("strf") + 8 + 16, "MJPG");
   damaged("size.avi", avi.find("strf") + 8 + 4, std::string("\x06\0\0\0", 4));
   damaged("index.avi", avi.find("indx") + 8 + 4, std::string("\xFF\0\0\0", 4));
-  WriteFile(dir_ / "rgb.avi", Container::kAvi, MakeFormat(PixelFormat::kRgb32, 8, 4), PatternFrames(MakeFormat(PixelFormat::kRgb32, 8, 4), 2));
+  WriteFile(dir_ / "rgb.avi", Container::kAvi, MakeFormat(PixelFormat::kRgb32, 8, 4),
+            PatternFrames(MakeFormat(PixelFormat::kRgb32, 8, 4), 2));
   const size_t before = Entries();
 
   const std::pair<std::string, std::string> cases[] = {

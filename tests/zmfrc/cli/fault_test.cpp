@@ -55,7 +55,8 @@ class ZmfrcFaults : public ScratchDirTest {
  protected:
   void SetUp() override {
     ScratchDirTest::SetUp();
-    signal(SIGPIPE, SIG_IGN);  // a child that ends early makes a write to its pipe fail, not this test
+    signal(SIGPIPE,
+           SIG_IGN);  // a child that ends early makes a write to its pipe fail, not this test
     std::ofstream(dir_ / "in.y4m", std::ios::binary) << kY4mHeader << Y4mFrames(0, kFrames);
   }
 
@@ -107,12 +108,15 @@ class ZmfrcFaults : public ScratchDirTest {
     }
     if (WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
     char buffer[4096];
-    for (ssize_t n; (n = read(c.err, buffer, sizeof buffer)) > 0;) o.err.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(c.err, buffer, sizeof buffer)) > 0;)
+      o.err.append(buffer, static_cast<size_t>(n));
     close(c.err);
     return o;
   }
 
-  Outcome Run(const std::vector<std::string>& args, rlim_t fileLimit = 0) { return Finish(Start(args, -1, fileLimit)); }
+  Outcome Run(const std::vector<std::string>& args, rlim_t fileLimit = 0) {
+    return Finish(Start(args, -1, fileLimit));
+  }
 
   std::set<std::string> Names() const {
     std::set<std::string> names;
@@ -144,21 +148,45 @@ TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"size limit, y4m", {"in.y4m", "out.y4m", "--fps", "15", "--quiet"}, 64 * 1024, "out.y4m",
+      {"size limit, y4m",
+       {"in.y4m", "out.y4m", "--fps", "15", "--quiet"},
+       64 * 1024,
+       "out.y4m",
        "zmfrc: out.y4m: cannot write the y4m stream\n"},
-      {"size limit, avi with reports", {"in.y4m", "out.avi", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
-       64 * 1024, "out.avi", "zmfrc: out.avi: cannot write the AVI file\n"},
-      {"size limit, new file", {"in.y4m", "new.y4m", "--fps", "15", "--quiet"}, 64 * 1024, nullptr,
+      {"size limit, avi with reports",
+       {"in.y4m", "out.avi", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
+       64 * 1024,
+       "out.avi",
+       "zmfrc: out.avi: cannot write the AVI file\n"},
+      {"size limit, new file",
+       {"in.y4m", "new.y4m", "--fps", "15", "--quiet"},
+       64 * 1024,
+       nullptr,
        "zmfrc: new.y4m: cannot write the y4m stream\n"},
-      {"/dev/full, y4m", {"in.y4m", "/dev/full", "--output-format", "y4m", "--fps", "15", "--quiet"}, 0, nullptr,
+      {"/dev/full, y4m",
+       {"in.y4m", "/dev/full", "--output-format", "y4m", "--fps", "15", "--quiet"},
+       0,
+       nullptr,
        "zmfrc: /dev/full: cannot write the y4m stream\n"},
-      {"/dev/full, avi through a temporary file", {"in.y4m", "/dev/full", "--output-format", "avi", "--fps", "15", "--quiet"}, 0,
-       nullptr, "zmfrc: /dev/full: cannot write /dev/full\n"},
-      {"parent is a file", {"in.y4m", "in.y4m/out.y4m", "--fps", "15", "--quiet"}, 0, nullptr,
+      {"/dev/full, avi through a temporary file",
+       {"in.y4m", "/dev/full", "--output-format", "avi", "--fps", "15", "--quiet"},
+       0,
+       nullptr,
+       "zmfrc: /dev/full: cannot write /dev/full\n"},
+      {"parent is a file",
+       {"in.y4m", "in.y4m/out.y4m", "--fps", "15", "--quiet"},
+       0,
+       nullptr,
        "zmfrc: in.y4m/out.y4m: in.y4m is not a directory\n"},
-      {"in /proc", {"in.y4m", "/proc/out.y4m", "--fps", "15", "--quiet"}, 0, nullptr,
+      {"in /proc",
+       {"in.y4m", "/proc/out.y4m", "--fps", "15", "--quiet"},
+       0,
+       nullptr,
        "zmfrc: /proc/out.y4m: cannot create a temporary file in /proc\n"},
-      {"a directory", {"in.y4m", "sub", "--output-format", "y4m", "--fps", "15", "--quiet"}, 0, nullptr,
+      {"a directory",
+       {"in.y4m", "sub", "--output-format", "y4m", "--fps", "15", "--quiet"},
+       0,
+       nullptr,
        "zmfrc: sub: is a directory\n"},
   };
   for (const Case& c : cases) {
@@ -183,7 +211,8 @@ TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
 TEST_F(ZmfrcFaults, TruncatedInputsAreConvertedUpToWhereTheyEnd) {
   ASSERT_EQ(Run({"in.y4m", "whole.avi", "--fps", "25", "--quiet"}).exitCode, 0);
   const std::string y4m = ReadText(dir_ / "in.y4m"), avi = ReadText(dir_ / "whole.avi");
-  std::ofstream(dir_ / "cut.y4m", std::ios::binary) << y4m.substr(0, kY4mHeader.size() + 20 * kY4mFrameBytes + 100);
+  std::ofstream(dir_ / "cut.y4m", std::ios::binary)
+      << y4m.substr(0, kY4mHeader.size() + 20 * kY4mFrameBytes + 100);
   std::ofstream(dir_ / "cut.avi", std::ios::binary) << avi.substr(0, avi.size() / 2);
   struct Case {
     const char* input;
@@ -193,7 +222,9 @@ TEST_F(ZmfrcFaults, TruncatedInputsAreConvertedUpToWhereTheyEnd) {
   };
   const Case cases[] = {
       {"cut.y4m", "out.y4m", "zmfrc: warning: cut.y4m: the stream ends inside frame 20\n", 20},
-      {"cut.avi", "out.avi", "zmfrc: warning: cut.avi: the stream ends after 24 of the 50 frames its header announces\n", 24},
+      {"cut.avi", "out.avi",
+       "zmfrc: warning: cut.avi: the stream ends after 24 of the 50 frames its header announces\n",
+       24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -201,7 +232,9 @@ TEST_F(ZmfrcFaults, TruncatedInputsAreConvertedUpToWhereTheyEnd) {
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.err, c.warning);
     EXPECT_TRUE(fs::file_size(dir_ / c.output) > 0);
-    EXPECT_NE(ReadText(dir_ / "stats.json").find("\"frames_in\": " + std::to_string(c.framesIn) + ","), std::string::npos);
+    EXPECT_NE(
+        ReadText(dir_ / "stats.json").find("\"frames_in\": " + std::to_string(c.framesIn) + ","),
+        std::string::npos);
     EXPECT_EQ(TemporaryFilesIn(dir_), std::set<std::string>());
   }
 }
@@ -219,19 +252,32 @@ TEST_F(ZmfrcFaults, AnInterruptedRunLeavesNoTemporaryFile) {
     int signal;
     std::vector<std::string> args;
     const char* target;
-    std::string input;       // what the pipe carries before the signal
-    std::string writing;     // the temporary file that has bytes once the run is under way
+    std::string input;    // what the pipe carries before the signal
+    std::string writing;  // the temporary file that has bytes once the run is under way
     std::string message;
   };
   // Fewer bytes than a pipe holds, so that the write never waits on the child.
   const std::string y4m = kY4mHeader + Y4mFrames(0, 6);
   const Case cases[] = {
-      {SIGINT, {"-", "out.y4m", "--input-format", "y4m", "--fps", "15", "--quiet"}, "out.y4m", y4m, ".out.y4m.zmfrc-",
+      {SIGINT,
+       {"-", "out.y4m", "--input-format", "y4m", "--fps", "15", "--quiet"},
+       "out.y4m",
+       y4m,
+       ".out.y4m.zmfrc-",
        "zmfrc: out.y4m: interrupted; not written\n"},
-      {SIGTERM, {"-", "out.avi", "--input-format", "y4m", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
-       "out.avi", y4m, ".out.avi.zmfrc-", "zmfrc: out.avi: interrupted; not written\n"},
-      {SIGINT, {"-", "out.y4m", "--input-format", "avi", "--fps", "15", "--quiet"}, "out.y4m", avi.substr(0, 40000),
-       ".stdin.avi.zmfrc-", "zmfrc: interrupted\n"},
+      {SIGTERM,
+       {"-", "out.avi", "--input-format", "y4m", "--stats", "s.json", "--timecodes", "t.txt",
+        "--fps", "15", "--quiet"},
+       "out.avi",
+       y4m,
+       ".out.avi.zmfrc-",
+       "zmfrc: out.avi: interrupted; not written\n"},
+      {SIGINT,
+       {"-", "out.y4m", "--input-format", "avi", "--fps", "15", "--quiet"},
+       "out.y4m",
+       avi.substr(0, 40000),
+       ".stdin.avi.zmfrc-",
+       "zmfrc: interrupted\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writing);

@@ -21,8 +21,8 @@ uint8_t Mark(int field) { return static_cast<uint8_t>(16 + 8 * field); }
 // A C422 clip whose first field (the top lines for 't', the bottom lines for 'b') of frame n is
 // field 2n and whose other field is 2n + 1.
 std::string FieldMarkedY4m(const std::string& rate, char tag) {
-  std::string y4m = "YUV4MPEG2 W" + std::to_string(kWidth) + " H" + std::to_string(kHeight) + " F" + rate + " I" +
-                    tag + " A1:1 C422\n";
+  std::string y4m = "YUV4MPEG2 W" + std::to_string(kWidth) + " H" + std::to_string(kHeight) + " F" +
+                    rate + " I" + tag + " A1:1 C422\n";
   for (int n = 0; n < kFrames; ++n) {
     y4m += "FRAME\n";
     for (int line = 0; line < kHeight; ++line) {
@@ -50,9 +50,11 @@ std::vector<WovenFrame> ReadWoven(const std::string& y4m, std::string& header) {
       const uint8_t mark = static_cast<uint8_t>(y4m[at + 6 + static_cast<size_t>(parity * kWidth)]);
       bool uniform = true;
       for (int line = parity; line < kHeight; line += 2) {
-        for (int x = 0; x < kWidth; ++x) uniform &= static_cast<uint8_t>(y4m[at + 6 + line * kWidth + x]) == mark;
+        for (int x = 0; x < kWidth; ++x)
+          uniform &= static_cast<uint8_t>(y4m[at + 6 + line * kWidth + x]) == mark;
       }
-      (parity == 0 ? f.even : f.odd) = uniform && mark >= 16 && (mark - 16) % 8 == 0 ? (mark - 16) / 8 : -1;
+      (parity == 0 ? f.even : f.odd) =
+          uniform && mark >= 16 && (mark - 16) % 8 == 0 ? (mark - 16) / 8 : -1;
     }
     frames.push_back(f);
   }
@@ -64,9 +66,9 @@ using FieldOrderConversion = CommandRunnerTest;
 TEST_F(FieldOrderConversion, EachOutputFrameWeavesTwoConsecutiveFieldsOnTheirOwnLines) {
   struct Case {
     const char* name;
-    std::string rate;  // of the clip
-    char tag;          // of the clip
-    std::string input; // how the clip reaches the command: "y4m", or AVI with this --field-order
+    std::string rate;   // of the clip
+    char tag;           // of the clip
+    std::string input;  // how the clip reaches the command: "y4m", or AVI with this --field-order
     std::string fps;
     std::string warning;  // "" when the order is honoured
   };
@@ -78,7 +80,8 @@ TEST_F(FieldOrderConversion, EachOutputFrameWeavesTwoConsecutiveFieldsOnTheirOwn
       {"NTSC bottom first from AVI", "30000:1001", 'b', "bff", "60000/1001", ""},
       {"PAL top first from AVI", "25:1", 't', "tff", "50", ""},
       {"PAL bottom first", "25:1", 'b', "y4m", "50",
-       "zmfrc: note: in.y4m: bottom field first at 25 frames/s: the converter weaves top fields first at this "
+       "zmfrc: note: in.y4m: bottom field first at 25 frames/s: the converter weaves top fields "
+       "first at this "
        "rate, so woven frames pair fields out of order\n"},
   };
   for (const Case& c : cases) {
@@ -86,7 +89,8 @@ TEST_F(FieldOrderConversion, EachOutputFrameWeavesTwoConsecutiveFieldsOnTheirOwn
     { std::ofstream(P("in.y4m"), std::ios::binary) << FieldMarkedY4m(c.rate, c.tag); }
     std::string input = "in.y4m";
     if (c.input != "y4m") {
-      const std::string rate = c.rate.substr(0, c.rate.find(':')) + "/" + c.rate.substr(c.rate.find(':') + 1);
+      const std::string rate =
+          c.rate.substr(0, c.rate.find(':')) + "/" + c.rate.substr(c.rate.find(':') + 1);
       ASSERT_EQ(Zmfrc("in.y4m in.avi --quiet --fps " + rate).status, 0);
       input = "in.avi --field-order " + c.input;
     }

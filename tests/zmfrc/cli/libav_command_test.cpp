@@ -19,12 +19,14 @@ class LibavCommand : public CommandRunnerTest {
     if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   }
   void Make(const std::string& ffmpegArgs, const std::string& file) {
-    ASSERT_EQ(Shell("ffmpeg -nostdin -loglevel error " + ffmpegArgs + " " + file).status, 0) << file;
+    ASSERT_EQ(Shell("ffmpeg -nostdin -loglevel error " + ffmpegArgs + " " + file).status, 0)
+        << file;
   }
   // ffprobe's csv line of the first video stream's entries (frames counted).
   std::string Probe(const std::string& file, const std::string& entries) {
-    std::string text = Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
-                              " -of csv=p=0 " + file);
+    std::string text = Output(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + entries +
+        " -of csv=p=0 " + file);
     while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
     return text.substr(text.rfind('\n') + 1);  // an MPEG-TS program lists its streams first
   }
@@ -35,8 +37,10 @@ class LibavCommand : public CommandRunnerTest {
     double frame = 0;
   };
   AudioSpan Audio(const std::string& file) {
-    std::istringstream in(Output("ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time "
-                                 "-of csv=p=0 " + file));
+    std::istringstream in(
+        Output("ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time "
+               "-of csv=p=0 " +
+               file));
     double first = NAN, end = 0;
     AudioSpan span;
     for (std::string line; std::getline(in, line);) {
@@ -51,7 +55,8 @@ class LibavCommand : public CommandRunnerTest {
   }
   // The MD5 of each decoded picture, in order.
   std::vector<std::string> PictureDigests(const std::string& file) {
-    std::istringstream in(Output("ffmpeg -nostdin -loglevel error -i " + file + " -map 0:v:0 -f framemd5 -"));
+    std::istringstream in(
+        Output("ffmpeg -nostdin -loglevel error -i " + file + " -map 0:v:0 -f framemd5 -"));
     std::vector<std::string> digests;
     for (std::string line; std::getline(in, line);) {
       if (line.empty() || line[0] == '#') continue;
@@ -66,7 +71,8 @@ class LibavCommand : public CommandRunnerTest {
 };
 
 constexpr const char* kH264Aac =
-    "-f lavfi -i testsrc2=s=96x64:r=30000/1001:d=2 -f lavfi -i sine=d=2 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+    "-f lavfi -i testsrc2=s=96x64:r=30000/1001:d=2 -f lavfi -i sine=d=2 -c:v libx264 -pix_fmt "
+    "yuv420p -c:a aac "
     "-color_primaries bt709 -color_trc bt709 -colorspace bt709";
 
 // Each output: the codec the container or --codec chose, the exact rate asked for, as many
@@ -83,18 +89,21 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
   const Case cases[] = {
       {kH264Aac, "h264.mp4", "--fps 24000/1001", "film.mkv", "h264,progressive,24000/1001"},
       {kH264Aac, "h264.mp4", "--fps 60000/1001", "ntsc.mp4", "h264,progressive,60000/1001"},
-      {"-f lavfi -i testsrc2=s=96x64:r=60000/1001:d=1 -f lavfi -i sine=d=1 -vf tinterlace=merge,setfield=tff "
+      {"-f lavfi -i testsrc2=s=96x64:r=60000/1001:d=1 -f lavfi -i sine=d=1 -vf "
+       "tinterlace=merge,setfield=tff "
        "-c:v mpeg2video -flags +ilme+ildct -c:a mp2",
        "interlaced.ts", "--fps 60000/1001 --mode field", "fields.ts", "mpeg2video,tt,60000/1001"},
-      {"-f lavfi -i testsrc2=s=96x64:r=50:d=1 -vf tinterlace=merge,setfield=bff -c:v mpeg2video -flags +ilme+ildct",
+      {"-f lavfi -i testsrc2=s=96x64:r=50:d=1 -vf tinterlace=merge,setfield=bff -c:v mpeg2video "
+       "-flags +ilme+ildct",
        "pal.ts", "--fps 50 --mode field", "pal-fields.mkv", "h264,bb,50/1"},
-      {"-f lavfi -i testsrc2=s=96x64:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr -c:v libx264",
+      {"-f lavfi -i testsrc2=s=96x64:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr "
+       "-c:v libx264",
        "phone.mp4", "--fps 25", "phone.mkv", "h264,progressive,25/1"},
       {kH264Aac, "h264.mp4", "--fps 25 --codec mpeg4 --codec-opt g=5 --codec-opt bf=0", "mpeg4.mkv",
        "mpeg4,progressive,25/1"},
       // MP4 does not take PCM audio: it is re-encoded to AAC.
-      {"-f lavfi -i testsrc2=s=96x64:r=25:d=2 -f lavfi -i sine=d=2 -c:v mpeg4 -c:a pcm_s16le", "pcm.mov", "--fps 30",
-       "pcm.mp4", "h264,progressive,30/1"},
+      {"-f lavfi -i testsrc2=s=96x64:r=25:d=2 -f lavfi -i sine=d=2 -c:v mpeg4 -c:a pcm_s16le",
+       "pcm.mov", "--fps 30", "pcm.mp4", "h264,progressive,30/1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -115,27 +124,34 @@ TEST_F(LibavCommand, ConvertsFfmpegMadeClipsToTheRequestedRate) {
   }
   EXPECT_EQ(Probe("ntsc.mp4", "time_base"), "1/60000");
   // The colour description goes with the pictures.
-  EXPECT_EQ(Probe("film.mkv", "color_range,color_space,color_transfer,color_primaries"), "tv,bt709,bt709,bt709");
-  EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 pcm.mp4"), "aac\n");
+  EXPECT_EQ(Probe("film.mkv", "color_range,color_space,color_transfer,color_primaries"),
+            "tv,bt709,bt709,bt709");
+  EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of "
+                   "csv=p=0 pcm.mp4"),
+            "aac\n");
 }
 
 // At the input's own average rate the converter keeps a variable-rate recording's times: a
 // pause stays a pause, so the video stays as long as the sound; two frames the converter puts
 // at one time cannot both be written at the exact rate, and the ones left out are counted.
 TEST_F(LibavCommand, PassThroughKeepsTheTimesOfAVariableRateRecording) {
-  Make("-f lavfi -i testsrc2=s=64x48:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr -c:v libx264",
-       "phone.mp4");
+  Make(
+      "-f lavfi -i testsrc2=s=64x48:r=30:d=2 -vf setpts='N/30/TB+gt(N\\,20)*0.3/TB' -fps_mode vfr "
+      "-c:v libx264",
+      "phone.mp4");
   const std::string rate = Probe("phone.mp4", "avg_frame_rate");
   const Result r = Zmfrc("phone.mp4 same.mkv --fps " + rate);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lastFrame = [&](const std::string& file) {
-    std::istringstream in(Output("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " + file));
+    std::istringstream in(Output(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 " + file));
     double last = 0;
     for (std::string line; std::getline(in, line);) last = std::max(last, std::atof(line.c_str()));
     return last;
   };
   EXPECT_NE(r.err.find("zmfrc: warning: same.mkv: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("stamped into a frame time already written and left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("stamped into a frame time already written and left out"), std::string::npos)
+      << r.err;
   EXPECT_GT(lastFrame("phone.mp4"), 2.2);
   EXPECT_NEAR(lastFrame("same.mkv"), lastFrame("phone.mp4"), 0.05);
 }
@@ -226,17 +242,20 @@ TEST_F(LibavCommand, ConversionsThroughLibswscaleAreNoted) {
 TEST_F(LibavCommand, PipesAndAudioChoices) {
   Make(kH264Aac, "h264.mp4");
   Make("-i h264.mp4 -c copy -f mpegts", "h264.ts");
-  const Result piped = Zmfrc("- - --input-format mpegts --output-format matroska --fps 25 < h264.ts > piped.mkv");
+  const Result piped =
+      Zmfrc("- - --input-format mpegts --output-format matroska --fps 25 < h264.ts > piped.mkv");
   ASSERT_EQ(piped.status, 0) << piped.err;
   // A pipe's last command gives the status: zmfrc's standard error tells instead.
   Zmfrc("h264.ts - --output-format mp4 --fps 25 2>mp4.txt | cat > piped.mp4");
   const std::string mp4 = ReadText(P("mp4.txt"));
   ASSERT_EQ(FramesOut(mp4), FramesOut(piped.err)) << mp4;
-  const Result silent = Zmfrc("h264.mp4 silent.webm --fps 25 --no-audio --codec-opt deadline=realtime -q");
+  const Result silent =
+      Zmfrc("h264.mp4 silent.webm --fps 25 --no-audio --codec-opt deadline=realtime -q");
   ASSERT_EQ(silent.status, 0) << silent.err;
   for (const char* f : {"piped.mkv", "piped.mp4"}) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(Probe(f, "codec_name,avg_frame_rate,nb_read_frames"), "h264,25/1," + std::to_string(FramesOut(mp4)));
+    EXPECT_EQ(Probe(f, "codec_name,avg_frame_rate,nb_read_frames"),
+              "h264,25/1," + std::to_string(FramesOut(mp4)));
     EXPECT_NEAR(Audio(f).seconds, Audio("h264.mp4").seconds, Audio("h264.mp4").frame);
   }
   EXPECT_EQ(Probe("silent.webm", "codec_name,avg_frame_rate"), "vp9,25/1");
@@ -244,22 +263,31 @@ TEST_F(LibavCommand, PipesAndAudioChoices) {
   // An uncompressed output holds the video only, and says so.
   const Result avi = Zmfrc("h264.mp4 out.avi --fps 25 -q");
   ASSERT_EQ(avi.status, 0) << avi.err;
-  EXPECT_NE(avi.err.find("zmfrc: note: h264.mp4: audio stream 1 (aac) is left out"), std::string::npos) << avi.err;
+  EXPECT_NE(avi.err.find("zmfrc: note: h264.mp4: audio stream 1 (aac) is left out"),
+            std::string::npos)
+      << avi.err;
 }
 
 // Subtitles are copied where the container takes their codec, and left out, with a note, where
 // it does not.
 TEST_F(LibavCommand, SubtitlesAreCopiedWhereTheContainerTakesThem) {
-  { std::ofstream(P("subs.srt")) << "1\n00:00:00,200 --> 00:00:00,800\nfirst\n\n2\n00:00:01,000 --> 00:00:01,500\nsecond\n"; }
+  {
+    std::ofstream(P("subs.srt"))
+        << "1\n00:00:00,200 --> 00:00:00,800\nfirst\n\n2\n00:00:01,000 --> 00:00:01,500\nsecond\n";
+  }
   Make("-f lavfi -i testsrc2=s=64x48:r=25:d=2 -i subs.srt -c:v libx264 -c:s srt", "subtitled.mkv");
   const Result mkv = Zmfrc("subtitled.mkv out.mkv --fps 30");
   ASSERT_EQ(mkv.status, 0) << mkv.err;
-  EXPECT_EQ(Output("ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 out.mkv"),
-            "0.200000\n1.000000\n");
+  EXPECT_EQ(
+      Output(
+          "ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 out.mkv"),
+      "0.200000\n1.000000\n");
   const Result mp4 = Zmfrc("subtitled.mkv out.mp4 --fps 30");
   ASSERT_EQ(mp4.status, 0) << mp4.err;
-  EXPECT_NE(mp4.err.find("zmfrc: note: out.mp4: subtitle stream 1 (subrip) is left out: the mp4 container does not take it"),
-            std::string::npos) << mp4.err;
+  EXPECT_NE(mp4.err.find("zmfrc: note: out.mp4: subtitle stream 1 (subrip) is left out: the mp4 "
+                         "container does not take it"),
+            std::string::npos)
+      << mp4.err;
 }
 
 // Inputs and settings that cannot be used: one line naming the file, exit status 2, and
@@ -271,7 +299,8 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
   {
     const std::string good = ReadText(P("good.mp4"));
     std::ofstream(P("cut.mp4"), std::ios::binary) << good.substr(0, good.size() / 2);
-    std::string unknown = ReadText(P("ffv1.mkv"));  // its video's codec tag changed to one no decoder has
+    std::string unknown =
+        ReadText(P("ffv1.mkv"));  // its video's codec tag changed to one no decoder has
     ASSERT_NE(unknown.find("FFV1"), std::string::npos);
     unknown.replace(unknown.find("FFV1"), 4, "QQQ9");
     std::ofstream(P("unknown.mkv"), std::ios::binary) << unknown;
@@ -281,18 +310,31 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
   }
   const std::pair<std::string, std::string> cases[] = {
       {"cut.mp4 out.mkv", "zmfrc: cut.mp4: cannot be read as a video file: "},
-      {"junk.mkv out.mkv", "zmfrc: junk.mkv: cannot be read as a video file: Invalid data found when processing input\n"},
+      {"junk.mkv out.mkv",
+       "zmfrc: junk.mkv: cannot be read as a video file: Invalid data found when processing "
+       "input\n"},
       {"sound.m4a out.mkv", "zmfrc: sound.m4a: has no video stream\n"},
-      {"unknown.mkv out.mkv", "zmfrc: unknown.mkv: FFmpeg's libraries have no decoder for its video (unknown, tag QQQ9)\n"},
-      {"- out.mkv --input-format nosuch < good.mp4", "zmfrc: standard input: FFmpeg's libraries read no container named 'nosuch'\n"},
-      {"good.mp4 out.mkv --codec nosuch", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'nosuch'\n"},
-      {"good.mp4 out.mkv --codec aac", "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'aac'\n"},
-      {"good.mp4 out.mkv --codec-opt nosuch=1", "zmfrc: out.mkv: the libx264 encoder has no option 'nosuch'\n"},
-      {"good.mp4 out.mkv --codec-opt crf=soft", "zmfrc: out.mkv: --codec-opt crf=soft: Invalid argument\n"},
-      {"good.mp4 out.mkv --codec-opt preset=nosuch", "zmfrc: out.mkv: the libx264 encoder does not start: Invalid argument\n"},
-      {"good.mp4 out.mp4 --codec ffv1", "zmfrc: out.mp4: the mp4 container does not take ffv1 video\n"},
-      {"good.mp4 out.nosuch", "zmfrc: out.nosuch: cannot tell the container from the name; use --output-format\n"},
-      {"good.mp4 - --output-format nosuch", "zmfrc: standard output: FFmpeg's libraries write no container named 'nosuch'\n"},
+      {"unknown.mkv out.mkv",
+       "zmfrc: unknown.mkv: FFmpeg's libraries have no decoder for its video (unknown, tag "
+       "QQQ9)\n"},
+      {"- out.mkv --input-format nosuch < good.mp4",
+       "zmfrc: standard input: FFmpeg's libraries read no container named 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec nosuch",
+       "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec aac",
+       "zmfrc: out.mkv: FFmpeg's libraries have no video encoder named 'aac'\n"},
+      {"good.mp4 out.mkv --codec-opt nosuch=1",
+       "zmfrc: out.mkv: the libx264 encoder has no option 'nosuch'\n"},
+      {"good.mp4 out.mkv --codec-opt crf=soft",
+       "zmfrc: out.mkv: --codec-opt crf=soft: Invalid argument\n"},
+      {"good.mp4 out.mkv --codec-opt preset=nosuch",
+       "zmfrc: out.mkv: the libx264 encoder does not start: Invalid argument\n"},
+      {"good.mp4 out.mp4 --codec ffv1",
+       "zmfrc: out.mp4: the mp4 container does not take ffv1 video\n"},
+      {"good.mp4 out.nosuch",
+       "zmfrc: out.nosuch: cannot tell the container from the name; use --output-format\n"},
+      {"good.mp4 - --output-format nosuch",
+       "zmfrc: standard output: FFmpeg's libraries write no container named 'nosuch'\n"},
   };
   const size_t before = Entries();
   for (const auto& [args, message] : cases) {
@@ -312,7 +354,8 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
 // converts as its uncompressed twin of exact times does: the same frames and, in a field
 // conversion, the same field pairs (a field skipped and one repeated every few frames before).
 TEST_F(LibavCommand, MillisecondTimesConvertAsTheExactOnes) {
-  Make("-f lavfi -i testsrc2=s=128x96:r=30000/1001:d=1 -vf setfield=tff -pix_fmt yuv422p", "exact.y4m");
+  Make("-f lavfi -i testsrc2=s=128x96:r=30000/1001:d=1 -vf setfield=tff -pix_fmt yuv422p",
+       "exact.y4m");
   Make("-i exact.y4m -c:v ffv1 -field_order tt", "ms.mkv");
   for (const std::string args : {"--mode field --fps 60000/1001", "--fps 24000/1001", "--fps 25"}) {
     SCOPED_TRACE(args);
@@ -326,12 +369,15 @@ TEST_F(LibavCommand, MillisecondTimesConvertAsTheExactOnes) {
 TEST_F(LibavCommand, DamageInMidStreamLosesOnlyTheDamagedFrames) {
   Make("-f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v ffv1 -slicecrc 1 -pix_fmt yuv422p", "clean.mkv");
   std::string data = ReadText(P("clean.mkv"));
-  for (size_t i = data.size() / 2; i < data.size() / 2 + 3000; i += 7) data[i] = static_cast<char>(data[i] ^ 0x55);
+  for (size_t i = data.size() / 2; i < data.size() / 2 + 3000; i += 7)
+    data[i] = static_cast<char>(data[i] ^ 0x55);
   std::ofstream(P("damaged.mkv"), std::ios::binary) << data;
   const Result r = Zmfrc("damaged.mkv out.mkv --fps 25 --codec ffv1");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("zmfrc: warning: damaged.mkv: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("frames were read where its duration holds 50 at 25 frames/s"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("frames were read where its duration holds 50 at 25 frames/s"),
+            std::string::npos)
+      << r.err;
   const int64_t made = FramesOut(r.err);
   EXPECT_GT(made, 20);
   EXPECT_LT(made, 50);

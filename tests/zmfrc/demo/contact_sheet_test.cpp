@@ -12,8 +12,11 @@ GrayImage Region(const RgbImage& sheet, int32_t x, int32_t y, int32_t w, int32_t
   GrayImage g(w, h, 0);
   for (int32_t row = 0; row < h; ++row) {
     for (int32_t col = 0; col < w; ++col) {
-      g.Set(col, row, sheet.pixels[(static_cast<size_t>(y + row) * static_cast<size_t>(sheet.width) +
-                                    static_cast<size_t>(x + col)) * 3 + static_cast<size_t>(channel)]);
+      g.Set(col, row,
+            sheet.pixels[(static_cast<size_t>(y + row) * static_cast<size_t>(sheet.width) +
+                          static_cast<size_t>(x + col)) *
+                             3 +
+                         static_cast<size_t>(channel)]);
     }
   }
   return g;
@@ -21,12 +24,14 @@ GrayImage Region(const RgbImage& sheet, int32_t x, int32_t y, int32_t w, int32_t
 
 TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
   const int32_t w = kPatternMinWidth, h = kPatternMinHeight;
-  const std::vector<GrayImage> inputs = {PatternFrame(w, h, 0), PatternFrame(w, h, 1), PatternFrame(w, h, 2)};
+  const std::vector<GrayImage> inputs = {PatternFrame(w, h, 0), PatternFrame(w, h, 1),
+                                         PatternFrame(w, h, 2)};
   // Output 0 is input frame 2; output 1 shows frame 0's bottom field on its top lines and
   // frame 1's top field on its bottom lines.
   GrayImage woven(w, h, 0);
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) woven.Set(x, y, inputs[y % 2 ? 1 : 0].At(x, y % 2 ? y - 1 : y + 1));
+    for (int32_t x = 0; x < w; ++x)
+      woven.Set(x, y, inputs[y % 2 ? 1 : 0].At(x, y % 2 ? y - 1 : y + 1));
   }
   OutputRecord whole;
   whole.frame = 2;
@@ -36,10 +41,12 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
   weave.fields[1] = {1, 0};
   whole.start = 0;
   weave.start = 417188;
-  const RgbImage sheet = ContactSheet("25 -> 24000/1001, whole frames", inputs, {inputs[2], woven}, {whole, weave});
+  const RgbImage sheet =
+      ContactSheet("25 -> 24000/1001, whole frames", inputs, {inputs[2], woven}, {whole, weave});
 
   const int32_t fieldH = h / 2, rowH = fieldH + kSheetGap;
-  const int32_t outputX = kSheetFieldsX, sourceX = outputX + 2 * (w + kSheetGap) + kSheetArrowWidth + kSheetGap;
+  const int32_t outputX = kSheetFieldsX,
+                sourceX = outputX + 2 * (w + kSheetGap) + kSheetArrowWidth + kSheetGap;
   struct Expect {
     int row;
     int64_t outputFields[2];
@@ -50,8 +57,10 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(e.row * 10 + k);
       const int32_t y = kSheetRowsTop + e.row * rowH;
-      EXPECT_EQ(ReadFieldNumber(Region(sheet, outputX + k * (w + 4), y, w, fieldH, 0)), e.outputFields[k]);
-      EXPECT_EQ(ReadFieldNumber(Region(sheet, sourceX + k * (w + 4), y, w, fieldH, 2)), e.sourceFields[k]);
+      EXPECT_EQ(ReadFieldNumber(Region(sheet, outputX + k * (w + 4), y, w, fieldH, 0)),
+                e.outputFields[k]);
+      EXPECT_EQ(ReadFieldNumber(Region(sheet, sourceX + k * (w + 4), y, w, fieldH, 2)),
+                e.sourceFields[k]);
     }
   }
 
@@ -72,7 +81,8 @@ TEST(ContactSheet, EachRowShowsTheOutputFieldsThenTheirSourceFields) {
       {kSheetTimeX, kSheetRowsTop + (fieldH - 7) / 2, 1, "0.0"},
       {kSheetTimeX, kSheetRowsTop + rowH + (fieldH - 7) / 2, 1, "41.7"},
   };
-  for (const Text& t : texts) EXPECT_EQ(ReadText(grey, t.x, t.y, t.text.size(), t.scale, 200), t.text);
+  for (const Text& t : texts)
+    EXPECT_EQ(ReadText(grey, t.x, t.y, t.text.size(), t.scale, 200), t.text);
 }
 
 }  // namespace

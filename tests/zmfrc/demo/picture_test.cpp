@@ -30,7 +30,8 @@ TEST(BitmapFont, EveryGlyphReadsBackAtEveryScale) {
 TEST(Png, PicturesOfFlatAreasAreCompressed) {
   RgbImage flat{640, 480, std::vector<uint8_t>(640 * 480 * 3, 96)};
   for (int32_t y = 100; y < 200; ++y) {
-    for (int32_t x = 0; x < 640; ++x) flat.pixels[static_cast<size_t>(y * 640 + x) * 3] = static_cast<uint8_t>(x);
+    for (int32_t x = 0; x < 640; ++x)
+      flat.pixels[static_cast<size_t>(y * 640 + x) * 3] = static_cast<uint8_t>(x);
   }
   EXPECT_LT(EncodePng(flat).size(), flat.pixels.size() / 50);
 }

@@ -22,7 +22,8 @@ TEST_F(InputMediaTest, MissingDirectoryAndEmptyInputsAreClearErrors) {
   };
   for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);
-    const Container container = fs::path(path).extension() == ".avi" ? Container::kAvi : Container::kY4m;
+    const Container container =
+        fs::path(path).extension() == ".avi" ? Container::kAvi : Container::kY4m;
     try {
       InputMedia media(path, container, VideoFormat{});
       ADD_FAILURE() << "no error";

@@ -36,8 +36,8 @@ int RunBounded(const std::string& command) {
 
 std::string Capture(const std::string& command) {
   std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((kBound + command + " 2>/dev/null").c_str(), "r"),
-                                             pclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+      popen((kBound + command + " 2>/dev/null").c_str(), "r"), pclose);
   if (!pipe) return out;
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
@@ -56,7 +56,8 @@ std::string Serialize(const VideoFormat& f, const Frames& frames, Layout layout)
     std::vector<uint8_t> planar;
     for (const auto& frame : frames) {
       FrameToPlanar(f.pixelFormat, f.width, f.height, frame.data(), planar);
-      out.write(reinterpret_cast<const char*>(planar.data()), static_cast<std::streamsize>(planar.size()));
+      out.write(reinterpret_cast<const char*>(planar.data()),
+                static_cast<std::streamsize>(planar.size()));
     }
   }
   return out.str();
@@ -71,8 +72,8 @@ class FfmpegInterop : public ScratchDirTest {
   // ffmpeg's decoding of file as rawvideo of pixFmt.
   std::string Decode(const fs::path& file, const std::string& pixFmt) {
     const fs::path raw = dir_ / "decoded.raw";
-    EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) + " -f rawvideo -pix_fmt " + pixFmt + " " +
-                  Quote(raw)),
+    EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) + " -f rawvideo -pix_fmt " +
+                         pixFmt + " " + Quote(raw)),
               0);
     return ReadText(raw);
   }
@@ -90,39 +91,48 @@ struct FromFfmpeg {
 
 TEST_F(FfmpegInterop, FilesFfmpegWritesReadAsFfmpegReadsThem) {
   const FromFfmpeg cases[] = {
-      {"avi bgra", "-c:v rawvideo -pix_fmt bgra", "a.avi", PixelFormat::kRgb32, "bgra", Layout::kSample},
-      {"avi yuy2", "-c:v rawvideo -pix_fmt yuyv422 -vtag YUY2", "b.avi", PixelFormat::kYuy2, "yuyv422",
+      {"avi bgra", "-c:v rawvideo -pix_fmt bgra", "a.avi", PixelFormat::kRgb32, "bgra",
        Layout::kSample},
+      {"avi yuy2", "-c:v rawvideo -pix_fmt yuyv422 -vtag YUY2", "b.avi", PixelFormat::kYuy2,
+       "yuyv422", Layout::kSample},
       {"y4m 422", "-pix_fmt yuv422p", "c.y4m", PixelFormat::kYuy2, "yuv422p", Layout::kPlanar},
       {"y4m 420p10", "-strict -1 -pix_fmt yuv420p10le", "d.y4m", PixelFormat::kP010, "p010le",
        Layout::kSample},
       {"y4m 422p10", "-strict -1 -pix_fmt yuv422p10le", "e.y4m", PixelFormat::kY210, "yuv422p10le",
        Layout::kPlanar},
-      {"raw bgra", "-f rawvideo -pix_fmt bgra", "f.raw", PixelFormat::kRgb32, "bgra", Layout::kSample},
-      {"raw p010", "-f rawvideo -pix_fmt p010le", "g.raw", PixelFormat::kP010, "p010le", Layout::kSample},
-      {"avi i420", "-c:v rawvideo -pix_fmt yuv420p", "h.avi", PixelFormat::kI420, "yuv420p", Layout::kSample},
-      {"avi iyuv", "-c:v rawvideo -pix_fmt yuv420p -vtag IYUV", "i.avi", PixelFormat::kI420, "yuv420p",
+      {"raw bgra", "-f rawvideo -pix_fmt bgra", "f.raw", PixelFormat::kRgb32, "bgra",
        Layout::kSample},
-      {"avi yv12", "-c:v rawvideo -pix_fmt yuv420p -vtag YV12", "j.avi", PixelFormat::kYv12, "yuv420p",
-       Layout::kPlanar},
-      {"avi nv12", "-c:v rawvideo -pix_fmt nv12", "k.avi", PixelFormat::kNv12, "nv12", Layout::kSample},
-      {"avi uyvy", "-c:v rawvideo -pix_fmt uyvy422 -vtag UYVY", "l.avi", PixelFormat::kUyvy, "uyvy422",
+      {"raw p010", "-f rawvideo -pix_fmt p010le", "g.raw", PixelFormat::kP010, "p010le",
        Layout::kSample},
+      {"avi i420", "-c:v rawvideo -pix_fmt yuv420p", "h.avi", PixelFormat::kI420, "yuv420p",
+       Layout::kSample},
+      {"avi iyuv", "-c:v rawvideo -pix_fmt yuv420p -vtag IYUV", "i.avi", PixelFormat::kI420,
+       "yuv420p", Layout::kSample},
+      {"avi yv12", "-c:v rawvideo -pix_fmt yuv420p -vtag YV12", "j.avi", PixelFormat::kYv12,
+       "yuv420p", Layout::kPlanar},
+      {"avi nv12", "-c:v rawvideo -pix_fmt nv12", "k.avi", PixelFormat::kNv12, "nv12",
+       Layout::kSample},
+      {"avi uyvy", "-c:v rawvideo -pix_fmt uyvy422 -vtag UYVY", "l.avi", PixelFormat::kUyvy,
+       "uyvy422", Layout::kSample},
       {"y4m 420jpeg", "-pix_fmt yuv420p", "m.y4m", PixelFormat::kI420, "yuv420p", Layout::kSample},
       {"y4m 420mpeg2", "-pix_fmt yuv420p -chroma_sample_location left", "n.y4m", PixelFormat::kI420,
        "yuv420p", Layout::kSample, ChromaSiting::kLeft},
-      {"y4m 420paldv", "-pix_fmt yuv420p -chroma_sample_location topleft", "o.y4m", PixelFormat::kI420,
-       "yuv420p", Layout::kSample, ChromaSiting::kTopLeft},
-      {"raw i420", "-f rawvideo -pix_fmt yuv420p", "p.raw", PixelFormat::kI420, "yuv420p", Layout::kSample},
-      {"raw nv12", "-f rawvideo -pix_fmt nv12", "q.raw", PixelFormat::kNv12, "nv12", Layout::kSample},
-      {"raw uyvy", "-f rawvideo -pix_fmt uyvy422", "r.raw", PixelFormat::kUyvy, "uyvy422", Layout::kSample},
+      {"y4m 420paldv", "-pix_fmt yuv420p -chroma_sample_location topleft", "o.y4m",
+       PixelFormat::kI420, "yuv420p", Layout::kSample, ChromaSiting::kTopLeft},
+      {"raw i420", "-f rawvideo -pix_fmt yuv420p", "p.raw", PixelFormat::kI420, "yuv420p",
+       Layout::kSample},
+      {"raw nv12", "-f rawvideo -pix_fmt nv12", "q.raw", PixelFormat::kNv12, "nv12",
+       Layout::kSample},
+      {"raw uyvy", "-f rawvideo -pix_fmt uyvy422", "r.raw", PixelFormat::kUyvy, "uyvy422",
+       Layout::kSample},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = dir_ / c.file;
-    ASSERT_EQ(RunBounded("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=30000/1001 -frames:v 5 " +
-                  std::string(c.encode) + " " + Quote(file)),
-              0);
+    ASSERT_EQ(
+        RunBounded("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=32x16:r=30000/1001 -frames:v 5 " +
+                   std::string(c.encode) + " " + Quote(file)),
+        0);
     std::ifstream in(file, std::ios::binary);
     std::unique_ptr<FrameReader> reader;
     const std::string ext = file.extension().string();
@@ -204,15 +214,18 @@ TEST_F(FfmpegInterop, FilesWeWriteReadBackInFfmpeg) {
       writer->Finish();
     }
     if (c.probedPixFmt == nullptr) {
-      EXPECT_EQ(Capture("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
-                        "stream=width,height,codec_tag_string,r_frame_rate,nb_read_packets "
-                        "-of default=nw=1 " + Quote(file)),
-                "codec_tag_string=" + std::string(Compression(c.format) == FourCC('P', '0', '1', '0')
-                                                      ? "P010" : "Y210") +
-                    "\nwidth=32\nheight=16\nr_frame_rate=30000/1001\nnb_read_packets=6\n");
+      EXPECT_EQ(
+          Capture("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                  "stream=width,height,codec_tag_string,r_frame_rate,nb_read_packets "
+                  "-of default=nw=1 " +
+                  Quote(file)),
+          "codec_tag_string=" +
+              std::string(Compression(c.format) == FourCC('P', '0', '1', '0') ? "P010" : "Y210") +
+              "\nwidth=32\nheight=16\nr_frame_rate=30000/1001\nnb_read_packets=6\n");
       const fs::path copied = dir_ / "copied.raw";
-      EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) + " -map 0:v -c copy -f rawvideo " +
-                           Quote(copied)), 0);
+      EXPECT_EQ(RunBounded("ffmpeg -nostdin -y -i " + Quote(file) +
+                           " -map 0:v -c copy -f rawvideo " + Quote(copied)),
+                0);
       EXPECT_TRUE(ReadText(copied) == Serialize(f, frames, Layout::kSample)) << "packets differ";
       continue;
     }
@@ -233,9 +246,9 @@ TEST_F(FfmpegInterop, OpenDmlPartsAreAllReadByFfmpeg) {
     writer.Finish();
   }
   const std::string bytes = ReadText(file);
-  EXPECT_GE(std::count_if(bytes.begin(), bytes.end() - 4, [&](const char& c) {
-              return std::string(&c, 4) == "AVIX";
-            }), 4);
+  EXPECT_GE(std::count_if(bytes.begin(), bytes.end() - 4,
+                          [&](const char& c) { return std::string(&c, 4) == "AVIX"; }),
+            4);
   EXPECT_EQ(Probe(file), Expected(64, 32, "yuyv422", "25/1", 40));
   EXPECT_TRUE(Decode(file, "yuyv422") == Serialize(f, frames, Layout::kSample));
 }

@@ -14,9 +14,15 @@ struct ParseCase {
 
 TEST(RateParse, ExactRationalOfTheText) {
   const ParseCase cases[] = {
-      {"25", 25, 1},          {"29.97", 2997, 100},      {"23.976", 2997, 125},
-      {"24000/1001", 24000, 1001}, {"30000/1001", 30000, 1001}, {"50/2", 25, 1},
-      {"59.940", 2997, 50},   {"0.5", 1, 2},             {".5", 1, 2},
+      {"25", 25, 1},
+      {"29.97", 2997, 100},
+      {"23.976", 2997, 125},
+      {"24000/1001", 24000, 1001},
+      {"30000/1001", 30000, 1001},
+      {"50/2", 25, 1},
+      {"59.940", 2997, 50},
+      {"0.5", 1, 2},
+      {".5", 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -28,8 +34,7 @@ TEST(RateParse, ExactRationalOfTheText) {
 
 TEST(RateParse, RejectsWhatIsNotAPositiveRate) {
   for (const char* text : {"", "0", "0.0", "0/5", "5/0", "-25", "+25", "abc", "25fps", "1.2.3",
-                           "1/2/3", "/5", "5/", "25.", " 25", "1e3",
-                           "99999999999999999999"}) {
+                           "1/2/3", "/5", "5/", "25.", " 25", "1e3", "99999999999999999999"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ParseRate(text), MediaError);
   }

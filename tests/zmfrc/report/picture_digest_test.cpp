@@ -11,7 +11,8 @@ namespace {
 TEST(PictureDigest, EveryByteCountsInTheWholeAndInItsFieldOnly) {
   // RGB32 buffers are bottom-up (buffer row r is picture line height-1-r); P010's chroma follows
   // the luma lines and belongs to no field. Odd heights leave the top field a line longer.
-  for (const PixelFormat pf : {PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kP010, PixelFormat::kY210}) {
+  for (const PixelFormat pf :
+       {PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kP010, PixelFormat::kY210}) {
     const VideoFormat f = MakeFormat(pf, 6, pf == PixelFormat::kP010 ? 4 : 5);
     const std::vector<uint8_t> frame = PatternFrame(f, 0);
     const PictureDigest base = DigestPicture(frame, f);
@@ -23,11 +24,13 @@ TEST(PictureDigest, EveryByteCountsInTheWholeAndInItsFieldOnly) {
       changed[i] ^= 0x40;
       const PictureDigest d = DigestPicture(changed, f);
       const size_t row = i / line;
-      const size_t pictureLine = pf == PixelFormat::kRgb32 ? static_cast<size_t>(f.height) - 1 - row : row;
+      const size_t pictureLine =
+          pf == PixelFormat::kRgb32 ? static_cast<size_t>(f.height) - 1 - row : row;
       const int field = i < lines ? static_cast<int>(pictureLine % 2) : -1;
       EXPECT_NE(d.whole, base.whole) << PixelFormatName(pf) << " byte " << i;
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(d.field[k] != base.field[k], k == field) << PixelFormatName(pf) << " byte " << i << " field " << k;
+        EXPECT_EQ(d.field[k] != base.field[k], k == field)
+            << PixelFormatName(pf) << " byte " << i << " field " << k;
       }
     }
   }

@@ -41,23 +41,27 @@ TEST(ConversionReport, TimecodesAndStatsFiles) {
   EXPECT_EQ(stats.str(),
             "{\n  \"output\": [\n"
             "    {\"start\": 0, \"stop\": 417188, \"frame\": 0},\n"
-            "    {\"start\": 417188, \"stop\": 834376, \"fields\": [{\"frame\": 1, \"field\": \"bottom\"}, "
+            "    {\"start\": 417188, \"stop\": 834376, \"fields\": [{\"frame\": 1, \"field\": "
+            "\"bottom\"}, "
             "{\"frame\": 2, \"field\": \"top\"}]},\n"
             "    {\"start\": 834376, \"stop\": 1251564, \"frame\": null}\n  ],\n"
             "  \"frames_in\": 3,\n  \"frames_out\": 3,\n  \"repeated\": 0,\n  \"dropped\": 1\n}\n");
 
   std::ostringstream empty, noTimes;
   StatsJsonWriter(empty).Finish(ConversionReport{});
-  EXPECT_EQ(empty.str(), "{\n  \"output\": [],\n  \"frames_in\": 0,\n  \"frames_out\": 0,\n"
-                         "  \"repeated\": 0,\n  \"dropped\": 0\n}\n");
+  EXPECT_EQ(empty.str(),
+            "{\n  \"output\": [],\n  \"frames_in\": 0,\n  \"frames_out\": 0,\n"
+            "  \"repeated\": 0,\n  \"dropped\": 0\n}\n");
   TimecodesWriter{noTimes, Rate{25, 1}};
   EXPECT_EQ(noTimes.str(), "# timestamp format v2\n");
 }
 
 TEST(ConversionReport, SummaryLine) {
   const ConversionReport report{3, 2, 1, 2};
-  EXPECT_EQ(SummaryLine(report, 0.5), "3 frames in, 2 out, 1 repeated, 2 dropped in 0.50 s (4.0 frames/s)");
-  EXPECT_EQ(SummaryLine(report, 0.0), "3 frames in, 2 out, 1 repeated, 2 dropped in 0.00 s (0.0 frames/s)");
+  EXPECT_EQ(SummaryLine(report, 0.5),
+            "3 frames in, 2 out, 1 repeated, 2 dropped in 0.50 s (4.0 frames/s)");
+  EXPECT_EQ(SummaryLine(report, 0.0),
+            "3 frames in, 2 out, 1 repeated, 2 dropped in 0.00 s (0.0 frames/s)");
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ std::vector<uint8_t> Weave(const VideoFormat& f, const std::vector<uint8_t>& top
 // A tracker that keeps the records it passes on.
 struct Recorded {
   explicit Recorded(bool woven, size_t window = 256, size_t maxWaiting = 1024)
-      : tracker(woven, [this](const OutputRecord& r) { records.push_back(r); }, window, maxWaiting) {}
+      : tracker(
+            woven, [this](const OutputRecord& r) { records.push_back(r); }, window, maxWaiting) {}
   std::vector<OutputRecord> records;
   SourceTracker tracker;
 };
@@ -55,8 +56,8 @@ TEST(SourceTracker, WholeFramesWithRepeatsDropsAndUnknowns) {
 // arrives: it waits for the inputs that could lie nearer.
 TEST(SourceTracker, StillSceneReadsAsTheFramesNearestInTimeWheneverTheOutputsArrive) {
   const int64_t starts[] = {0, 400, 800, 1200};
-  const std::pair<int64_t, int64_t> outputs[] = {{-50, 0}, {0, 0}, {200, 0}, {600, 1}, {666, 2},
-                                                 {1000, 2}, {1001, 3}, {1333, 3}, {9999, 3}};
+  const std::pair<int64_t, int64_t> outputs[] = {
+      {-50, 0}, {0, 0}, {200, 0}, {600, 1}, {666, 2}, {1000, 2}, {1001, 3}, {1333, 3}, {9999, 3}};
   for (bool woven : {false, true}) {
     const VideoFormat f = MakeFormat(PixelFormat::kYuy2, 4, 4);
     const PictureDigest still = DigestPicture(std::vector<uint8_t>(32, 9), f);
@@ -91,7 +92,8 @@ TEST(SourceTracker, WovenFieldsAreFoundWhateverLinesTheyCameFrom) {
     for (int n = 0; n < 3; ++n) r.tracker.AddInput(DigestPicture(in[n], f), n * 10);
     r.tracker.AddOutput(DigestPicture(in[0], f), 0, 1);
     // Frame 1's top lines with frame 2's bottom lines (Weave works on top-down buffers only).
-    if (pf != PixelFormat::kRgb32) r.tracker.AddOutput(DigestPicture(Weave(f, in[1], in[2]), f), 1, 2);
+    if (pf != PixelFormat::kRgb32)
+      r.tracker.AddOutput(DigestPicture(Weave(f, in[1], in[2]), f), 1, 2);
     r.tracker.Finish();
     ASSERT_EQ(r.records.size(), pf == PixelFormat::kRgb32 ? 1u : 2u);
     EXPECT_EQ(r.records[0].fields[0].frame, 0);

@@ -18,14 +18,24 @@ TEST(Timecodes, SlotStartsToTheMicrosecond) {
     const char* text;
   };
   const Case cases[] = {
-      {{24000, 1001}, 0, "0"},           {{24000, 1001}, 1, "41.708"},       {{24, 1}, 1, "41.667"},
-      {{25, 1}, 1, "40"},                {{30000, 1001}, 1, "33.367"},       {{2397, 100}, 2, "83.438"},
-      {{30000, 1001}, -1, "-33.367"},    {{24, 1}, 86400, "3600000"},        {{60000, 1001}, 3, "50.05"},
-      {{24000, 1001}, 86313, "3599971.375"}, {{1, 3}, 1, "3000"},              {{2000000, 1}, 1, "0.001"},
-      {{4000000, 1}, 1, "0"},        {{4000000, 1}, 3, "0.001"},
+      {{24000, 1001}, 0, "0"},
+      {{24000, 1001}, 1, "41.708"},
+      {{24, 1}, 1, "41.667"},
+      {{25, 1}, 1, "40"},
+      {{30000, 1001}, 1, "33.367"},
+      {{2397, 100}, 2, "83.438"},
+      {{30000, 1001}, -1, "-33.367"},
+      {{24, 1}, 86400, "3600000"},
+      {{60000, 1001}, 3, "50.05"},
+      {{24000, 1001}, 86313, "3599971.375"},
+      {{1, 3}, 1, "3000"},
+      {{2000000, 1}, 1, "0.001"},
+      {{4000000, 1}, 1, "0"},
+      {{4000000, 1}, 3, "0.001"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SlotMilliseconds(c.rate, c.slot), c.text) << c.rate.num << "/" << c.rate.den << " slot " << c.slot;
+    EXPECT_EQ(SlotMilliseconds(c.rate, c.slot), c.text)
+        << c.rate.num << "/" << c.rate.den << " slot " << c.slot;
   }
 }
 
@@ -35,7 +45,7 @@ TEST(Timecodes, FollowTheExactGridWhateverTheFilterRounds) {
   struct Case {
     const char* name;
     Rate rate;
-    std::vector<int64_t> starts;  // the filter's output starts
+    std::vector<int64_t> starts;     // the filter's output starts
     std::vector<std::string> lines;  // one per start
   };
   const int64_t d24 = FrameDuration(24.0f);  // 416666: 0.24 ms short a second

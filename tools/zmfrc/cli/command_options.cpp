@@ -17,16 +17,19 @@ struct Keyword {
 
 // The value of option that word names in keywords; else a MediaError that lists them.
 template <typename T, size_t N>
-T ParseKeyword(const std::string& option, const std::string& word, const Keyword<T> (&keywords)[N]) {
+T ParseKeyword(const std::string& option, const std::string& word,
+               const Keyword<T> (&keywords)[N]) {
   for (const Keyword<T>& k : keywords) {
     if (word == k.word) return k.value;
   }
   std::string list;
-  for (size_t i = 0; i < N; ++i) list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + keywords[i].word;
+  for (size_t i = 0; i < N; ++i)
+    list += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + keywords[i].word;
   throw MediaError(option + " must be " + list + ", not '" + word + "'");
 }
 
-const Keyword<Container> kContainers[] = {{"avi", Container::kAvi}, {"y4m", Container::kY4m}, {"raw", Container::kRaw}};
+const Keyword<Container> kContainers[] = {
+    {"avi", Container::kAvi}, {"y4m", Container::kY4m}, {"raw", Container::kRaw}};
 // --mode: the combination mode and, in progressive mode, the frame interpolation.
 struct ModeChoice {
   ZMCombineMode mode;
@@ -36,8 +39,10 @@ const Keyword<ModeChoice> kModes[] = {{"progressive", {ZMCOMBINE_Progressive, ZM
                                       {"field", {ZMCOMBINE_Field, ZMINTERPOLATE_None}},
                                       {"blend", {ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend}},
                                       {"motion", {ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion}}};
-const Keyword<FieldOrder> kFieldOrders[] = {{"tff", FieldOrder::kTopFirst}, {"bff", FieldOrder::kBottomFirst}};
-const Keyword<int> kFills[] = {{"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
+const Keyword<FieldOrder> kFieldOrders[] = {{"tff", FieldOrder::kTopFirst},
+                                            {"bff", FieldOrder::kBottomFirst}};
+const Keyword<int> kFills[] = {
+    {"gaps", ZMFILL_Gaps}, {"eos", ZMFILL_EndOfStream}, {"all", ZMFILL_Gaps | ZMFILL_EndOfStream}};
 
 std::string ContainerWord(Container c) {
   for (const Keyword<Container>& k : kContainers) {
@@ -73,8 +78,8 @@ Container ResolveContainer(const std::string& path, const std::string& explicitN
 void ParseSize(const std::string& text, int32_t& w, int32_t& h) {
   const auto x = text.find('x');
   const std::string bad = "--size must be WIDTHxHEIGHT, not '" + text + "'";
-  if (x == std::string::npos || x == 0 || x + 1 == text.size() || x > 6 || text.size() - x - 1 > 6 ||
-      text.find_first_not_of("0123456789x") != std::string::npos ||
+  if (x == std::string::npos || x == 0 || x + 1 == text.size() || x > 6 ||
+      text.size() - x - 1 > 6 || text.find_first_not_of("0123456789x") != std::string::npos ||
       text.find('x', x + 1) != std::string::npos) {
     throw MediaError(bad);
   }
@@ -103,10 +108,14 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--input-format", false, nullptr},
     {"--output-format", false, nullptr},
-    {"--size", true, [](CommandOptions& o, const std::string& v) { ParseSize(v, o.rawWidth, o.rawHeight); }},
-    {"--pix-fmt", true, [](CommandOptions& o, const std::string& v) { o.rawPixelFormat = ParsePixelFormat(v); }},
-    {"--rate", true, [](CommandOptions& o, const std::string& v) { o.rawRate = ParseRateOption("--rate", v); }},
-    {"--fps", false, [](CommandOptions& o, const std::string& v) { o.fps = ParseRateOption("--fps", v); }},
+    {"--size", true,
+     [](CommandOptions& o, const std::string& v) { ParseSize(v, o.rawWidth, o.rawHeight); }},
+    {"--pix-fmt", true,
+     [](CommandOptions& o, const std::string& v) { o.rawPixelFormat = ParsePixelFormat(v); }},
+    {"--rate", true,
+     [](CommandOptions& o, const std::string& v) { o.rawRate = ParseRateOption("--rate", v); }},
+    {"--fps", false,
+     [](CommandOptions& o, const std::string& v) { o.fps = ParseRateOption("--fps", v); }},
     {"--input-fps", false,
      [](CommandOptions& o, const std::string& v) {
        o.inputFps = ParseRateOption("--input-fps", v);
@@ -127,9 +136,11 @@ const ValueOption kValueOptions[] = {
      }},
     {"--fill-until", false,
      [](CommandOptions& o, const std::string& v) {
-       if ((o.fillFlags & ZMFILL_EndOfStream) == 0) throw MediaError("--fill-until needs --fill eos or --fill all");
+       if ((o.fillFlags & ZMFILL_EndOfStream) == 0)
+         throw MediaError("--fill-until needs --fill eos or --fill all");
        try {
-         if (v.find(':') != std::string::npos) throw MediaError("not a number of seconds");  // not mm:ss
+         if (v.find(':') != std::string::npos)
+           throw MediaError("not a number of seconds");  // not mm:ss
          o.fillUntil = SecondsToUnits(ParseRate(v));
        } catch (const MediaError&) {
          throw MediaError("--fill-until must be a positive number of seconds, not '" + v + "'");
@@ -151,7 +162,8 @@ const ValueOption kValueOptions[] = {
 // --codec-opt KEY=VALUE, which may be given again and again.
 void AddCodecOption(CommandOptions& o, const std::string& text) {
   const auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) throw MediaError("--codec-opt must be KEY=VALUE, not '" + text + "'");
+  if (eq == std::string::npos || eq == 0)
+    throw MediaError("--codec-opt must be KEY=VALUE, not '" + text + "'");
   o.libavOutput.codecOptions.emplace_back(text.substr(0, eq), text.substr(eq + 1));
 }
 
@@ -174,7 +186,8 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     // "--name=value" is "--name value" in one word.
     const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
     const std::string a = args[i].substr(0, equals);
-    if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q" || a == "--no-audio") {
+    if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q" ||
+        a == "--no-audio") {
       if (equals != std::string::npos) throw MediaError(a + " takes no value");
     }
     if (a == "-h" || a == "--help") {
@@ -233,23 +246,27 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
   o.input = positional[0];
   o.output = positional[1];
   // Standard input without --input-format is told by its first bytes.
-  o.inputContainer = o.input == "-" && !values.count("--input-format")
-                         ? Container::kByContent
-                         : ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
-  o.outputContainer =
-      ResolveContainer(o.output, take("--output-format"), "--output-format", o.libavOutput.formatName);
+  o.inputContainer =
+      o.input == "-" && !values.count("--input-format")
+          ? Container::kByContent
+          : ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
+  o.outputContainer = ResolveContainer(o.output, take("--output-format"), "--output-format",
+                                       o.libavOutput.formatName);
   const bool encoderOptions = values.count("--codec") || !o.libavOutput.codecOptions.empty();
   if (encoderOptions && o.outputContainer != Container::kLibav) {
-    throw MediaError("--codec and --codec-opt choose the encoder of a compressed output (mkv, mp4, ...), "
-                     "not of the uncompressed " + ContainerWord(o.outputContainer));
+    throw MediaError(
+        "--codec and --codec-opt choose the encoder of a compressed output (mkv, mp4, ...), "
+        "not of the uncompressed " +
+        ContainerWord(o.outputContainer));
   }
 
   const bool rawInput = o.inputContainer == Container::kRaw;
   for (const ValueOption& option : kValueOptions) {
     const bool given = values.count(option.name) > 0;
     if (option.raw && given != rawInput) {
-      throw MediaError(rawInput ? "raw input needs --size, --pix-fmt and --rate"
-                                : "--size, --pix-fmt and --rate describe raw input only; the input is not raw");
+      throw MediaError(
+          rawInput ? "raw input needs --size, --pix-fmt and --rate"
+                   : "--size, --pix-fmt and --rate describe raw input only; the input is not raw");
     }
   }
   for (const ValueOption& option : kValueOptions) {
@@ -327,5 +344,6 @@ its codec (else audio is re-encoded to the container's own, said on one line).
   --codec-opt KEY=VALUE    an encoder option (crf=20, preset=slow, g=48); repeatable
   --no-audio               leave the audio out
 MP4 and MOV written to standard output go through a temporary file as AVI does.
-)" : "");
+)"
+                        : "");
 }

@@ -32,16 +32,16 @@ struct CommandOptions {
   PixelFormat rawPixelFormat = PixelFormat::kRgb32;
   Rate rawRate{25, 1};
 
-  Rate fps{15, 1};             // --fps, required on the command line (this is the filter's default)
+  Rate fps{15, 1};  // --fps, required on the command line (this is the filter's default)
   ZMCombineMode mode = ZMCOMBINE_Progressive;
   int interpolation = ZMINTERPOLATE_None;  // --mode blend or motion: a ZMInterpolation
-  bool inputFpsGiven = false;  // --input-fps
+  bool inputFpsGiven = false;              // --input-fps
   Rate inputFps{25, 1};
-  int fillFlags = 0;           // --fill: ZMFillFlags
+  int fillFlags = 0;                                 // --fill: ZMFillFlags
   FieldOrder fieldOrder = FieldOrder::kProgressive;  // --field-order, for AVI and raw input
-  int64_t fillUntil = -1;      // --fill-until in 100 ns units; -1: the end of the segment
-  std::string timecodes;       // --timecodes FILE
-  std::string stats;           // --stats FILE
+  int64_t fillUntil = -1;  // --fill-until in 100 ns units; -1: the end of the segment
+  std::string timecodes;   // --timecodes FILE
+  std::string stats;       // --stats FILE
   bool quiet = false;
 
   // Containers beyond the command's own, through FFmpeg's libraries: the input's demuxer

@@ -20,7 +20,8 @@ std::string OutName(const std::string& path) { return path == "-" ? "standard ou
 // The error again with the file it concerns in front, of the same kind (an unusable input or
 // setting stays one).
 [[noreturn]] void Rethrow(const MediaError& e, const std::string& file) {
-  if (dynamic_cast<const UnusableError*>(&e) != nullptr) throw UnusableError(file + ": " + e.what());
+  if (dynamic_cast<const UnusableError*>(&e) != nullptr)
+    throw UnusableError(file + ": " + e.what());
   throw MediaError(file + ": " + e.what());
 }
 
@@ -64,29 +65,34 @@ void CheckFilesDoNotClash(const CommandOptions& o) {
       const Role& b = roles[i];
       if (!b.written || a.path.empty() || b.path.empty()) continue;
       if (a.written && a.path == "-" && b.path == "-") {
-        throw UsageError(std::string(b.name) + " and " + a.name + " both go to standard output; nothing was written");
+        throw UsageError(std::string(b.name) + " and " + a.name +
+                         " both go to standard output; nothing was written");
       }
       if (SameFile(a.path, b.path)) {
-        throw UsageError(std::string(b.name) + " " + OutName(b.path) + " is the same file as " + a.name + " " +
-                         (a.written ? OutName(a.path) : Name(a.path)) + "; nothing was written");
+        throw UsageError(std::string(b.name) + " " + OutName(b.path) + " is the same file as " +
+                         a.name + " " + (a.written ? OutName(a.path) : Name(a.path)) +
+                         "; nothing was written");
       }
     }
   }
 }
 
-ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe, const NoticeCallback& notify) {
+ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& observe,
+                              const NoticeCallback& notify) {
   const auto started = std::chrono::steady_clock::now();
   CheckFilesDoNotClash(o);
   std::unique_ptr<InputMedia> input;
   try {
-    input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o), o.inputLibavFormat);
+    input = std::make_unique<InputMedia>(o.input, o.inputContainer, RawInputFormat(o),
+                                         o.inputLibavFormat);
   } catch (const MediaError& e) {
     Rethrow(e, Name(o.input));
   }
   FrameReader& reader = input->reader();
   if (o.fieldOrder != FieldOrder::kProgressive) {
     if (input->container() != Container::kAvi && input->container() != Container::kRaw) {
-      throw UsageError("--field-order is for AVI and raw input; " + Name(o.input) + " gives its own");
+      throw UsageError("--field-order is for AVI and raw input; " + Name(o.input) +
+                       " gives its own");
     }
     reader.SetFieldOrder(o.fieldOrder);
   }
@@ -96,10 +102,12 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     outcome.notes.push_back(text);
     if (notify) notify(text);
   };
-  if (o.mode == ZMCOMBINE_Field && FieldOrderOf(in.interlaceFlags, in.rate) == FieldOrder::kBottomFirst &&
+  if (o.mode == ZMCOMBINE_Field &&
+      FieldOrderOf(in.interlaceFlags, in.rate) == FieldOrder::kBottomFirst &&
       !FieldOneIsBottom(in.rate)) {
     note(Name(o.input) + ": bottom field first at " + FormatRate(in.rate) +
-         " frames/s: the converter weaves top fields first at this rate, so woven frames pair fields out of order");
+         " frames/s: the converter weaves top fields first at this rate, so woven frames pair "
+         "fields out of order");
   }
   if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
     throw MediaError(OutName(o.output) + ": y4m holds yuv video, not the input's rgb32");
@@ -123,7 +131,8 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     for (const std::string& stream : reader.SideStreamNames()) {
       if (audioCopied && stream.rfind("audio ", 0) == 0) continue;
       note(Name(o.input) + ": " + stream + " is left out: " +
-           (libavOutput ? "the reader of this input gives the video only" : "the output holds video only"));
+           (libavOutput ? "the reader of this input gives the video only"
+                        : "the output holds video only"));
     }
   }
 
@@ -172,7 +181,8 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   ProgressBar bar(reader.DeclaredFrames());
   const ProgressCallback progress = [&](int64_t sent) {
     if (o.quiet) return;
-    bar.Update(sent, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    bar.Update(sent,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   };
 
   try {
@@ -192,7 +202,8 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
   if (!writer->warning().empty()) {
-    outcome.warning += (outcome.warning.empty() ? "" : "; ") + OutName(o.output) + ": " + writer->warning();
+    outcome.warning +=
+        (outcome.warning.empty() ? "" : "; ") + OutName(o.output) + ": " + writer->warning();
   }
 
   if (stats) stats->Finish(outcome.report);
@@ -204,6 +215,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   for (SafeOutput* report : {timecodesFile.get(), statsFile.get()}) {
     if (report) report->Commit();
   }
-  outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  outcome.wallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return outcome;
 }

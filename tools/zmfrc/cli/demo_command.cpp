@@ -60,7 +60,8 @@ std::vector<GrayImage> ReadOutput(const fs::path& path) {
 void WritePng(const fs::path& path, const RgbImage& image) {
   const std::vector<uint8_t> png = EncodePng(image);
   SafeOutput out(path.string(), false);
-  out.stream().write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.stream().write(reinterpret_cast<const char*>(png.data()),
+                     static_cast<std::streamsize>(png.size()));
   out.Commit();
 }
 
@@ -74,7 +75,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
 
   const fs::path pattern = dir / "pattern-29.97i.y4m";
   const std::vector<GrayImage> inputs = WritePattern(pattern);
-  out << "test pattern: " << pattern.string() << " (" << kFrames << " interlaced frames, 30000/1001, top field first)\n";
+  out << "test pattern: " << pattern.string() << " (" << kFrames
+      << " interlaced frames, 30000/1001, top field first)\n";
 
   const DemoConversion conversions[] = {
       {"progressive-23.97", "whole frames", Rate{2397, 100}, ZMCOMBINE_Progressive},
@@ -92,7 +94,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
     o.stats = (dir / (std::string(c.name) + ".stats.json")).string();
     o.quiet = true;
     std::vector<OutputRecord> records;
-    const ConversionOutcome outcome = ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
+    const ConversionOutcome outcome =
+        ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
     const fs::path sheet = dir / (std::string(c.name) + ".png");
     const std::string title = "30000/1001 top field first -> " + FormatRate(c.fps) + ", " + c.how;
     WritePng(sheet, ContactSheet(title, inputs, ReadOutput(o.output), records));

@@ -25,10 +25,13 @@ int main(int argc, char** argv) {
         RunDemo(options.output, std::cout);
         return 0;
       case CommandOptions::Action::kConvert: {
-        const auto note = [](const std::string& text) { std::cerr << "zmfrc: note: " << text << '\n'; };
+        const auto note = [](const std::string& text) {
+          std::cerr << "zmfrc: note: " << text << '\n';
+        };
         const ConversionOutcome outcome = ConvertFile(options, {}, note);
         if (!outcome.warning.empty()) std::cerr << "zmfrc: warning: " << outcome.warning << '\n';
-        if (!options.quiet) std::cerr << "zmfrc: " << SummaryLine(outcome.report, outcome.wallSeconds) << '\n';
+        if (!options.quiet)
+          std::cerr << "zmfrc: " << SummaryLine(outcome.report, outcome.wallSeconds) << '\n';
         return 0;
       }
     }

@@ -17,8 +17,9 @@ struct Colour {
 
 void Paint(RgbImage& sheet, int32_t x, int32_t y, uint8_t v, Colour tint) {
   if (x < 0 || y < 0 || x >= sheet.width || y >= sheet.height) return;
-  uint8_t* p = sheet.pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(sheet.width) +
-                                      static_cast<size_t>(x)) * 3;
+  uint8_t* p =
+      sheet.pixels.data() +
+      (static_cast<size_t>(y) * static_cast<size_t>(sheet.width) + static_cast<size_t>(x)) * 3;
   p[0] = static_cast<uint8_t>(v * tint.r / 255);
   p[1] = static_cast<uint8_t>(v * tint.g / 255);
   p[2] = static_cast<uint8_t>(v * tint.b / 255);
@@ -26,12 +27,14 @@ void Paint(RgbImage& sheet, int32_t x, int32_t y, uint8_t v, Colour tint) {
 
 void Blit(RgbImage& sheet, const GrayImage& image, int32_t x, int32_t y, Colour tint) {
   for (int32_t row = 0; row < image.height; ++row) {
-    for (int32_t col = 0; col < image.width; ++col) Paint(sheet, x + col, y + row, image.At(col, row), tint);
+    for (int32_t col = 0; col < image.width; ++col)
+      Paint(sheet, x + col, y + row, image.At(col, row), tint);
   }
 }
 
 // Text in white on the sheet's background, in a box of width × its height at (x, y).
-void Label(RgbImage& sheet, int32_t x, int32_t y, int32_t width, const std::string& text, int32_t scale) {
+void Label(RgbImage& sheet, int32_t x, int32_t y, int32_t width, const std::string& text,
+           int32_t scale) {
   GrayImage box(std::max(width, 1), kGlyphHeight * scale, kSheetBackground);
   DrawText(box, 0, 0, text, scale, 255);
   Blit(sheet, box, x, y, Colour{255, 255, 255});
@@ -47,7 +50,8 @@ std::string MillisecondsText(int64_t units) {
 }  // namespace
 
 RgbImage ContactSheet(const std::string& title, const std::vector<GrayImage>& inputs,
-                      const std::vector<GrayImage>& outputs, const std::vector<OutputRecord>& records) {
+                      const std::vector<GrayImage>& outputs,
+                      const std::vector<OutputRecord>& records) {
   const int32_t rows = static_cast<int32_t>(std::min(outputs.size(), records.size()));
   const int32_t w = inputs.empty() ? 1 : inputs[0].width;
   const int32_t fieldH = inputs.empty() ? 1 : inputs[0].height / 2;
@@ -77,7 +81,8 @@ RgbImage ContactSheet(const std::string& title, const std::vector<GrayImage>& in
     const int32_t x0 = (i / kSheetRowsPerColumn) * columnW;
     const int32_t y0 = kSheetRowsTop + (i % kSheetRowsPerColumn) * rowH;
     const OutputRecord& r = records[static_cast<size_t>(i)];
-    Label(sheet, x0 + kSheetGap, y0 + (fieldH - kGlyphHeight * 2) / 2, kSheetTimeX - kSheetGap, std::to_string(i), 2);
+    Label(sheet, x0 + kSheetGap, y0 + (fieldH - kGlyphHeight * 2) / 2, kSheetTimeX - kSheetGap,
+          std::to_string(i), 2);
     Label(sheet, x0 + kSheetTimeX, y0 + (fieldH - kGlyphHeight) / 2, kSheetFieldsX - kSheetTimeX,
           MillisecondsText(r.start), 1);
     int32_t x = x0 + kSheetFieldsX;

@@ -16,7 +16,8 @@
 // frame; woven: the two fields). Sources not known stay blank.
 // Precondition: all pictures have the size of inputs[0] (or there are no outputs).
 RgbImage ContactSheet(const std::string& title, const std::vector<GrayImage>& inputs,
-                      const std::vector<GrayImage>& outputs, const std::vector<OutputRecord>& records);
+                      const std::vector<GrayImage>& outputs,
+                      const std::vector<OutputRecord>& records);
 
 inline constexpr int kSheetRowsPerColumn = 30;
 

@@ -27,7 +27,8 @@ std::vector<uint8_t> FilteredLines(const RgbImage& image) {
   for (int32_t y = 0; y < image.height; ++y) {
     raw.push_back(1);  // filter type Sub
     const uint8_t* row = image.pixels.data() + static_cast<size_t>(y) * line;
-    for (size_t i = 0; i < line; ++i) raw.push_back(static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0)));
+    for (size_t i = 0; i < line; ++i)
+      raw.push_back(static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0)));
   }
   return raw;
 }
@@ -35,7 +36,8 @@ std::vector<uint8_t> FilteredLines(const RgbImage& image) {
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(size);
-  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+  if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) !=
+      Z_OK) {
     throw std::runtime_error("cannot compress the picture");
   }
   z.resize(size);

@@ -5,7 +5,8 @@
 namespace {
 
 // {5A6D4652-4300-4D53-8F52-4653494E4B53}: the class id the sink reports; it is never registered.
-constexpr GUID kFileSinkClsid = {0x5A6D4652, 0x4300, 0x4D53, {0x8F, 0x52, 0x46, 0x53, 0x49, 0x4E, 0x4B, 0x53}};
+constexpr GUID kFileSinkClsid = {
+    0x5A6D4652, 0x4300, 0x4D53, {0x8F, 0x52, 0x46, 0x53, 0x49, 0x4E, 0x4B, 0x53}};
 
 // Output buffers asked of the converter: the one this pin is writing and the three that one
 // input frame can make at the largest rate step (2.5 times), so that a burst never waits.

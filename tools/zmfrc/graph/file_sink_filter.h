@@ -54,8 +54,8 @@ class CFileSinkFilter : public CBaseFilter {
  private:
   friend class CFileSinkPin;
 
-  CCritSec m_Lock;         // the filter lock
-  CCritSec m_csReceive;    // the count, the writer and the error
+  CCritSec m_Lock;       // the filter lock
+  CCritSec m_csReceive;  // the count, the writer and the error
   CFileSinkPin m_Pin;
   VideoFormat m_Format;
   FrameWriter* m_pWriter = nullptr;

@@ -5,7 +5,8 @@
 namespace {
 
 // {5A6D4652-4300-4D53-8F52-43534F555243}: the class id the source reports; it is never registered.
-constexpr GUID kFileSourceClsid = {0x5A6D4652, 0x4300, 0x4D53, {0x8F, 0x52, 0x43, 0x53, 0x4F, 0x55, 0x52, 0x43}};
+constexpr GUID kFileSourceClsid = {
+    0x5A6D4652, 0x4300, 0x4D53, {0x8F, 0x52, 0x43, 0x53, 0x4F, 0x55, 0x52, 0x43}};
 
 constexpr long kBuffers = 4;
 
@@ -99,7 +100,8 @@ void CFileSourcePin::Stream() {
         start = stampedStart;
         stop = stampedStop;
       }
-      if (m_pSource->m_pTracker) m_pSource->m_pTracker->AddInput(DigestPicture(data, frameBytes, format), start);
+      if (m_pSource->m_pTracker)
+        m_pSource->m_pTracker->AddInput(DigestPicture(data, frameBytes, format), start);
       sample->SetActualDataLength(static_cast<long>(frameBytes));
       sample->SetTime(&start, &stop);
       sample->SetSyncPoint(TRUE);
@@ -121,7 +123,8 @@ void CFileSourcePin::Stream() {
   SetEvent(m_pSource->m_hDone);
 }
 
-CFileSourceFilter::CFileSourceFilter(FrameReader& reader, SourceTracker* tracker, REFERENCE_TIME segmentStop)
+CFileSourceFilter::CFileSourceFilter(FrameReader& reader, SourceTracker* tracker,
+                                     REFERENCE_TIME segmentStop)
     : CBaseFilter(TEXT("file source"), NULL, &m_Lock, kFileSourceClsid),
       m_Pin(this, &m_Lock, nullptr),
       m_Reader(reader),

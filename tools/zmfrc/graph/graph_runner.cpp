@@ -16,7 +16,8 @@ using Side = GraphError::Side;
 
 std::string Hex(HRESULT hr) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+  std::snprintf(text, sizeof text, "0x%08lX",
+                static_cast<unsigned long>(static_cast<uint32_t>(hr)));
   return text;
 }
 
@@ -42,15 +43,18 @@ class Ref {
 // are linked into the program, so its DllGetClassObject is the one called here.
 IBaseFilter* CreateConverter() {
   IClassFactory* factory = nullptr;
-  HRESULT hr = DllGetClassObject(CLSID_ZMFramerateConverter, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  HRESULT hr = DllGetClassObject(CLSID_ZMFramerateConverter, IID_IClassFactory,
+                                 reinterpret_cast<void**>(&factory));
   if (FAILED(hr) || factory == nullptr) {
-    throw GraphError(Side::kConverter, "the converter module gives no class factory (" + Hex(hr) + ")");
+    throw GraphError(Side::kConverter,
+                     "the converter module gives no class factory (" + Hex(hr) + ")");
   }
   IBaseFilter* filter = nullptr;
   hr = factory->CreateInstance(NULL, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
   factory->Release();
   if (FAILED(hr) || filter == nullptr) {
-    throw GraphError(Side::kConverter, "the converter module cannot create the filter (" + Hex(hr) + ")");
+    throw GraphError(Side::kConverter,
+                     "the converter module cannot create the filter (" + Hex(hr) + ")");
   }
   return filter;
 }
@@ -66,24 +70,28 @@ IPin* FindPin(IBaseFilter* filter, const wchar_t* name) {
 
 void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelFormat input) {
   Ref<IZMFramerateConverter6> settings;
-  if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter6, reinterpret_cast<void**>(settings.out())))) {
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter6,
+                                       reinterpret_cast<void**>(settings.out())))) {
     throw GraphError(Side::kConverter, "the converter has no settings interface");
   }
   // No input rate is set unless one is forced: the filter takes the input format's then.
   const HRESULT results[] = {
       settings->SetOutputFramerate(static_cast<float>(RateValue(s.fps))),
       settings->SetCombineMode(s.mode, 1),
-      s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps))) : S_OK,
+      s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps)))
+                      : S_OK,
       settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE),
       settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE),
       settings->SetAcceptDecoderFormats(IsDecoderFormat(input) ? TRUE : FALSE),
   };
   for (HRESULT hr : results) {
-    if (FAILED(hr)) throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");
+    if (FAILED(hr))
+      throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");
   }
   if (s.interpolation != ZMINTERPOLATE_None) {
     Ref<IZMFramerateConverter7> interpolation;
-    if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter7, reinterpret_cast<void**>(interpolation.out()))) ||
+    if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter7,
+                                         reinterpret_cast<void**>(interpolation.out()))) ||
         FAILED(interpolation->SetFrameInterpolation(s.interpolation))) {
       throw GraphError(Side::kConverter, "the converter does not make frames between input frames");
     }
@@ -124,12 +132,14 @@ class RunningGraph {
 }  // namespace
 
 ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings& settings,
-                                    const WriterFactory& makeWriter, const ProgressCallback& progress,
+                                    const WriterFactory& makeWriter,
+                                    const ProgressCallback& progress,
                                     const OutputObserver& observe) {
   const VideoFormat& in = reader.format();
   const REFERENCE_TIME segmentStop =
       reader.DeclaredFrames() >= 0 ? FrameStart(in.rate, reader.DeclaredFrames()) : INT64_MAX;
-  if ((settings.fillFlags & ZMFILL_EndOfStream) && settings.fillUntil < 0 && reader.DeclaredFrames() < 0) {
+  if ((settings.fillFlags & ZMFILL_EndOfStream) && settings.fillUntil < 0 &&
+      reader.DeclaredFrames() < 0) {
     throw GraphError(Side::kInput, "the length of the input is not known: give --fill-until");
   }
 
@@ -148,7 +158,8 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     if (observe) observe(r);
   });
   const bool named = static_cast<bool>(observe);  // else no picture is digested
-  CFileSourceFilter* sourceFilter = new CFileSourceFilter(reader, named ? &tracker : nullptr, segmentStop);
+  CFileSourceFilter* sourceFilter =
+      new CFileSourceFilter(reader, named ? &tracker : nullptr, segmentStop);
   sourceFilter->NonDelegatingAddRef();
   Ref<IBaseFilter> source(sourceFilter);
   CFileSinkFilter* sinkFilter = new CFileSinkFilter();
@@ -164,18 +175,21 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     sourceFilter->GetPin(0)->GetMediaType(0, &type);
     HRESULT hr = sourceFilter->GetPin(0)->Connect(convIn.get(), &type);
     if (FAILED(hr)) {
-      throw GraphError(Side::kInput, "the converter does not accept " + PixelFormatName(in.pixelFormat) +
-                                         " " + std::to_string(in.width) + "x" + std::to_string(in.height) +
-                                         " video (" + Hex(hr) + ")");
+      throw GraphError(Side::kInput, "the converter does not accept " +
+                                         PixelFormatName(in.pixelFormat) + " " +
+                                         std::to_string(in.width) + "x" +
+                                         std::to_string(in.height) + " video (" + Hex(hr) + ")");
     }
     hr = convOut->Connect(sinkFilter->GetPin(0), NULL);
-    if (FAILED(hr)) throw GraphError(Side::kOutput, "the converter's output cannot be written (" + Hex(hr) + ")");
+    if (FAILED(hr))
+      throw GraphError(Side::kOutput, "the converter's output cannot be written (" + Hex(hr) + ")");
 
     VideoFormat outFormat = sinkFilter->Format();
     // The rate that was asked for, exactly: the output type's frame time is rounded to 100 ns.
     outFormat.rate = settings.fps;
     // The output type keeps the input's interlace flags, which number the fields for its rate.
-    outFormat.interlaceFlags = InterlaceFlagsAtRate(outFormat.interlaceFlags, in.rate, outFormat.rate);
+    outFormat.interlaceFlags =
+        InterlaceFlagsAtRate(outFormat.interlaceFlags, in.rate, outFormat.rate);
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
     FrameWriter& writer = makeWriter(outFormat);
@@ -187,14 +201,16 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     }
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
       hr = f->Run(0);
-      if (FAILED(hr)) throw GraphError(Side::kConverter, "the graph does not run (" + Hex(hr) + ")");
+      if (FAILED(hr))
+        throw GraphError(Side::kConverter, "the graph does not run (" + Hex(hr) + ")");
     }
     // Once the source has sent everything, the converter has a bounded amount left to do.
     constexpr int kDrainPolls = 600;
     int drained = 0;
     while (WaitForSingleObject(sinkFilter->DoneEvent(), 100) == WAIT_TIMEOUT) {
       if (progress) progress(sourceFilter->FramesSent());
-      if (WaitForSingleObject(sourceFilter->DoneEvent(), 0) == WAIT_OBJECT_0 && ++drained > kDrainPolls) {
+      if (WaitForSingleObject(sourceFilter->DoneEvent(), 0) == WAIT_OBJECT_0 &&
+          ++drained > kDrainPolls) {
         throw GraphError(Side::kConverter, "the converter did not end the stream");
       }
     }
@@ -215,9 +231,11 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   // The converter's own counts of the run, which it keeps until the graph runs again.
   Ref<IZMFramerateStatistics> statistics;
   ZMFrameCounts counts{};
-  if (FAILED(converter->QueryInterface(IID_IZMFramerateStatistics, reinterpret_cast<void**>(statistics.out()))) ||
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateStatistics,
+                                       reinterpret_cast<void**>(statistics.out()))) ||
       FAILED(statistics->GetFrameCounts(&counts))) {
     throw GraphError(Side::kConverter, "the converter does not give its frame counts");
   }
-  return ConversionReport{counts.llFramesIn, counts.llFramesOut, counts.llFramesRepeated, counts.llFramesDropped};
+  return ConversionReport{counts.llFramesIn, counts.llFramesOut, counts.llFramesRepeated,
+                          counts.llFramesDropped};
 }

@@ -38,8 +38,10 @@ using ProgressCallback = std::function<void(int64_t framesSent)>;
 
 // Converts every frame of reader into the writer that makeWriter gives, passes each output
 // frame's record, with its source, to observe (in output order, on a streaming thread) and
-// returns the counts. An empty observe names no sources: no picture is digested. Throws GraphError when the graph cannot be built or the stream fails; a
-// stream that only ends early is not an error (reader.warning() says so).
+// returns the counts. An empty observe names no sources: no picture is digested. Throws GraphError
+// when the graph cannot be built or the stream fails; a stream that only ends early is not an error
+// (reader.warning() says so).
 ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings& settings,
-                                    const WriterFactory& makeWriter, const ProgressCallback& progress,
+                                    const WriterFactory& makeWriter,
+                                    const ProgressCallback& progress,
                                     const OutputObserver& observe);

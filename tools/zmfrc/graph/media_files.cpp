@@ -35,9 +35,11 @@ fs::path SpoolStandardInput(std::istream& in) {
 // The container whose signature starts head: YUV4MPEG2, or RIFF, a size and AVI.
 Container ContainerOfStart(const std::string& head) {
   if (head.rfind("YUV4MPEG2", 0) == 0) return Container::kY4m;
-  if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0) return Container::kAvi;
+  if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "AVI ") == 0)
+    return Container::kAvi;
   if (LibavAvailable()) return Container::kLibav;
-  throw MediaError("is neither a y4m stream nor an AVI file by its first bytes; give --input-format");
+  throw MediaError(
+      "is neither a y4m stream nor an AVI file by its first bytes; give --input-format");
 }
 
 }  // namespace
@@ -67,10 +69,17 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
     path_ = path;
   }
   switch (container_) {
-    case Container::kByContent: throw MediaError("only standard input is told by its first bytes");
-    case Container::kAvi: reader_ = std::make_unique<AviReader>(*in); break;
-    case Container::kY4m: reader_ = std::make_unique<Y4mReader>(*in); break;
-    case Container::kRaw: reader_ = std::make_unique<RawReader>(*in, rawFormat); break;
+    case Container::kByContent:
+      throw MediaError("only standard input is told by its first bytes");
+    case Container::kAvi:
+      reader_ = std::make_unique<AviReader>(*in);
+      break;
+    case Container::kY4m:
+      reader_ = std::make_unique<Y4mReader>(*in);
+      break;
+    case Container::kRaw:
+      reader_ = std::make_unique<RawReader>(*in, rawFormat);
+      break;
     case Container::kLibav:
 #ifdef ZMFRC_WITH_LIBAV
       reader_ = std::make_unique<LibavReader>(*in, libavFormat);
@@ -95,8 +104,8 @@ bool InputAudioCopied(const InputMedia& input, Container output) {
   return output == Container::kAvi && input.container() == Container::kAvi && !input.path().empty();
 }
 
-std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format,
-                                        const InputMedia& input) {
+std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out,
+                                        const VideoFormat& format, const InputMedia& input) {
   switch (container) {
     case Container::kAvi: {
       const auto* avi = dynamic_cast<const AviReader*>(&input.reader());
@@ -104,12 +113,16 @@ std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, co
       if (InputAudioCopied(input, container) && avi != nullptr && !avi->AudioTracks().empty()) {
         audio = std::make_unique<AviAudioCopy>(avi->AudioTracks(), input.path().string());
       }
-      return std::make_unique<AviWriter>(out.stream(), format, AviWriter::kDefaultRiffLimit, std::move(audio));
+      return std::make_unique<AviWriter>(out.stream(), format, AviWriter::kDefaultRiffLimit,
+                                         std::move(audio));
     }
-    case Container::kY4m: return std::make_unique<Y4mWriter>(out.stream(), format);
-    case Container::kRaw: return std::make_unique<RawWriter>(out.stream(), format);
+    case Container::kY4m:
+      return std::make_unique<Y4mWriter>(out.stream(), format);
+    case Container::kRaw:
+      return std::make_unique<RawWriter>(out.stream(), format);
     case Container::kLibav:  // MakeLibavWriter
-    case Container::kByContent: break;
+    case Container::kByContent:
+      break;
   }
   throw MediaError("unknown container");
 }
@@ -127,8 +140,9 @@ bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& 
 }
 
 std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
-                                             const LibavOutputSettings& settings, const VideoFormat& format,
-                                             FrameReader& input, std::vector<std::string>& notes) {
+                                             const LibavOutputSettings& settings,
+                                             const VideoFormat& format, FrameReader& input,
+                                             std::vector<std::string>& notes) {
   auto* reader = dynamic_cast<LibavReader*>(&input);
   auto writer = std::make_unique<LibavWriter>(out.stream(), target, settings, format, reader);
   if (reader != nullptr) reader->AttachPacketSink(writer.get());
@@ -146,8 +160,9 @@ void CheckLibavOutput(const std::string&, const LibavOutputSettings&) {
 
 bool LibavOutputNeedsSeek(const std::string&, const LibavOutputSettings&) { return false; }
 
-std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput&, const std::string&, const LibavOutputSettings&,
-                                             const VideoFormat&, FrameReader&, std::vector<std::string>&) {
+std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput&, const std::string&,
+                                             const LibavOutputSettings&, const VideoFormat&,
+                                             FrameReader&, std::vector<std::string>&) {
   throw UnusableError("this build writes no containers through FFmpeg's libraries");
 }
 

@@ -57,8 +57,8 @@ class InputMedia {
 // A writer of the container onto out's stream. An AVI output of an AVI input copies the input's
 // audio streams beside the video (InputAudioCopied). Throws MediaError when the container cannot
 // hold the format (y4m and RGB32).
-std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out, const VideoFormat& format,
-                                        const InputMedia& input);
+std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out,
+                                        const VideoFormat& format, const InputMedia& input);
 
 // Whether an output of the container gets the input's audio streams by MakeWriter.
 bool InputAudioCopied(const InputMedia& input, Container output);
@@ -76,5 +76,6 @@ bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& 
 // writer from now on); notes gets a line for each stream not written as it came. Throws
 // UnusableError when the encoder or the container does not start.
 std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
-                                             const LibavOutputSettings& settings, const VideoFormat& format,
-                                             FrameReader& input, std::vector<std::string>& notes);
+                                             const LibavOutputSettings& settings,
+                                             const VideoFormat& format, FrameReader& input,
+                                             std::vector<std::string>& notes);

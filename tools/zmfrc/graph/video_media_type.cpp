@@ -11,14 +11,22 @@ namespace {
 
 const GUID& Subtype(PixelFormat f) {
   switch (f) {
-    case PixelFormat::kRgb32: return MEDIASUBTYPE_RGB32;
-    case PixelFormat::kYuy2: return MEDIASUBTYPE_YUY2;
-    case PixelFormat::kP010: return MEDIASUBTYPE_P010;
-    case PixelFormat::kY210: return MEDIASUBTYPE_Y210;
-    case PixelFormat::kNv12: return MEDIASUBTYPE_NV12;
-    case PixelFormat::kYv12: return MEDIASUBTYPE_YV12;
-    case PixelFormat::kI420: return MEDIASUBTYPE_I420;
-    case PixelFormat::kUyvy: return MEDIASUBTYPE_UYVY;
+    case PixelFormat::kRgb32:
+      return MEDIASUBTYPE_RGB32;
+    case PixelFormat::kYuy2:
+      return MEDIASUBTYPE_YUY2;
+    case PixelFormat::kP010:
+      return MEDIASUBTYPE_P010;
+    case PixelFormat::kY210:
+      return MEDIASUBTYPE_Y210;
+    case PixelFormat::kNv12:
+      return MEDIASUBTYPE_NV12;
+    case PixelFormat::kYv12:
+      return MEDIASUBTYPE_YV12;
+    case PixelFormat::kI420:
+      return MEDIASUBTYPE_I420;
+    case PixelFormat::kUyvy:
+      return MEDIASUBTYPE_UYVY;
   }
   return MEDIASUBTYPE_RGB32;
 }

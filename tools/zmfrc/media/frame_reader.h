@@ -41,7 +41,9 @@ class FrameReader {
   virtual int64_t DeclaredFrames() const { return declaredFrames_; }
 
   // Sets the field order of a container that carries none (AVI, raw), from the command line.
-  void SetFieldOrder(FieldOrder order) { format_.interlaceFlags = InterlaceFlagsFor(order, format_.rate); }
+  void SetFieldOrder(FieldOrder order) {
+    format_.interlaceFlags = InterlaceFlagsFor(order, format_.rate);
+  }
 
   // The container's streams beside the video this reader gives, which the reader does not
   // read ("audio stream 1 (pcm)"); none for containers of video alone.
@@ -59,7 +61,9 @@ class FrameReader {
   static int64_t RemainingBytes(std::istream& in);
 
   // Throws MediaError unless a picture of this format (or of `bytes`) fits in capacity bytes.
-  void CheckFits(size_t capacity) const { CheckFits(capacity, static_cast<size_t>(FrameBytes(format_))); }
+  void CheckFits(size_t capacity) const {
+    CheckFits(capacity, static_cast<size_t>(FrameBytes(format_)));
+  }
   void CheckFits(size_t capacity, size_t bytes) const;
 
   VideoFormat format_;
@@ -73,8 +77,8 @@ class FrameReader {
 
 inline void FrameReader::CheckFits(size_t capacity, size_t bytes) const {
   if (bytes > capacity) {
-    throw MediaError("a picture of " + std::to_string(bytes) + " bytes does not fit in a buffer of " +
-                     std::to_string(capacity));
+    throw MediaError("a picture of " + std::to_string(bytes) +
+                     " bytes does not fit in a buffer of " + std::to_string(capacity));
   }
 }
 

@@ -10,5 +10,5 @@ struct LibavOutputSettings {
   std::string formatName;  // a libavformat muxer; empty: told by the target's extension
   std::string codec;       // an encoder or codec name; empty: the container's default
   std::vector<std::pair<std::string, std::string>> codecOptions;  // in the order given
-  bool audio = true;       // copy the input's audio streams
+  bool audio = true;                                              // copy the input's audio streams
 };

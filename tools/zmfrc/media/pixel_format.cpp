@@ -4,14 +4,22 @@
 
 std::string PixelFormatName(PixelFormat format) {
   switch (format) {
-    case PixelFormat::kRgb32: return "rgb32";
-    case PixelFormat::kYuy2: return "yuy2";
-    case PixelFormat::kP010: return "p010";
-    case PixelFormat::kY210: return "y210";
-    case PixelFormat::kNv12: return "nv12";
-    case PixelFormat::kYv12: return "yv12";
-    case PixelFormat::kI420: return "i420";
-    case PixelFormat::kUyvy: return "uyvy";
+    case PixelFormat::kRgb32:
+      return "rgb32";
+    case PixelFormat::kYuy2:
+      return "yuy2";
+    case PixelFormat::kP010:
+      return "p010";
+    case PixelFormat::kY210:
+      return "y210";
+    case PixelFormat::kNv12:
+      return "nv12";
+    case PixelFormat::kYv12:
+      return "yv12";
+    case PixelFormat::kI420:
+      return "i420";
+    case PixelFormat::kUyvy:
+      return "uyvy";
   }
   return "?";
 }
@@ -33,11 +41,14 @@ int64_t LineBytes(PixelFormat format, int32_t width) {
   const int64_t w = width;
   switch (format) {
     case PixelFormat::kRgb32:
-    case PixelFormat::kY210: return 4 * w;
+    case PixelFormat::kY210:
+      return 4 * w;
     case PixelFormat::kNv12:
     case PixelFormat::kYv12:
-    case PixelFormat::kI420: return w;
-    default: return 2 * w;
+    case PixelFormat::kI420:
+      return w;
+    default:
+      return 2 * w;
   }
 }
 
@@ -59,28 +70,42 @@ int64_t FrameBytes(PixelFormat format, int32_t width, int32_t height) {
 
 uint16_t BitCount(PixelFormat format) {
   switch (format) {
-    case PixelFormat::kRgb32: return 32;
-    case PixelFormat::kYuy2: return 16;
-    case PixelFormat::kP010: return 24;
-    case PixelFormat::kY210: return 32;
+    case PixelFormat::kRgb32:
+      return 32;
+    case PixelFormat::kYuy2:
+      return 16;
+    case PixelFormat::kP010:
+      return 24;
+    case PixelFormat::kY210:
+      return 32;
     case PixelFormat::kNv12:
     case PixelFormat::kYv12:
-    case PixelFormat::kI420: return 12;
-    case PixelFormat::kUyvy: return 16;
+    case PixelFormat::kI420:
+      return 12;
+    case PixelFormat::kUyvy:
+      return 16;
   }
   return 0;
 }
 
 uint32_t Compression(PixelFormat format) {
   switch (format) {
-    case PixelFormat::kRgb32: return 0;
-    case PixelFormat::kYuy2: return FourCC('Y', 'U', 'Y', '2');
-    case PixelFormat::kP010: return FourCC('P', '0', '1', '0');
-    case PixelFormat::kY210: return FourCC('Y', '2', '1', '0');
-    case PixelFormat::kNv12: return FourCC('N', 'V', '1', '2');
-    case PixelFormat::kYv12: return FourCC('Y', 'V', '1', '2');
-    case PixelFormat::kI420: return FourCC('I', '4', '2', '0');
-    case PixelFormat::kUyvy: return FourCC('U', 'Y', 'V', 'Y');
+    case PixelFormat::kRgb32:
+      return 0;
+    case PixelFormat::kYuy2:
+      return FourCC('Y', 'U', 'Y', '2');
+    case PixelFormat::kP010:
+      return FourCC('P', '0', '1', '0');
+    case PixelFormat::kY210:
+      return FourCC('Y', '2', '1', '0');
+    case PixelFormat::kNv12:
+      return FourCC('N', 'V', '1', '2');
+    case PixelFormat::kYv12:
+      return FourCC('Y', 'V', '1', '2');
+    case PixelFormat::kI420:
+      return FourCC('I', '4', '2', '0');
+    case PixelFormat::kUyvy:
+      return FourCC('U', 'Y', 'V', 'Y');
   }
   return 0;
 }

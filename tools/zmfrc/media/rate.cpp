@@ -88,8 +88,8 @@ double RateValue(const Rate& rate) {
 
 int64_t FrameStart(const Rate& rate, int64_t n) {
   if (n < 0 || rate.num <= 0 || rate.den <= 0) throw MediaError("invalid frame time request");
-  const unsigned __int128 units = static_cast<unsigned __int128>(n) * kUnitsPerSecond *
-                                  static_cast<uint64_t>(rate.den);
+  const unsigned __int128 units =
+      static_cast<unsigned __int128>(n) * kUnitsPerSecond * static_cast<uint64_t>(rate.den);
   const unsigned __int128 start = RoundedQuotient(units, static_cast<uint64_t>(rate.num));
   if (start > static_cast<unsigned __int128>(INT64_MAX)) {
     throw MediaError("frame " + std::to_string(n) + " lies beyond the time range");

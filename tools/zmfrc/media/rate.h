@@ -17,9 +17,9 @@ bool operator==(const Rate& a, const Rate& b);
 inline constexpr int64_t kMaxRateTerm = UINT32_MAX;
 
 // Parses "24", "23.976" (the exact rational of the digits: 23976/1000 = 2997/125),
-// "24000/1001" or "24000:1001". Decimals are never rounded to NTSC rates: 29.97 is 2997/100, not 30000/1001.
-// Throws MediaError for malformed text, a zero denominator, a rate that is not positive, or
-// terms beyond kMaxRateTerm once reduced.
+// "24000/1001" or "24000:1001". Decimals are never rounded to NTSC rates: 29.97 is 2997/100, not
+// 30000/1001. Throws MediaError for malformed text, a zero denominator, a rate that is not
+// positive, or terms beyond kMaxRateTerm once reduced.
 Rate ParseRate(const std::string& text);
 
 // Reduced num / den; throws MediaError when either is not positive or a reduced term is beyond

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-ReplayedInputBuf::ReplayedInputBuf(std::string head, std::streambuf* rest) : head_(std::move(head)), rest_(rest) {
+ReplayedInputBuf::ReplayedInputBuf(std::string head, std::streambuf* rest)
+    : head_(std::move(head)), rest_(rest) {
   char* p = head_.data();
   setg(p, p, p + head_.size());
 }

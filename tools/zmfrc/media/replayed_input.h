@@ -23,7 +23,8 @@ class ReplayedInputBuf : public std::streambuf {
 
 class ReplayedInput : public std::istream {
  public:
-  ReplayedInput(std::string head, std::istream& rest) : std::istream(nullptr), buf_(std::move(head), rest.rdbuf()) {
+  ReplayedInput(std::string head, std::istream& rest)
+      : std::istream(nullptr), buf_(std::move(head), rest.rdbuf()) {
     rdbuf(&buf_);
   }
 

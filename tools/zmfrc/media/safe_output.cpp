@@ -53,7 +53,8 @@ void Release(int& slot) {
 }
 
 // A new empty file in dir, held in a slot from before it exists until Release.
-fs::path CreateHeld(const fs::path& dir, const std::string& stem, const std::string& target, int& slot) {
+fs::path CreateHeld(const fs::path& dir, const std::string& stem, const std::string& target,
+                    int& slot) {
   std::random_device random;
   const std::string shown = (dir.empty() ? fs::path(".") : dir).string();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -114,7 +115,7 @@ SafeOutput::SafeOutput(const std::string& target, bool seekable)
     }
     return;
   }
-  const fs::path path = !inPlace_ ? fs::path(target)
+  const fs::path path = !inPlace_       ? fs::path(target)
                         : target == "-" ? fs::temp_directory_path() / "stdout"
                                         : fs::temp_directory_path() / fs::path(target).filename();
   temporary_ = CreateHeld(path.parent_path(), path.filename().string(), target, slot_);

@@ -6,12 +6,17 @@ bool FieldOneIsBottom(const Rate& rate) { return IsFieldOneBottomFrameTime(AvgTi
 
 uint32_t InterlaceFlagsFor(FieldOrder order, const Rate& rate) {
   using namespace interlace;
-  constexpr uint32_t kInterlacedFields = kIsInterlaced | kFieldPatBothRegular | kDisplayModeBobOrWeave;
+  constexpr uint32_t kInterlacedFields =
+      kIsInterlaced | kFieldPatBothRegular | kDisplayModeBobOrWeave;
   switch (order) {
-    case FieldOrder::kProgressive: return 0;
-    case FieldOrder::kMixed: return kIsInterlaced | kFieldPatBothIrregular | kDisplayModeBobOrWeave;
-    case FieldOrder::kTopFirst: return kInterlacedFields | (FieldOneIsBottom(rate) ? 0 : kField1First);
-    case FieldOrder::kBottomFirst: return kInterlacedFields | (FieldOneIsBottom(rate) ? kField1First : 0);
+    case FieldOrder::kProgressive:
+      return 0;
+    case FieldOrder::kMixed:
+      return kIsInterlaced | kFieldPatBothIrregular | kDisplayModeBobOrWeave;
+    case FieldOrder::kTopFirst:
+      return kInterlacedFields | (FieldOneIsBottom(rate) ? 0 : kField1First);
+    case FieldOrder::kBottomFirst:
+      return kInterlacedFields | (FieldOneIsBottom(rate) ? kField1First : 0);
   }
   return 0;
 }
@@ -25,6 +30,7 @@ FieldOrder FieldOrderOf(uint32_t flags, const Rate& rate) {
 }
 
 uint32_t InterlaceFlagsAtRate(uint32_t flags, const Rate& from, const Rate& to) {
-  if ((flags & interlace::kIsInterlaced) == 0 || FieldOneIsBottom(from) == FieldOneIsBottom(to)) return flags;
+  if ((flags & interlace::kIsInterlaced) == 0 || FieldOneIsBottom(from) == FieldOneIsBottom(to))
+    return flags;
   return flags ^ interlace::kField1First;
 }

@@ -32,6 +32,6 @@ std::string SummaryLine(const ConversionReport& report, double wallSeconds) {
   const double fps = wallSeconds > 0 ? static_cast<double>(report.framesOut) / wallSeconds : 0.0;
   std::snprintf(rate, sizeof rate, " in %.2f s (%.1f frames/s)", wallSeconds, fps);
   return std::to_string(report.framesIn) + " frames in, " + std::to_string(report.framesOut) +
-         " out, " + std::to_string(report.repeated) + " repeated, " + std::to_string(report.dropped) +
-         " dropped" + rate;
+         " out, " + std::to_string(report.repeated) + " repeated, " +
+         std::to_string(report.dropped) + " dropped" + rate;
 }

@@ -8,7 +8,7 @@
 #include "tools/zmfrc/media/video_format.h"
 
 struct PictureDigest {
-  uint64_t whole = 0;     // every byte of the frame
+  uint64_t whole = 0;      // every byte of the frame
   uint64_t field[2] = {};  // the top (even) and bottom (odd) picture lines; for P010 of the luma
 };
 

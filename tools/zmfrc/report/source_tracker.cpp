@@ -10,7 +10,10 @@ uint64_t Distance(int64_t a, int64_t b) {
 }  // namespace
 
 SourceTracker::SourceTracker(bool woven, OutputObserver emit, size_t window, size_t maxWaiting)
-    : woven_(woven), emit_(std::move(emit)), maxWaiting_(maxWaiting), inputs_(window < 1 ? 1 : window) {}
+    : woven_(woven),
+      emit_(std::move(emit)),
+      maxWaiting_(maxWaiting),
+      inputs_(window < 1 ? 1 : window) {}
 
 SourceTracker::Match SourceTracker::Nearest(uint64_t key, int64_t time) {
   Match best;
@@ -76,8 +79,9 @@ void SourceTracker::AddInput(const PictureDigest& digest, int64_t start) {
     for (size_t i = 0; i < waiting_.size(); ++i) {
       for (size_t k = 0; k < Lookups(); ++k) {
         const Lookup& l = waiting_[i].lookups[k];
-        const bool matches = woven_ ? (l.key == oldest.digest.field[0] || l.key == oldest.digest.field[1])
-                                    : l.key == oldest.digest.whole;
+        const bool matches =
+            woven_ ? (l.key == oldest.digest.field[0] || l.key == oldest.digest.field[1])
+                   : l.key == oldest.digest.whole;
         if (!l.unknown && matches) name = i + 1;
       }
     }

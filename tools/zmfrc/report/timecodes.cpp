@@ -21,10 +21,12 @@ int64_t NearestSlot(const Rate& rate, int64_t units) {
 }
 
 std::string SlotMilliseconds(const Rate& rate, int64_t slot) {
-  const __int128 micro = RoundedDivision(static_cast<__int128>(slot) * rate.den * 1'000'000, rate.num);
+  const __int128 micro =
+      RoundedDivision(static_cast<__int128>(slot) * rate.den * 1'000'000, rate.num);
   const bool negative = micro < 0;
   const unsigned __int128 magnitude = static_cast<unsigned __int128>(negative ? -micro : micro);
-  std::string text = (negative ? "-" : "") + std::to_string(static_cast<uint64_t>(magnitude / 1000));
+  std::string text =
+      (negative ? "-" : "") + std::to_string(static_cast<uint64_t>(magnitude / 1000));
   const unsigned fraction = static_cast<unsigned>(magnitude % 1000);
   if (fraction != 0) {
     char digits[8];
@@ -41,7 +43,8 @@ TimecodesWriter::TimecodesWriter(std::ostream& out, const Rate& rate) : out_(out
 }
 
 void TimecodesWriter::Add(const OutputRecord& r) {
-  const int64_t slot = first_ ? NearestSlot(rate_, r.start) : lastSlot_ + NearestSlot(rate_, r.start - lastStart_);
+  const int64_t slot =
+      first_ ? NearestSlot(rate_, r.start) : lastSlot_ + NearestSlot(rate_, r.start - lastStart_);
   first_ = false;
   lastStart_ = r.start;
   lastSlot_ = slot;

@@ -59,7 +59,8 @@ size_t Find(const std::string& bytes, const char* fourcc, size_t from = 0) {
 
 size_t Count(const std::string& bytes, const char* fourcc) {
   size_t n = 0;
-  for (size_t at = bytes.find(fourcc); at != std::string::npos; at = bytes.find(fourcc, at + 4)) ++n;
+  for (size_t at = bytes.find(fourcc); at != std::string::npos; at = bytes.find(fourcc, at + 4))
+    ++n;
   return n;
 }
 
@@ -95,8 +96,7 @@ TEST_P(AviRoundTrip, FramesFormatAndRateComeBack) {
   EXPECT_EQ(r.warning, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPixelFormat, AviRoundTrip,
-                         ::testing::ValuesIn(kPixelFormats),
+INSTANTIATE_TEST_SUITE_P(EachPixelFormat, AviRoundTrip, ::testing::ValuesIn(kPixelFormats),
                          [](const auto& info) { return PixelFormatName(info.param); });
 
 // Rates far from the usual ones write and read back: avih's microseconds per frame is only a
@@ -106,10 +106,8 @@ TEST(AviRates, ExtremeRatesWriteAndReadBack) {
     Rate rate;
     uint32_t microSecPerFrame;
   } cases[] = {
-      {{30000, 1001}, 33367},
-      {{100000, 1}, 10},
-      {{1, 4294}, 4294000000u},
-      {{1, 10000}, UINT32_MAX},
+      {{30000, 1001}, 33367},        {{100000, 1}, 10},
+      {{1, 4294}, 4294000000u},      {{1, 10000}, UINT32_MAX},
       {{1, 4294967295}, UINT32_MAX},
   };
   for (const auto& c : cases) {
@@ -136,8 +134,8 @@ TEST(AviOpenDml, SmallPartLimitSpreadsFramesOverAvixPartsAndReadsBack) {
   EXPECT_EQ(r.declared, 20);
   EXPECT_EQ(r.frames, frames);
   // avih counts the first part only, as OpenDML asks.
-  const uint32_t firstPart = ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) +
-                                      Find(bytes, "avih") + 8 + 16);
+  const uint32_t firstPart =
+      ReadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + Find(bytes, "avih") + 8 + 16);
   EXPECT_LT(firstPart, 20u);
   EXPECT_GT(firstPart, 0u);
 }
@@ -162,11 +160,13 @@ TEST(AviAudio, ChunksInterleavedOverAvixPartsReadBack) {
   std::memcpy(track.header.data(), "auds", 4);
   const uint32_t words[][2] = {{20, 1}, {24, 8000}, {44, 2}};  // dwScale, dwRate, dwSampleSize
   for (const auto& [at, v] : words) std::memcpy(track.header.data() + at, &v, 4);
-  track.format = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 0, 0};  // PCM 8000 Hz mono 16 bit
+  track.format = {1,    0, 1, 0, 0x40, 0x1F, 0, 0, 0x80,
+                  0x3E, 0, 0, 2, 0,    16,   0, 0, 0};  // PCM 8000 Hz mono 16 bit
 
   std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
   {
-    AviWriter writer(out, f, 16 * 1024, std::make_unique<AviAudioCopy>(std::vector<AviAudioTrack>{track}, source));
+    AviWriter writer(out, f, 16 * 1024,
+                     std::make_unique<AviAudioCopy>(std::vector<AviAudioTrack>{track}, source));
     for (const auto& frame : frames) writer.WriteFrame(frame);
     writer.Finish();
   }
@@ -200,9 +200,10 @@ TEST(AviAudio, ChunksInterleavedOverAvixPartsReadBack) {
 // Frame data starts at multiples of 64 bytes in every part, whatever the frame size, so that
 // writes from aligned buffers stay aligned in the file; the padding is JUNK that readers skip.
 TEST(AviLayout, FrameDataIsAlignedInEveryPart) {
-  const VideoFormat formats[] = {MakeFormat(PixelFormat::kYuy2, 8, 4), MakeFormat(PixelFormat::kYuy2, 6, 2),
-                                 MakeFormat(PixelFormat::kYuy2, 14, 2), MakeFormat(PixelFormat::kP010, 16, 6),
-                                 MakeFormat(PixelFormat::kRgb32, 30, 20)};
+  const VideoFormat formats[] = {
+      MakeFormat(PixelFormat::kYuy2, 8, 4), MakeFormat(PixelFormat::kYuy2, 6, 2),
+      MakeFormat(PixelFormat::kYuy2, 14, 2), MakeFormat(PixelFormat::kP010, 16, 6),
+      MakeFormat(PixelFormat::kRgb32, 30, 20)};
   for (const VideoFormat& f : formats) {
     const uint32_t frameBytes = static_cast<uint32_t>(FrameBytes(f));
     SCOPED_TRACE(frameBytes);
@@ -270,8 +271,9 @@ TEST(AviLayout, JunkAndOtherListsAnywhereAreSkipped) {
   std::string ours = WriteAvi(f, frames);
   ours.replace(Find(ours, "indx"), 4, "JUNK");  // its offsets are absolute; idx1's are not
   const std::string info = Chunk("LIST", "INFO" + Chunk("ISFT", "test"));
-  const std::string body = "AVI " + Chunk("JUNK", std::string(7, 'j')) + ChunkBytes(ours, "hdrl", true) +
-                           info + Chunk("JUNK", std::string(30, '\0')) + ChunkBytes(ours, "movi", true) +
+  const std::string body = "AVI " + Chunk("JUNK", std::string(7, 'j')) +
+                           ChunkBytes(ours, "hdrl", true) + info +
+                           Chunk("JUNK", std::string(30, '\0')) + ChunkBytes(ours, "movi", true) +
                            ChunkBytes(ours, "idx1", false) + info;
   const ReadResult r = ReadAvi(Chunk("RIFF", body));
   EXPECT_EQ(r.frames, frames);
@@ -288,8 +290,9 @@ TEST(AviRgb, NegativeHeightMeansTopDownAndIsTurnedBottomUp) {
   EXPECT_EQ(r.format.height, 3);
   const size_t line = 8;
   for (size_t row = 0; row < 3; ++row) {
-    EXPECT_EQ(0, std::memcmp(r.frames[0].data() + row * line,
-                             frames[0].data() + (2 - row) * line, line)) << row;
+    EXPECT_EQ(
+        0, std::memcmp(r.frames[0].data() + row * line, frames[0].data() + (2 - row) * line, line))
+        << row;
   }
 }
 
@@ -317,14 +320,16 @@ TEST(AviBadInput, EachDamageGivesAClearError) {
       {"empty", [](std::string& b) { b.clear(); }, "not an AVI file"},
       {"not riff", [](std::string& b) { b.replace(0, 4, "RIFX"); }, "not an AVI file"},
       {"cut in header", [](std::string& b) { b.resize(100); }, "header"},
-      {"no header list",
-       [](std::string& b) { b.replace(Find(b, "hdrl"), 4, "xxxx"); }, "before the header"},
-      {"short avih", [](std::string& b) { PutLE32(b, Find(b, "avih") + 4, 20); }, "main header is too short"},
+      {"no header list", [](std::string& b) { b.replace(Find(b, "hdrl"), 4, "xxxx"); },
+       "before the header"},
+      {"short avih", [](std::string& b) { PutLE32(b, Find(b, "avih") + 4, 20); },
+       "main header is too short"},
       {"audio only", [](std::string& b) { b.replace(Find(b, "vids"), 4, "auds"); },
        "no video stream"},
       {"zero rate", [](std::string& b) { PutLE32(b, Find(b, "strh") + 8 + 24, 0); },
        "not a positive number"},
-      {"mjpeg", [](std::string& b) { PutLE32(b, Find(b, "strf") + 8 + 16, FourCC('M', 'J', 'P', 'G')); },
+      {"mjpeg",
+       [](std::string& b) { PutLE32(b, Find(b, "strf") + 8 + 16, FourCC('M', 'J', 'P', 'G')); },
        "unsupported pixel format: fourcc 'MJPG'"},
       {"24-bit rgb",
        [](std::string& b) {
@@ -343,16 +348,16 @@ TEST(AviBadInput, EachDamageGivesAClearError) {
          for (size_t entry : {0, 1}) PutLE32(b, Find(b, "ix00") + 8 + 24 + entry * 8 + 4, 0);
        },
        "8x65536 yuy2 picture needs 1048576 bytes, more than the"},
-      {"super index type",
-       [](std::string& b) { b[Find(b, "indx") + 8 + 3] = 1; }, "super index is corrupt"},
-      {"super index count",
-       [](std::string& b) { PutLE32(b, Find(b, "indx") + 8 + 4, 1000); }, "more parts than it holds"},
-      {"super index target",
-       [](std::string& b) { PutLE32(b, Find(b, "indx") + 8 + 24, 16); }, "does not point at a standard index"},
-      {"standard index count",
-       [](std::string& b) { PutLE32(b, Find(b, "ix00") + 8 + 4, 99); }, "standard index 0 is corrupt"},
-      {"standard index size",
-       [](std::string& b) { PutLE32(b, Find(b, "ix00") + 8 + 24 + 4, 63); }, "frame 0 has 63 bytes"},
+      {"super index type", [](std::string& b) { b[Find(b, "indx") + 8 + 3] = 1; },
+       "super index is corrupt"},
+      {"super index count", [](std::string& b) { PutLE32(b, Find(b, "indx") + 8 + 4, 1000); },
+       "more parts than it holds"},
+      {"super index target", [](std::string& b) { PutLE32(b, Find(b, "indx") + 8 + 24, 16); },
+       "does not point at a standard index"},
+      {"standard index count", [](std::string& b) { PutLE32(b, Find(b, "ix00") + 8 + 4, 99); },
+       "standard index 0 is corrupt"},
+      {"standard index size", [](std::string& b) { PutLE32(b, Find(b, "ix00") + 8 + 24 + 4, 63); },
+       "frame 0 has 63 bytes"},
       {"legacy index target",
        [](std::string& b) {
          b.replace(Find(b, "indx"), 4, "JUNK");

@@ -23,13 +23,18 @@ TEST(LibavFieldOrder, Field1IsTheTopFieldAtPalRatesAndTheBottomFieldAtNtscRates)
     bool field1First;
   };
   const Case cases[] = {
-      {{25, 1}, FieldOrder::kTopFirst, true},         {{25, 1}, FieldOrder::kBottomFirst, false},
-      {{50, 1}, FieldOrder::kTopFirst, true},         {{30, 1}, FieldOrder::kTopFirst, true},
-      {{30000, 1001}, FieldOrder::kTopFirst, false},  {{30000, 1001}, FieldOrder::kBottomFirst, true},
-      {{60000, 1001}, FieldOrder::kBottomFirst, true}, {{2997, 100}, FieldOrder::kBottomFirst, true},
+      {{25, 1}, FieldOrder::kTopFirst, true},
+      {{25, 1}, FieldOrder::kBottomFirst, false},
+      {{50, 1}, FieldOrder::kTopFirst, true},
+      {{30, 1}, FieldOrder::kTopFirst, true},
+      {{30000, 1001}, FieldOrder::kTopFirst, false},
+      {{30000, 1001}, FieldOrder::kBottomFirst, true},
+      {{60000, 1001}, FieldOrder::kBottomFirst, true},
+      {{2997, 100}, FieldOrder::kBottomFirst, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(FormatRate(c.rate) + (c.order == FieldOrder::kTopFirst ? " top first" : " bottom first"));
+    SCOPED_TRACE(FormatRate(c.rate) +
+                 (c.order == FieldOrder::kTopFirst ? " top first" : " bottom first"));
     const uint32_t flags = InterlaceFlagsFor(c.order, c.rate);
     EXPECT_EQ((flags & kField1First) != 0, c.field1First);
     EXPECT_EQ(flags & ~kField1First, kIsInterlaced | kFieldPatBothRegular | kDisplayModeBobOrWeave);
@@ -59,7 +64,8 @@ void FillTenBit(AVFrame& f) {
   for (int p = 0; p < 3; ++p) {
     for (int y = 0; y < (p == 0 ? f.height : chromaRows); ++y) {
       auto* line = reinterpret_cast<uint16_t*>(f.data[p] + f.linesize[p] * y);
-      for (int x = 0; x < f.linesize[p] / 2; ++x) line[x] = static_cast<uint16_t>((p * 300 + y * 37 + x * 5) & 0x3FF);
+      for (int x = 0; x < f.linesize[p] / 2; ++x)
+        line[x] = static_cast<uint16_t>((p * 300 + y * 37 + x * 5) & 0x3FF);
     }
   }
 }
@@ -88,7 +94,9 @@ TEST(LibavPictures, TenBitPlanesRepackExactlyBothWays) {
     for (int p = 0; p < 3; ++p) {
       for (int y = 0; y < (p == 0 ? 4 : chromaRows); ++y) {
         const int bytes = (p == 0 ? 8 : 4) * 2;
-        EXPECT_EQ(std::memcmp(in->data[p] + in->linesize[p] * y, out->data[p] + out->linesize[p] * y, bytes), 0)
+        EXPECT_EQ(std::memcmp(in->data[p] + in->linesize[p] * y,
+                              out->data[p] + out->linesize[p] * y, bytes),
+                  0)
             << "plane " << p << " line " << y;
       }
     }
@@ -166,7 +174,9 @@ TEST(LibavPictures, Rgb32BuffersAreBottomUp) {
   FramePtr out = Picture(AV_PIX_FMT_BGRA, 4, 3);
   PictureExporter(format, AV_PIX_FMT_BGRA).Export(frame.data(), *out);
   for (int y = 0; y < 3; ++y) {
-    EXPECT_EQ(std::memcmp(in->data[0] + in->linesize[0] * y, out->data[0] + out->linesize[0] * y, 16), 0) << y;
+    EXPECT_EQ(
+        std::memcmp(in->data[0] + in->linesize[0] * y, out->data[0] + out->linesize[0] * y, 16), 0)
+        << y;
   }
 }
 
@@ -180,7 +190,8 @@ TEST(LibavPictures, APictureThatCannotBeConvertedIsAnError) {
   importer.Import(*good, frame.data());
   FramePtr bad = Picture(AV_PIX_FMT_YUV420P, 8, 4);
   bad->format = AV_PIX_FMT_VAAPI;
-  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_THROW(importer.Import(*bad, frame.data()), MediaError);
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_THROW(importer.Import(*bad, frame.data()), MediaError);
   importer.Import(*good, frame.data());
 }
 

@@ -32,8 +32,7 @@ TEST_P(RawRoundTrip, FramesComeBackAndAPartialTailIsAWarning) {
   EXPECT_NE(cutReader.warning().find("frame 2"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachPixelFormat, RawRoundTrip,
-                         ::testing::ValuesIn(kPixelFormats),
+INSTANTIATE_TEST_SUITE_P(EachPixelFormat, RawRoundTrip, ::testing::ValuesIn(kPixelFormats),
                          [](const auto& info) { return PixelFormatName(info.param); });
 
 TEST(RawRgb32, FileLinesAreTopDownFrameLinesBottomUp) {

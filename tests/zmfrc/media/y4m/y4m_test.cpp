@@ -60,13 +60,17 @@ INSTANTIATE_TEST_SUITE_P(EachColourSpace, Y4mRoundTrip,
 // a C tag is C420jpeg.
 TEST(Y4mHeader, EightBit420TagsKeepTheirSiting) {
   const std::pair<const char*, const char*> cases[] = {
-      {" C420jpeg", "C420jpeg"}, {" C420mpeg2", "C420mpeg2"}, {" C420paldv", "C420paldv"},
-      {" C420", "C420jpeg"},     {"", "C420jpeg"},
+      {" C420jpeg", "C420jpeg"},
+      {" C420mpeg2", "C420mpeg2"},
+      {" C420paldv", "C420paldv"},
+      {" C420", "C420jpeg"},
+      {"", "C420jpeg"},
   };
   for (const auto& [tag, written] : cases) {
     SCOPED_TRACE(tag);
     // 4 × 2: 8 luma bytes, then 2 U and 2 V bytes.
-    const std::string frame = "FRAME\n" + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x10\x11\x20\x21");
+    const std::string frame =
+        "FRAME\n" + std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x10\x11\x20\x21");
     std::istringstream in("YUV4MPEG2 W4 H2 F25:1 Ip A1:1" + std::string(tag) + "\n" + frame,
                           std::ios::binary);
     Y4mReader reader(in);
@@ -98,10 +102,10 @@ TEST(Y4mInterlace, TagsMapToVideoInfoHeader2FlagsByTheRate) {
     uint32_t flags;
   };
   const Case cases[] = {
-      {'p', {25, 1}, 0},           {'?', {30000, 1001}, 0},      {'t', {25, 1}, 0xA5},
-      {'b', {25, 1}, 0xA1},        {'t', {50, 1}, 0xA5},         {'t', {30000, 1001}, 0xA1},
-      {'b', {30000, 1001}, 0xA5},  {'t', {60000, 1001}, 0xA1},   {'b', {2997, 100}, 0xA5},
-      {'b', {2397, 100}, 0xA5},    {'t', {24000, 1001}, 0xA5},   {'m', {30000, 1001}, 0xB1},
+      {'p', {25, 1}, 0},          {'?', {30000, 1001}, 0},    {'t', {25, 1}, 0xA5},
+      {'b', {25, 1}, 0xA1},       {'t', {50, 1}, 0xA5},       {'t', {30000, 1001}, 0xA1},
+      {'b', {30000, 1001}, 0xA5}, {'t', {60000, 1001}, 0xA1}, {'b', {2997, 100}, 0xA5},
+      {'b', {2397, 100}, 0xA5},   {'t', {24000, 1001}, 0xA5}, {'m', {30000, 1001}, 0xB1},
       {'m', {25, 1}, 0xB1},
   };
   for (const Case& c : cases) {
@@ -145,14 +149,26 @@ TEST(Y4mRepack, EachFrameLayoutBecomesYThenUThenV) {
   };
   // 4 × 2 pictures with luma 1..8, U 0x10, 0x11 and V 0x20, 0x21.
   const Case cases[] = {
-      {PixelFormat::kI420, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21},
+      {PixelFormat::kI420,
+       4,
+       2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21},
        {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
-      {PixelFormat::kYv12, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x20, 0x21, 0x10, 0x11},
+      {PixelFormat::kYv12,
+       4,
+       2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x20, 0x21, 0x10, 0x11},
        {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
-      {PixelFormat::kNv12, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x20, 0x11, 0x21},
+      {PixelFormat::kNv12,
+       4,
+       2,
+       {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x20, 0x11, 0x21},
        {1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x11, 0x20, 0x21}},
       // 2 × 2 UYVY: U Y0 V Y1 per pair of pixels, chroma on every line.
-      {PixelFormat::kUyvy, 2, 2, {0x10, 1, 0x20, 2, 0x11, 3, 0x21, 4},
+      {PixelFormat::kUyvy,
+       2,
+       2,
+       {0x10, 1, 0x20, 2, 0x11, 3, 0x21, 4},
        {1, 2, 3, 4, 0x10, 0x11, 0x20, 0x21}},
   };
   for (const Case& c : cases) {
@@ -189,7 +205,9 @@ TEST(Y4mTruncated, AHeaderThatOverstatesTheFrameReadsNothingWithAWarning) {
 TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
   const std::pair<std::string, const char*> cases[] = {
       {"", "missing or truncated"},
-      {"RIFF\x10\x01\x02\x03" "AVI LIST", "no YUV4MPEG2 signature"},  // no line break at all
+      {"RIFF\x10\x01\x02\x03"
+       "AVI LIST",
+       "no YUV4MPEG2 signature"},  // no line break at all
       {std::string(5000, 'x'), "no YUV4MPEG2 signature"},
       {"YUV4MPEG2 " + std::string(5000, 'x') + "\n", "header line is too long"},
       {"YUV4MPEG2 W4 H2 F25:1 C422", "missing or truncated"},

@@ -9,8 +9,8 @@
 #include <vector>
 
 struct AviAudioTrack {
-  std::vector<uint8_t> header;  // the strh chunk's data, as the input has it
-  std::vector<uint8_t> format;  // the strf chunk's data (a WAVEFORMATEX)
+  std::vector<uint8_t> header;                        // the strh chunk's data, as the input has it
+  std::vector<uint8_t> format;                        // the strf chunk's data (a WAVEFORMATEX)
   std::vector<std::pair<uint64_t, uint32_t>> chunks;  // data offset in the input and size, in order
 };
 
@@ -30,12 +30,13 @@ class AviAudioCopy {
 
   // Calls write(track, data) for every chunk not yet written that starts before `seconds`,
   // earliest first. Throws MediaError when a chunk cannot be read.
-  void CopyUpTo(double seconds, const std::function<void(size_t, const std::vector<uint8_t>&)>& write);
+  void CopyUpTo(double seconds,
+                const std::function<void(size_t, const std::vector<uint8_t>&)>& write);
 
  private:
   std::vector<AviAudioTrack> tracks_;
   std::ifstream file_;
-  std::vector<size_t> next_;      // per track: the next chunk
-  std::vector<uint64_t> bytes_;   // per track: bytes of the chunks before it
+  std::vector<size_t> next_;     // per track: the next chunk
+  std::vector<uint64_t> bytes_;  // per track: bytes of the chunks before it
   std::vector<uint8_t> buffer_;
 };

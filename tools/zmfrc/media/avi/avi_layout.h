@@ -51,12 +51,14 @@ constexpr uint32_t FrameChunkId(int stream, char kind) {
 
 // Chunk id of an audio stream's data: "NNwb".
 constexpr uint32_t AudioChunkId(int stream) {
-  return FourCC(static_cast<char>('0' + stream / 10), static_cast<char>('0' + stream % 10), 'w', 'b');
+  return FourCC(static_cast<char>('0' + stream / 10), static_cast<char>('0' + stream % 10), 'w',
+                'b');
 }
 
 // Chunk id of a stream's standard index: "ixNN".
 constexpr uint32_t StandardIndexId(int stream) {
-  return FourCC('i', 'x', static_cast<char>('0' + stream / 10), static_cast<char>('0' + stream % 10));
+  return FourCC('i', 'x', static_cast<char>('0' + stream / 10),
+                static_cast<char>('0' + stream % 10));
 }
 
 inline constexpr uint32_t kAuds = FourCC('a', 'u', 'd', 's');

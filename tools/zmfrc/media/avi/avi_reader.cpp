@@ -52,8 +52,8 @@ AviReader::AviReader(std::istream& in) : in_(in) {
     if (!ReadAt(partStart, head, sizeof head) || ReadLE32(head) != avi::kRiff) break;
     const uint32_t type = ReadLE32(head + 8);
     if (type != (partStart == 0 ? avi::kAvi : avi::kAvix)) break;
-    const uint64_t partEnd = std::min<uint64_t>(partStart + kChunkHeader + ReadLE32(head + 4),
-                                                fileSize_);
+    const uint64_t partEnd =
+        std::min<uint64_t>(partStart + kChunkHeader + ReadLE32(head + 4), fileSize_);
     uint64_t pos = partStart + 12;
     while (pos + kChunkHeader <= partEnd) {
       const Chunk c = ChunkAt(pos, fileSize_, "RIFF part");
@@ -95,8 +95,8 @@ AviReader::AviReader(std::istream& in) : in_(in) {
   }
   if (!audio_.empty()) IndexAudio();
   if (declaredFrames_ >= 0 && static_cast<uint64_t>(declaredFrames_) > frames_) {
-    warning_ = "the stream ends after " + std::to_string(frames_) +
-               " of the " + std::to_string(declaredFrames_) + " frames its header announces";
+    warning_ = "the stream ends after " + std::to_string(frames_) + " of the " +
+               std::to_string(declaredFrames_) + " frames its header announces";
   }
 }
 
@@ -168,10 +168,14 @@ std::string SideStreamName(int stream, uint32_t type, const std::vector<uint8_t>
   if (strf.size() < 2) return "audio" + number;
   const uint16_t tag = ReadLE16(strf.data());  // WAVEFORMATEX wFormatTag
   switch (tag) {
-    case 0x0001: return "audio" + number + " (pcm)";
-    case 0x0003: return "audio" + number + " (pcm float)";
-    case 0x0055: return "audio" + number + " (mp3)";
-    default: break;
+    case 0x0001:
+      return "audio" + number + " (pcm)";
+    case 0x0003:
+      return "audio" + number + " (pcm float)";
+    case 0x0055:
+      return "audio" + number + " (mp3)";
+    default:
+      break;
   }
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", tag);
@@ -233,8 +237,9 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
     format_.pixelFormat = PixelFormat::kI420;  // IYUV is I420 under another name
   } else {
     const PixelFormat* known = std::find_if(
-        std::begin(kPixelFormats), std::end(kPixelFormats),
-        [compression](PixelFormat f) { return f != PixelFormat::kRgb32 && Compression(f) == compression; });
+        std::begin(kPixelFormats), std::end(kPixelFormats), [compression](PixelFormat f) {
+          return f != PixelFormat::kRgb32 && Compression(f) == compression;
+        });
     if (known == std::end(kPixelFormats)) {
       throw MediaError("unsupported pixel format: fourcc '" + FourCCText(compression) + "' (" +
                        PixelFormatNames() + " are supported)");
@@ -322,7 +327,8 @@ void AviReader::IndexFromSuperIndex() {
     const uint64_t base = ReadLE64(ix + 12);
     std::vector<uint8_t> block;
     for (uint32_t k = 0; k < count; ++k) {
-      if (!ReadEntries(c.data + avi::kIndexHeaderBytes, k, count, avi::kStandardEntryBytes, block)) {
+      if (!ReadEntries(c.data + avi::kIndexHeaderBytes, k, count, avi::kStandardEntryBytes,
+                       block)) {
         throw MediaError("cannot read the AVI standard index");
       }
       const uint8_t* f = block.data() + (k % kIndexBlock) * avi::kStandardEntryBytes;
@@ -398,13 +404,15 @@ void AviReader::IndexAudio() {
       if (!ReadAt(pos, h, kChunkHeader)) return;
       const uint32_t id = ReadLE32(h);
       const uint32_t size = ReadLE32(h + 4);
-      if (id == avi::kList && size >= 4 && ReadAt(pos + kChunkHeader, h + 8, 4) && ReadLE32(h + 8) == avi::kRec) {
+      if (id == avi::kList && size >= 4 && ReadAt(pos + kChunkHeader, h + 8, 4) &&
+          ReadLE32(h + 8) == avi::kRec) {
         pos += 12;
         continue;
       }
       if (pos + kChunkHeader + size > end) break;  // cut short
       for (size_t t = 0; t < audioStreams_.size(); ++t) {
-        if (id == avi::AudioChunkId(audioStreams_[t])) audio_[t].chunks.emplace_back(pos + kChunkHeader, size);
+        if (id == avi::AudioChunkId(audioStreams_[t]))
+          audio_[t].chunks.emplace_back(pos + kChunkHeader, size);
       }
       pos += kChunkHeader + uint64_t{size} + (size & 1);
     }

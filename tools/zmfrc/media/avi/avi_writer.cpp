@@ -100,13 +100,13 @@ void AviWriter::WriteHeaders() {
   std::vector<uint8_t> avih = ChunkHeader(avi::kAvih, avi::kAvihBytes);
   // dwMicroSecPerFrame is informative (dwRate/dwScale carry the rate): held at its largest
   // value for rates slower than one frame in about 71 minutes.
-  AppendLE32(avih, static_cast<uint32_t>(
-                       std::min<uint64_t>(UINT32_MAX, (uint64_t{1'000'000} * r.den + r.num / 2) / r.num)));
+  AppendLE32(avih, static_cast<uint32_t>(std::min<uint64_t>(
+                       UINT32_MAX, (uint64_t{1'000'000} * r.den + r.num / 2) / r.num)));
   AppendLE32(avih, Narrow(std::min<uint64_t>(UINT32_MAX, uint64_t{frameBytes_} * r.num / r.den)));
-  AppendLE32(avih, 0);                  // dwPaddingGranularity
+  AppendLE32(avih, 0);                   // dwPaddingGranularity
   AppendLE32(avih, avi::kAvifHasIndex);  // dwFlags
-  AppendLE32(avih, 0);                  // dwTotalFrames (first part), patched
-  AppendLE32(avih, 0);                  // dwInitialFrames
+  AppendLE32(avih, 0);                   // dwTotalFrames (first part), patched
+  AppendLE32(avih, 0);                   // dwInitialFrames
   AppendLE32(avih, 1 + static_cast<uint32_t>(audio_ ? audio_->tracks().size() : 0));  // dwStreams
   AppendLE32(avih, frameBytes_ + kChunkHeader);
   AppendLE32(avih, static_cast<uint32_t>(format_.width));
@@ -116,16 +116,16 @@ void AviWriter::WriteHeaders() {
   std::vector<uint8_t> strh = ChunkHeader(avi::kStrh, avi::kStrhBytes);
   AppendLE32(strh, avi::kVids);
   AppendLE32(strh, Compression(format_.pixelFormat));  // fccHandler
-  AppendLE32(strh, 0);                                  // dwFlags
-  AppendLE32(strh, 0);                                  // wPriority, wLanguage
-  AppendLE32(strh, 0);                                  // dwInitialFrames
-  AppendLE32(strh, static_cast<uint32_t>(r.den));       // dwScale
-  AppendLE32(strh, static_cast<uint32_t>(r.num));       // dwRate
-  AppendLE32(strh, 0);                                  // dwStart
-  AppendLE32(strh, 0);                                  // dwLength, patched
-  AppendLE32(strh, frameBytes_ + kChunkHeader);         // dwSuggestedBufferSize
-  AppendLE32(strh, UINT32_MAX);                         // dwQuality
-  AppendLE32(strh, 0);                                  // dwSampleSize
+  AppendLE32(strh, 0);                                 // dwFlags
+  AppendLE32(strh, 0);                                 // wPriority, wLanguage
+  AppendLE32(strh, 0);                                 // dwInitialFrames
+  AppendLE32(strh, static_cast<uint32_t>(r.den));      // dwScale
+  AppendLE32(strh, static_cast<uint32_t>(r.num));      // dwRate
+  AppendLE32(strh, 0);                                 // dwStart
+  AppendLE32(strh, 0);                                 // dwLength, patched
+  AppendLE32(strh, frameBytes_ + kChunkHeader);        // dwSuggestedBufferSize
+  AppendLE32(strh, UINT32_MAX);                        // dwQuality
+  AppendLE32(strh, 0);                                 // dwSampleSize
   AppendLE16(strh, 0);
   AppendLE16(strh, 0);
   AppendLE16(strh, static_cast<uint16_t>(std::min(format_.width, 32767)));
@@ -156,8 +156,10 @@ void AviWriter::WriteHeaders() {
     audioStrl.push_back(std::move(list));
   }
   const uint32_t odmlBytes = 4 + kChunkHeader + avi::kDmlhBytes;
-  uint32_t hdrlBytes = 4 + Narrow(avih.size()) + kChunkHeader + strlBytes + kChunkHeader + odmlBytes;
-  for (const auto& list : audioStrl) hdrlBytes += Narrow(kChunkHeader + 4 + list.size() + indx.size());
+  uint32_t hdrlBytes =
+      4 + Narrow(avih.size()) + kChunkHeader + strlBytes + kChunkHeader + odmlBytes;
+  for (const auto& list : audioStrl)
+    hdrlBytes += Narrow(kChunkHeader + 4 + list.size() + indx.size());
 
   Put(ListHeader(avi::kRiff, 0, avi::kAvi));  // size patched by EndPart
   Put(ListHeader(avi::kList, hdrlBytes, avi::kHdrl));
@@ -233,8 +235,10 @@ void AviWriter::EndPart() {
   for (size_t t = 0; t < part.audio.size(); ++t) {
     Part::AudioIndex& a = part.audio[t];
     a.indexOffset = Position();
-    a.indexBytes = Narrow(kChunkHeader + avi::kIndexHeaderBytes + a.chunks.size() * avi::kStandardEntryBytes);
-    std::vector<uint8_t> ax = ChunkHeader(avi::StandardIndexId(1 + static_cast<int>(t)), a.indexBytes - kChunkHeader);
+    a.indexBytes =
+        Narrow(kChunkHeader + avi::kIndexHeaderBytes + a.chunks.size() * avi::kStandardEntryBytes);
+    std::vector<uint8_t> ax =
+        ChunkHeader(avi::StandardIndexId(1 + static_cast<int>(t)), a.indexBytes - kChunkHeader);
     AppendLE16(ax, 2);
     ax.push_back(0);
     ax.push_back(avi::kIndexOfChunks);
@@ -293,10 +297,12 @@ void AviWriter::WriteIdx1(const Part& part) {
     for (uint32_t i = 0; i < part.frames; ++i) entries.push_back(frame(i));
     for (size_t t = 0; t < part.audio.size(); ++t) {
       for (const auto& [offset, size] : part.audio[t].chunks) {
-        entries.push_back({offset, avi::AudioChunkId(1 + static_cast<int>(t)), avi::kAviifKeyframe, size});
+        entries.push_back(
+            {offset, avi::AudioChunkId(1 + static_cast<int>(t)), avi::kAviifKeyframe, size});
       }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
     for (const Entry& e : entries) put(e);
   }
   Put(idx1);
@@ -308,7 +314,8 @@ void AviWriter::MakeRoom(uint64_t bytes) {
   uint64_t entries = uint64_t{part.frames} + 1;
   for (const Part::AudioIndex& a : part.audio) entries += a.chunks.size() + 1;
   const uint64_t indexes = (1 + part.audio.size()) * (kChunkHeader + avi::kIndexHeaderBytes) +
-                           entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) + kChunkHeader;
+                           entries * (avi::kStandardEntryBytes + avi::kIdx1EntryBytes) +
+                           kChunkHeader;
   bool empty = part.frames == 0;
   for (const Part::AudioIndex& a : part.audio) empty = empty && a.chunks.empty();
   if (!empty && Position() + bytes + indexes - part.riffStart > riffLimit_) {
@@ -320,7 +327,8 @@ void AviWriter::MakeRoom(uint64_t bytes) {
 void AviWriter::WriteAudioChunk(size_t track, const std::vector<uint8_t>& data) {
   MakeRoom(kChunkHeader + data.size() + 1 + 2 * kDataAlignment);
   Part& part = parts_.back();
-  part.audio[track].chunks.emplace_back(Narrow(Position() + kChunkHeader - part.riffStart), Narrow(data.size()));
+  part.audio[track].chunks.emplace_back(Narrow(Position() + kChunkHeader - part.riffStart),
+                                        Narrow(data.size()));
   Put(DataChunk(avi::AudioChunkId(1 + static_cast<int>(track)), data));
   Put(Junk(PaddingAt(Position())));  // the next frame's data stays aligned
 }
@@ -339,15 +347,20 @@ void AviWriter::WriteFrame(const uint8_t* data, size_t size) {
   ++totalFrames_;
   if (audio_) {
     const Rate& r = format_.rate;
-    const double nextFrame = static_cast<double>(totalFrames_) * static_cast<double>(r.den) / static_cast<double>(r.num);
-    audio_->CopyUpTo(nextFrame, [&](size_t track, const std::vector<uint8_t>& chunk) { WriteAudioChunk(track, chunk); });
+    const double nextFrame =
+        static_cast<double>(totalFrames_) * static_cast<double>(r.den) / static_cast<double>(r.num);
+    audio_->CopyUpTo(nextFrame, [&](size_t track, const std::vector<uint8_t>& chunk) {
+      WriteAudioChunk(track, chunk);
+    });
   }
 }
 
 void AviWriter::Finish() {
   if (finished_) return;
   if (audio_) {
-    audio_->CopyUpTo(HUGE_VAL, [&](size_t track, const std::vector<uint8_t>& chunk) { WriteAudioChunk(track, chunk); });
+    audio_->CopyUpTo(HUGE_VAL, [&](size_t track, const std::vector<uint8_t>& chunk) {
+      WriteAudioChunk(track, chunk);
+    });
   }
   EndPart();
   finished_ = true;

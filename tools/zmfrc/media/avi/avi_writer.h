@@ -31,14 +31,14 @@ class AviWriter : public FrameWriter {
 
  private:
   struct Part {
-    uint64_t riffStart = 0;        // offset of "RIFF"
-    uint64_t moviStart = 0;        // offset of the "movi" list type
+    uint64_t riffStart = 0;  // offset of "RIFF"
+    uint64_t moviStart = 0;  // offset of the "movi" list type
     // The frame chunks (each with its padding) lie back to back in "movi", so their offsets
     // need no list: frame i's data is at firstData + i * frameStride_, relative to riffStart.
     uint32_t frames = 0;
     uint32_t firstData = 0;
-    uint64_t indexOffset = 0;      // offset of this part's ix00 chunk
-    uint32_t indexBytes = 0;       // its size with its header
+    uint64_t indexOffset = 0;  // offset of this part's ix00 chunk
+    uint32_t indexBytes = 0;   // its size with its header
     // With audio the chunks do not follow at one stride: each frame's data offset, and each
     // audio track's chunks (data offset, size), relative to riffStart.
     std::vector<uint32_t> frameOffsets;
@@ -71,8 +71,8 @@ class AviWriter : public FrameWriter {
   uint64_t totalFrames_ = 0;
   uint64_t avihTotalFramesOffset_ = 0;  // of avih dwTotalFrames
   uint64_t strhLengthOffset_ = 0;       // of strh dwLength
-  uint64_t superIndexOffset_ = 0;  // offset of the "indx" chunk
-  uint64_t dmlhOffset_ = 0;        // offset of the "dmlh" chunk
+  uint64_t superIndexOffset_ = 0;       // offset of the "indx" chunk
+  uint64_t dmlhOffset_ = 0;             // offset of the "dmlh" chunk
   std::unique_ptr<AviAudioCopy> audio_;
   std::vector<uint64_t> audioSuperIndexOffsets_;
   bool finished_ = false;

@@ -26,26 +26,32 @@ int SampleRateFor(const AVCodec* encoder, int rate) {
 
 }  // namespace
 
-AudioTranscoder::AudioTranscoder(const AVStream& input, AVFormatContext& muxer) : inputTimeBase_(input.time_base) {
+AudioTranscoder::AudioTranscoder(const AVStream& input, AVFormatContext& muxer)
+    : inputTimeBase_(input.time_base) {
   try {
     const AVCodecParameters* par = input.codecpar;
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
     const AVCodec* encoder = avcodec_find_encoder(muxer.oformat->audio_codec);
     const std::string container = muxer.oformat->name;
-    if (encoder == nullptr) throw UnusableError("the " + container + " container has no audio encoder to re-encode to");
+    if (encoder == nullptr)
+      throw UnusableError("the " + container + " container has no audio encoder to re-encode to");
     if (decoder == nullptr) {
-      throw UnusableError("no decoder for the input's " + std::string(avcodec_get_name(par->codec_id)) + " audio");
+      throw UnusableError("no decoder for the input's " +
+                          std::string(avcodec_get_name(par->codec_id)) + " audio");
     }
     decoder_ = avcodec_alloc_context3(decoder);
     encoder_ = avcodec_alloc_context3(encoder);
     decoded_ = av_frame_alloc();
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (!decoder_ || !encoder_ || !decoded_ || !frame_ || !packet_) throw MediaError("out of memory for the audio");
+    if (!decoder_ || !encoder_ || !decoded_ || !frame_ || !packet_)
+      throw MediaError("out of memory for the audio");
     int r = avcodec_parameters_to_context(decoder_, par);
     decoder_->pkt_timebase = input.time_base;
     if (r >= 0) r = avcodec_open2(decoder_, decoder, nullptr);
-    if (r < 0) throw UnusableError("its " + std::string(decoder->name) + " audio cannot be decoded: " + AvErrorText(r));
+    if (r < 0)
+      throw UnusableError("its " + std::string(decoder->name) +
+                          " audio cannot be decoded: " + AvErrorText(r));
 
     encoder_->sample_rate = SampleRateFor(encoder, decoder_->sample_rate);
     encoder_->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : decoder_->sample_fmt;
@@ -57,12 +63,17 @@ AudioTranscoder::AudioTranscoder(const AVStream& input, AVFormatContext& muxer) 
     encoder_->time_base = AVRational{1, encoder_->sample_rate};
     if (muxer.oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(encoder_, encoder, nullptr);
-    if (r < 0) throw UnusableError("the " + std::string(encoder->name) + " audio encoder does not start: " + AvErrorText(r));
+    if (r < 0)
+      throw UnusableError("the " + std::string(encoder->name) +
+                          " audio encoder does not start: " + AvErrorText(r));
 
-    r = swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
-                            &decoder_->ch_layout, decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr);
+    r = swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt,
+                            encoder_->sample_rate, &decoder_->ch_layout, decoder_->sample_fmt,
+                            decoder_->sample_rate, 0, nullptr);
     if (r >= 0) r = swr_init(resampler_);
-    if (r < 0) throw UnusableError("the audio cannot be resampled for " + std::string(encoder->name) + ": " + AvErrorText(r));
+    if (r < 0)
+      throw UnusableError("the audio cannot be resampled for " + std::string(encoder->name) + ": " +
+                          AvErrorText(r));
     queue_ = av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels, 1);
     output_ = avformat_new_stream(&muxer, nullptr);
     if (!queue_ || !output_ || avcodec_parameters_from_context(output_->codecpar, encoder_) < 0) {
@@ -116,7 +127,8 @@ void AudioTranscoder::Finish(const Mux& mux) {
 void AudioTranscoder::Convert(const AVFrame* decoded, const Mux& mux) {
   if (decoded != nullptr && !started_) {
     started_ = true;
-    const int64_t ts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : 0;
+    const int64_t ts =
+        decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp : 0;
     nextSample_ = av_rescale_q(ts, inputTimeBase_, encoder_->time_base);
   }
   const int room = swr_get_out_samples(resampler_, decoded ? decoded->nb_samples : 0);
@@ -126,8 +138,10 @@ void AudioTranscoder::Convert(const AVFrame* decoded, const Mux& mux) {
                                          encoder_->sample_fmt, 0) < 0) {
     throw MediaError("out of memory for the audio");
   }
-  const int made = swr_convert(resampler_, planes, room, decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
-                               decoded ? decoded->nb_samples : 0);
+  const int made =
+      swr_convert(resampler_, planes, room,
+                  decoded ? const_cast<const uint8_t**>(decoded->extended_data) : nullptr,
+                  decoded ? decoded->nb_samples : 0);
   if (made > 0) av_audio_fifo_write(queue_, reinterpret_cast<void**>(planes), made);
   av_freep(&planes[0]);
   av_freep(&planes);
@@ -160,5 +174,6 @@ void AudioTranscoder::Encode(const AVFrame* frame, const Mux& mux) {
     packet_->stream_index = output_->index;
     mux(packet_);
   }
-  if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) throw MediaError("the audio encoder failed: " + AvErrorText(r));
+  if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+    throw MediaError("the audio encoder failed: " + AvErrorText(r));
 }

@@ -40,7 +40,7 @@ class AudioTranscoder {
  private:
   void Release();
   void Convert(const AVFrame* decoded, const Mux& mux);  // nullptr: the resampler's rest
-  void EncodeFull(bool all, const Mux& mux);              // the queued samples, a frame at a time
+  void EncodeFull(bool all, const Mux& mux);             // the queued samples, a frame at a time
   void Encode(const AVFrame* frame, const Mux& mux);
 
   AVRational inputTimeBase_;

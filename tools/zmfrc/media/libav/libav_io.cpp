@@ -32,7 +32,9 @@ int64_t SeekIn(void* opaque, int64_t offset, int whence) {
     in.seekg(here);
     return end;
   }
-  const auto dir = (whence & 3) == SEEK_END ? std::ios::end : (whence & 3) == SEEK_CUR ? std::ios::cur : std::ios::beg;
+  const auto dir = (whence & 3) == SEEK_END   ? std::ios::end
+                   : (whence & 3) == SEEK_CUR ? std::ios::cur
+                                              : std::ios::beg;
   if (!in.seekg(offset, dir)) {
     in.clear();
     return AVERROR(EIO);
@@ -50,7 +52,9 @@ int64_t SeekOut(void* opaque, int64_t offset, int whence) {
   auto& out = *static_cast<std::ostream*>(opaque);
   if (!out) return AVERROR(EIO);
   if (whence & AVSEEK_SIZE) return AVERROR(ENOSYS);
-  const auto dir = (whence & 3) == SEEK_END ? std::ios::end : (whence & 3) == SEEK_CUR ? std::ios::cur : std::ios::beg;
+  const auto dir = (whence & 3) == SEEK_END   ? std::ios::end
+                   : (whence & 3) == SEEK_CUR ? std::ios::cur
+                                              : std::ios::beg;
   if (!out.seekp(offset, dir)) return AVERROR(EIO);
   return static_cast<int64_t>(out.tellp());
 }
@@ -58,8 +62,8 @@ int64_t SeekOut(void* opaque, int64_t offset, int whence) {
 AVIOContext* Open(bool write, void* stream, bool seekable, int (*read)(void*, uint8_t*, int),
                   int (*writer)(void*, uint8_t*, int), int64_t (*seek)(void*, int64_t, int)) {
   auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-  AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferBytes, write ? 1 : 0, stream, read, writer,
-                                                seekable ? seek : nullptr)
+  AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferBytes, write ? 1 : 0, stream, read,
+                                                writer, seekable ? seek : nullptr)
                            : nullptr;
   if (io == nullptr) {
     av_free(buffer);

@@ -22,13 +22,17 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 // The decoder's flags of the first picture, else the stream's field order.
 FieldOrder FieldOrderOf(const AVFrame& picture, AVFieldOrder order) {
-  if (picture.interlaced_frame) return picture.top_field_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
+  if (picture.interlaced_frame)
+    return picture.top_field_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
   switch (order) {
     case AV_FIELD_TT:
-    case AV_FIELD_BT: return FieldOrder::kTopFirst;  // the top field shown first
+    case AV_FIELD_BT:
+      return FieldOrder::kTopFirst;  // the top field shown first
     case AV_FIELD_BB:
-    case AV_FIELD_TB: return FieldOrder::kBottomFirst;
-    default: return FieldOrder::kProgressive;
+    case AV_FIELD_TB:
+      return FieldOrder::kBottomFirst;
+    default:
+      return FieldOrder::kProgressive;
   }
 }
 
@@ -70,7 +74,8 @@ void LibavReader::Open(const std::string& formatName) {
   const AVInputFormat* container = nullptr;
   if (!formatName.empty()) {
     container = av_find_input_format(formatName.c_str());
-    if (container == nullptr) throw UnusableError("FFmpeg's libraries read no container named '" + formatName + "'");
+    if (container == nullptr)
+      throw UnusableError("FFmpeg's libraries read no container named '" + formatName + "'");
   }
   io_ = OpenReadContext(in_);
   demuxer_ = avformat_alloc_context();
@@ -88,7 +93,8 @@ void LibavReader::Open(const std::string& formatName) {
   if (videoIndex_ < 0 || codec == nullptr) {
     const AVStream* any = nullptr;
     for (unsigned i = 0; i < demuxer_->nb_streams && any == nullptr; ++i) {
-      if (demuxer_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) any = demuxer_->streams[i];
+      if (demuxer_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        any = demuxer_->streams[i];
     }
     std::string codec = "unknown";
     if (any != nullptr && any->codecpar->codec_id != AV_CODEC_ID_NONE) {
@@ -103,16 +109,19 @@ void LibavReader::Open(const std::string& formatName) {
   decoder_ = avcodec_alloc_context3(codec);
   picture_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-  if (decoder_ == nullptr || picture_ == nullptr || packet_ == nullptr) throw MediaError("out of memory for the decoder");
+  if (decoder_ == nullptr || picture_ == nullptr || packet_ == nullptr)
+    throw MediaError("out of memory for the decoder");
   r = avcodec_parameters_to_context(decoder_, stream->codecpar);
   decoder_->pkt_timebase = stream->time_base;
   decoder_->thread_count = 0;  // as many as the machine has
   if (r >= 0) r = avcodec_open2(decoder_, codec, nullptr);
-  if (r < 0) throw UnusableError("its " + std::string(codec->name) + " video cannot be decoded: " + AvErrorText(r));
+  if (r < 0)
+    throw UnusableError("its " + std::string(codec->name) +
+                        " video cannot be decoded: " + AvErrorText(r));
 
   if (!DecodeNext()) {
     throw UnusableError("no frame of its " + std::string(codec->name) + " video decodes" +
-                             (readError_.empty() ? std::string() : ": " + readError_));
+                        (readError_.empty() ? std::string() : ": " + readError_));
   }
   pending_ = true;
   decoded_ = static_cast<AVPixelFormat>(picture_->format);
@@ -121,7 +130,8 @@ void LibavReader::Open(const std::string& formatName) {
   format_.width = picture_->width;
   format_.height = picture_->height;
   format_.rate = StreamRate(*stream);
-  format_.interlaceFlags = InterlaceFlagsFor(FieldOrderOf(*picture_, stream->codecpar->field_order), format_.rate);
+  format_.interlaceFlags =
+      InterlaceFlagsFor(FieldOrderOf(*picture_, stream->codecpar->field_order), format_.rate);
   const AVRational aspect = av_guess_sample_aspect_ratio(demuxer_, stream, picture_);
   if (aspect.num > 0 && aspect.den > 0) {
     format_.aspectX = static_cast<uint32_t>(aspect.num);
@@ -130,27 +140,30 @@ void LibavReader::Open(const std::string& formatName) {
   try {
     FrameBytes(format_);
   } catch (const MediaError& e) {
-    throw UnusableError("its " + AvPixelFormatName(decoded_) + " video cannot be converted: " + e.what());
+    throw UnusableError("its " + AvPixelFormatName(decoded_) +
+                        " video cannot be converted: " + e.what());
   }
   if (!layout.exact) {
     note_ = AvPixelFormatName(decoded_) + " video goes to the converter as " +
-                      PixelFormatName(layout.format) + " through libswscale";
+            PixelFormatName(layout.format) + " through libswscale";
   }
   if (stream->nb_frames > 0) {
     declaredFrames_ = stream->nb_frames;
     declaredExactly_ = true;
   } else {
-    const int64_t duration = stream->duration > 0 ? av_rescale_q(stream->duration, stream->time_base, kUnits)
-                             : demuxer_->duration > 0 ? av_rescale_q(demuxer_->duration, AVRational{1, AV_TIME_BASE}, kUnits)
-                                                     : -1;
+    const int64_t duration =
+        stream->duration > 0 ? av_rescale_q(stream->duration, stream->time_base, kUnits)
+        : demuxer_->duration > 0
+            ? av_rescale_q(demuxer_->duration, AVRational{1, AV_TIME_BASE}, kUnits)
+            : -1;
     if (duration > 0) {
       const Rate& rate = format_.rate;
       declaredFrames_ = av_rescale(duration, rate.num, rate.den * 10000000);
     }
   }
   originTs_ = picture_->best_effort_timestamp != AV_NOPTS_VALUE ? picture_->best_effort_timestamp
-              : stream->start_time != AV_NOPTS_VALUE             ? stream->start_time
-                                                                 : 0;
+              : stream->start_time != AV_NOPTS_VALUE            ? stream->start_time
+                                                                : 0;
   importer_ = std::make_unique<PictureImporter>(format_);
 }
 
@@ -195,7 +208,8 @@ bool LibavReader::DecodeNext() {
 
 void LibavReader::HandOn(AVPacket* packet) {
   const AVMediaType type = demuxer_->streams[packet->stream_index]->codecpar->codec_type;
-  if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) || (sink_ == nullptr && streaming_)) {
+  if ((type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) ||
+      (sink_ == nullptr && streaming_)) {
     av_packet_unref(packet);
     return;
   }
@@ -288,8 +302,10 @@ bool LibavReader::NextPicture() {
   // A frame's time never goes back: one stamped no later than the frame before follows it.
   const int64_t ts = picture_->best_effort_timestamp;
   int64_t start = ts == AV_NOPTS_VALUE ? lastStop_ : OnFrameGrid(Units(ts - originTs_));
-  if (lastStart_ >= 0 && start <= lastStart_) start = lastStop_ > lastStart_ ? lastStop_ : lastStart_ + 1;
-  int64_t duration = picture_->pkt_duration > 0 ? Units(picture_->pkt_duration) : AvgTimePerFrame(format_.rate);
+  if (lastStart_ >= 0 && start <= lastStart_)
+    start = lastStop_ > lastStart_ ? lastStop_ : lastStart_ + 1;
+  int64_t duration =
+      picture_->pkt_duration > 0 ? Units(picture_->pkt_duration) : AvgTimePerFrame(format_.rate);
   if (duration < 1) duration = 1;
   const int64_t stop = OnFrameGrid(start + duration);
   lastStart_ = start;
@@ -308,8 +324,8 @@ void LibavReader::SetWarning() {
   // recording of variable rate or with gaps: said as what it is.
   if (declaredFrames_ > 0 && given_ + (declaredExactly_ ? 0 : 1) < declaredFrames_) {
     parts.push_back(declaredExactly_
-                        ? "only " + std::to_string(given_) + " of its " + std::to_string(declaredFrames_) +
-                              " frames could be read"
+                        ? "only " + std::to_string(given_) + " of its " +
+                              std::to_string(declaredFrames_) + " frames could be read"
                         : std::to_string(given_) + " frames were read where its duration holds " +
                               std::to_string(declaredFrames_) + " at " + FormatRate(format_.rate) +
                               " frames/s (frames lost, or a variable rate)");

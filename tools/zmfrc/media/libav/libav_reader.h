@@ -64,10 +64,11 @@ class LibavReader : public FrameReader {
   void Release();
   bool DecodeNext();
   bool NextPicture();  // the next picture in picture_, its times taken; false at the end
-  void SetWarning();  // at the end: frames lost, reading stopped, the stream cut short  // the next decoded picture into picture_; false at the end
-  void HandOn(AVPacket* packet);   // to the sink, or held until there is one
-  void Deliver(AVPacket* packet);  // to the sink, its times moved to the first frame's
-  int64_t Units(int64_t ts) const;  // video time base → 100 ns
+  void SetWarning();  // at the end: frames lost, reading stopped, the stream cut short  // the next
+                      // decoded picture into picture_; false at the end
+  void HandOn(AVPacket* packet);         // to the sink, or held until there is one
+  void Deliver(AVPacket* packet);        // to the sink, its times moved to the first frame's
+  int64_t Units(int64_t ts) const;       // video time base → 100 ns
   int64_t OnFrameGrid(int64_t t) const;  // a time rounded by the time base, back on the frame grid
 
   std::istream& in_;
@@ -79,16 +80,16 @@ class LibavReader : public FrameReader {
   int videoIndex_ = -1;
   AVPixelFormat decoded_ = AV_PIX_FMT_NONE;
   std::unique_ptr<PictureImporter> importer_;
-  bool pending_ = false;     // picture_ holds a decoded frame not yet given out
-  bool draining_ = false;    // the demuxer ended: the decoder is flushed
-  bool streaming_ = false;   // ReadFrame was called
-  int64_t originTs_ = 0;     // the first frame's presentation time, in the video's time base
-  int64_t lastStart_ = -1;   // the times of the frame last given out
+  bool pending_ = false;    // picture_ holds a decoded frame not yet given out
+  bool draining_ = false;   // the demuxer ended: the decoder is flushed
+  bool streaming_ = false;  // ReadFrame was called
+  int64_t originTs_ = 0;    // the first frame's presentation time, in the video's time base
+  int64_t lastStart_ = -1;  // the times of the frame last given out
   int64_t lastStop_ = 0;
-  int64_t given_ = 0;        // frames given out
+  int64_t given_ = 0;             // frames given out
   bool declaredExactly_ = false;  // declaredFrames_ is the container's count, not a duration's
-  int64_t lost_ = 0;         // packets or pictures the decoder rejected
-  std::string readError_;    // why the demuxer stopped before the end
+  int64_t lost_ = 0;              // packets or pictures the decoder rejected
+  std::string readError_;         // why the demuxer stopped before the end
   PacketSink* sink_ = nullptr;
   std::deque<AVPacket*> held_;  // side packets read before a sink was attached
 };

@@ -29,7 +29,8 @@ AVRational ExactRate(const Rate& rate) {
 const AVCodec* FindEncoder(const std::string& name) {
   const AVCodec* encoder = avcodec_find_encoder_by_name(name.c_str());
   if (encoder == nullptr) {
-    if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name.c_str())) encoder = avcodec_find_encoder(d->id);
+    if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name.c_str()))
+      encoder = avcodec_find_encoder(d->id);
   }
   return encoder != nullptr && encoder->type == AVMEDIA_TYPE_VIDEO ? encoder : nullptr;
 }
@@ -74,15 +75,17 @@ AVPixelFormat EncoderFormat(const AVCodec* encoder, AVPixelFormat converter, AVP
 LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutputSettings& s) {
   QuietLibav();
   const char* name = s.formatName.empty() ? nullptr : s.formatName.c_str();
-  const AVOutputFormat* muxer = av_guess_format(name, target == "-" ? nullptr : target.c_str(), nullptr);
+  const AVOutputFormat* muxer =
+      av_guess_format(name, target == "-" ? nullptr : target.c_str(), nullptr);
   if (muxer == nullptr) {
     throw UnusableError(name ? "FFmpeg's libraries write no container named '" + s.formatName + "'"
-                                  : "cannot tell the container from the name; use --output-format");
+                             : "cannot tell the container from the name; use --output-format");
   }
   const AVCodec* encoder = nullptr;
   if (!s.codec.empty()) {
     encoder = FindEncoder(s.codec);
-    if (encoder == nullptr) throw UnusableError("FFmpeg's libraries have no video encoder named '" + s.codec + "'");
+    if (encoder == nullptr)
+      throw UnusableError("FFmpeg's libraries have no video encoder named '" + s.codec + "'");
   } else {
     if (muxer->video_codec == AV_CODEC_ID_NONE) {
       throw UnusableError("the " + std::string(muxer->name) + " container holds no video");
@@ -90,12 +93,12 @@ LibavOutputChoice ChooseLibavOutput(const std::string& target, const LibavOutput
     encoder = avcodec_find_encoder(muxer->video_codec);
     if (encoder == nullptr) {
       throw UnusableError("no encoder for " + std::string(avcodec_get_name(muxer->video_codec)) +
-                               ", the video codec of the " + muxer->name + " container; use --codec");
+                          ", the video codec of the " + muxer->name + " container; use --codec");
     }
   }
   if (avformat_query_codec(muxer, encoder->id, FF_COMPLIANCE_NORMAL) == 0) {
     throw UnusableError("the " + std::string(muxer->name) + " container does not take " +
-                             avcodec_get_name(encoder->id) + " video");
+                        avcodec_get_name(encoder->id) + " video");
   }
   CheckOptions(encoder, s);
   return {muxer, encoder};
@@ -109,8 +112,9 @@ bool MuxerNeedsSeek(const LibavOutputChoice& choice) {
   return false;
 }
 
-LibavWriter::LibavWriter(std::ostream& out, const std::string& target, const LibavOutputSettings& settings,
-                         const VideoFormat& format, const LibavReader* input)
+LibavWriter::LibavWriter(std::ostream& out, const std::string& target,
+                         const LibavOutputSettings& settings, const VideoFormat& format,
+                         const LibavReader* input)
     : out_(out), format_(format) {
   try {
     Open(target, settings, input);
@@ -134,27 +138,31 @@ void LibavWriter::Release() {
   }
 }
 
-void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, const LibavReader* input) {
+void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s,
+                       const LibavReader* input) {
   const LibavOutputChoice choice = ChooseLibavOutput(target, s);
-  if (avformat_alloc_output_context2(&muxer_, choice.muxer, nullptr, nullptr) < 0 || muxer_ == nullptr) {
+  if (avformat_alloc_output_context2(&muxer_, choice.muxer, nullptr, nullptr) < 0 ||
+      muxer_ == nullptr) {
     throw MediaError("out of memory for the muxer");
   }
   const AVCodec* codec = choice.encoder;
   encoder_ = avcodec_alloc_context3(codec);
   picture_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-  if (encoder_ == nullptr || picture_ == nullptr || packet_ == nullptr) throw MediaError("out of memory for the encoder");
+  if (encoder_ == nullptr || picture_ == nullptr || packet_ == nullptr)
+    throw MediaError("out of memory for the encoder");
 
   const AVRational rate = ExactRate(format_.rate);
   encoder_->width = format_.width;
   encoder_->height = format_.height;
   encoder_->framerate = rate;
   encoder_->time_base = av_inv_q(rate);
-  encoder_->pix_fmt = EncoderFormat(codec, AvPixelFormatOf(format_.pixelFormat),
-                                    input ? WithoutRangeAlias(input->DecodedFormat()) : AV_PIX_FMT_NONE);
+  encoder_->pix_fmt =
+      EncoderFormat(codec, AvPixelFormatOf(format_.pixelFormat),
+                    input ? WithoutRangeAlias(input->DecodedFormat()) : AV_PIX_FMT_NONE);
   if (format_.aspectX != 0 && format_.aspectY != 0) {
-    av_reduce(&encoder_->sample_aspect_ratio.num, &encoder_->sample_aspect_ratio.den, format_.aspectX,
-              format_.aspectY, INT_MAX);
+    av_reduce(&encoder_->sample_aspect_ratio.num, &encoder_->sample_aspect_ratio.den,
+              format_.aspectX, format_.aspectY, INT_MAX);
   }
   if (format_.interlaceFlags & interlace::kIsInterlaced) {
     topFieldFirst_ = FieldOrderOf(format_.interlaceFlags, format_.rate) != FieldOrder::kBottomFirst;
@@ -167,11 +175,16 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
   if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder_->thread_count = 0;  // as many as the machine has, as FFmpeg's command does
   DictionaryOwner options;
-  for (const auto& [key, value] : s.codecOptions) av_dict_set(&options.d, key.c_str(), value.c_str(), 0);
+  for (const auto& [key, value] : s.codecOptions)
+    av_dict_set(&options.d, key.c_str(), value.c_str(), 0);
   int r = avcodec_open2(encoder_, codec, &options.d);
-  if (r < 0) throw UnusableError("the " + std::string(codec->name) + " encoder does not start: " + AvErrorText(r));
-  if (const AVDictionaryEntry* unused = av_dict_get(options.d, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
-    throw UnusableError("the " + std::string(codec->name) + " encoder has no option '" + unused->key + "'");
+  if (r < 0)
+    throw UnusableError("the " + std::string(codec->name) +
+                        " encoder does not start: " + AvErrorText(r));
+  if (const AVDictionaryEntry* unused =
+          av_dict_get(options.d, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+    throw UnusableError("the " + std::string(codec->name) + " encoder has no option '" +
+                        unused->key + "'");
   }
   picture_->format = encoder_->pix_fmt;
   picture_->width = encoder_->width;
@@ -190,7 +203,9 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s, 
 
   muxer_->pb = OpenWriteContext(out_);
   r = avformat_write_header(muxer_, nullptr);
-  if (r < 0) throw UnusableError("the " + std::string(muxer_->oformat->name) + " container does not start: " + AvErrorText(r));
+  if (r < 0)
+    throw UnusableError("the " + std::string(muxer_->oformat->name) +
+                        " container does not start: " + AvErrorText(r));
 }
 
 void LibavWriter::KeepColours(const AVCodecParameters& in) {
@@ -206,13 +221,15 @@ void LibavWriter::KeepColours(const AVCodecParameters& in) {
   encoder_->color_range = in.color_range;
 }
 
-void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatContext& demuxer, int videoIndex) {
+void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatContext& demuxer,
+                                 int videoIndex) {
   const std::string container = muxer_->oformat->name;
   for (unsigned i = 0; i < demuxer.nb_streams; ++i) {
     const AVStream* in = demuxer.streams[i];
     const AVCodecParameters* par = in->codecpar;
     const bool audio = par->codec_type == AVMEDIA_TYPE_AUDIO;
-    if (static_cast<int>(i) == videoIndex || (!audio && par->codec_type != AVMEDIA_TYPE_SUBTITLE)) continue;
+    if (static_cast<int>(i) == videoIndex || (!audio && par->codec_type != AVMEDIA_TYPE_SUBTITLE))
+      continue;
     if (audio && !s.audio) continue;
     const std::string what = SideStreamName(demuxer, static_cast<int>(i));
     // 1: taken; a negative answer means the muxer does not say, and the header tells.
@@ -223,8 +240,8 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
       }
       try {
         auto transcoder = std::make_unique<AudioTranscoder>(*in, *muxer_);
-        notes_.push_back(what + " is re-encoded to " + transcoder->EncoderName() + ": the " + container +
-                         " container does not take it");
+        notes_.push_back(what + " is re-encoded to " + transcoder->EncoderName() + ": the " +
+                         container + " container does not take it");
         side_[static_cast<int>(i)] = SideStream{-1, in->time_base, std::move(transcoder)};
       } catch (const UnusableError& e) {
         notes_.push_back(what + " is left out: " + e.what());
@@ -232,7 +249,8 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
       continue;
     }
     AVStream* out = avformat_new_stream(muxer_, nullptr);
-    if (out == nullptr || avcodec_parameters_copy(out->codecpar, par) < 0) throw MediaError("out of memory for a stream");
+    if (out == nullptr || avcodec_parameters_copy(out->codecpar, par) < 0)
+      throw MediaError("out of memory for a stream");
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
     out->disposition = in->disposition;
@@ -246,11 +264,13 @@ void LibavWriter::WriteFrame(const uint8_t* data, size_t size) { WriteFrameAt(da
 void LibavWriter::WriteFrameAt(const uint8_t* data, size_t size, int64_t start) {
   ThrowPending();
   if (static_cast<int64_t>(size) != FrameBytes(format_)) {
-    throw MediaError("a frame of " + std::to_string(size) + " bytes, not " + std::to_string(FrameBytes(format_)));
+    throw MediaError("a frame of " + std::to_string(size) + " bytes, not " +
+                     std::to_string(FrameBytes(format_)));
   }
   const AVRational rate = encoder_->framerate;
-  const int64_t at = start < 0 ? nextPts_
-                               : av_rescale_rnd(start, rate.num, int64_t{rate.den} * 10000000, AV_ROUND_NEAR_INF);
+  const int64_t at =
+      start < 0 ? nextPts_
+                : av_rescale_rnd(start, rate.num, int64_t{rate.den} * 10000000, AV_ROUND_NEAR_INF);
   if (at < nextPts_) {
     ++sharedSlots_;
     return;
@@ -327,7 +347,8 @@ void LibavWriter::Finish() {
   int r = av_write_trailer(muxer_);
   if (r < 0) throw MediaError("cannot be written: " + AvErrorText(r));
   avio_flush(muxer_->pb);
-  if (muxer_->pb->error < 0) throw MediaError("cannot be written: " + AvErrorText(muxer_->pb->error));
+  if (muxer_->pb->error < 0)
+    throw MediaError("cannot be written: " + AvErrorText(muxer_->pb->error));
   out_.flush();
   if (!out_) throw MediaError("cannot be written");
 }

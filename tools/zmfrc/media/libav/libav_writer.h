@@ -62,9 +62,11 @@ class LibavWriter : public FrameWriter, public PacketSink {
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
-  void Open(const std::string& target, const LibavOutputSettings& settings, const LibavReader* input);
+  void Open(const std::string& target, const LibavOutputSettings& settings,
+            const LibavReader* input);
   void KeepColours(const AVCodecParameters& input);  // the input video's colour description
-  void AddSideStreams(const LibavOutputSettings& settings, const AVFormatContext& demuxer, int videoIndex);
+  void AddSideStreams(const LibavOutputSettings& settings, const AVFormatContext& demuxer,
+                      int videoIndex);
   void Release();
   void Encode(const AVFrame* picture);
   void Mux(AVPacket* packet);  // takes the packet's data; throws on a write error
@@ -84,7 +86,7 @@ class LibavWriter : public FrameWriter, public PacketSink {
   AVPacket* packet_ = nullptr;
   AVStream* video_ = nullptr;
   std::unique_ptr<PictureExporter> exporter_;
-  int64_t nextPts_ = 0;  // in frames of the rate: the first slot not written yet
+  int64_t nextPts_ = 0;      // in frames of the rate: the first slot not written yet
   int64_t sharedSlots_ = 0;  // frames left out: their slot was written already
   bool topFieldFirst_ = false;
   std::map<int, SideStream> side_;  // input stream → output stream

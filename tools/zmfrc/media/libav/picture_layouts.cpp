@@ -123,39 +123,51 @@ BufferPlanes PlanesOf(const VideoFormat& f, const uint8_t* buffer) {
 
 // Makes sws convert as asked, keeping it when it already does. libswscale frees the context it
 // is given when it cannot make one for the new conversion, so sws is null after a failure.
-void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW, int dstH, AVPixelFormat dst) {
-  sws = sws_getCachedContext(sws, srcW, srcH, src, dstW, dstH, dst, kScaleFlags, nullptr, nullptr, nullptr);
+void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW, int dstH,
+              AVPixelFormat dst) {
+  sws = sws_getCachedContext(sws, srcW, srcH, src, dstW, dstH, dst, kScaleFlags, nullptr, nullptr,
+                             nullptr);
   if (sws == nullptr) {
-    throw MediaError("libswscale cannot convert " + std::to_string(srcW) + "x" + std::to_string(srcH) + " " +
-                     AvPixelFormatName(src) + " to " + std::to_string(dstW) + "x" + std::to_string(dstH) + " " +
+    throw MediaError("libswscale cannot convert " + std::to_string(srcW) + "x" +
+                     std::to_string(srcH) + " " + AvPixelFormatName(src) + " to " +
+                     std::to_string(dstW) + "x" + std::to_string(dstH) + " " +
                      AvPixelFormatName(dst));
   }
 }
 
 ConverterLayout LayoutOfFormat(AVPixelFormat decoded) {
   switch (WithoutRangeAlias(decoded)) {
-    case AV_PIX_FMT_YUV420P: return {PixelFormat::kI420, true};
-    case AV_PIX_FMT_NV12: return {PixelFormat::kNv12, true};
-    case AV_PIX_FMT_UYVY422: return {PixelFormat::kUyvy, true};
+    case AV_PIX_FMT_YUV420P:
+      return {PixelFormat::kI420, true};
+    case AV_PIX_FMT_NV12:
+      return {PixelFormat::kNv12, true};
+    case AV_PIX_FMT_UYVY422:
+      return {PixelFormat::kUyvy, true};
     case AV_PIX_FMT_YUYV422:
-    case AV_PIX_FMT_YUV422P: return {PixelFormat::kYuy2, true};
+    case AV_PIX_FMT_YUV422P:
+      return {PixelFormat::kYuy2, true};
     case AV_PIX_FMT_BGRA:
     case AV_PIX_FMT_BGR0:
     case AV_PIX_FMT_RGBA:
     case AV_PIX_FMT_RGB0:
     case AV_PIX_FMT_RGB24:
-    case AV_PIX_FMT_BGR24: return {PixelFormat::kRgb32, true};
+    case AV_PIX_FMT_BGR24:
+      return {PixelFormat::kRgb32, true};
     case AV_PIX_FMT_P010LE:
-    case AV_PIX_FMT_YUV420P10LE: return {PixelFormat::kP010, true};
+    case AV_PIX_FMT_YUV420P10LE:
+      return {PixelFormat::kP010, true};
     case AV_PIX_FMT_Y210LE:
-    case AV_PIX_FMT_YUV422P10LE: return {PixelFormat::kY210, true};
-    default: break;
+    case AV_PIX_FMT_YUV422P10LE:
+      return {PixelFormat::kY210, true};
+    default:
+      break;
   }
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(decoded);
   if (d == nullptr) return {PixelFormat::kYuy2, false};
   if (d->flags & AV_PIX_FMT_FLAG_RGB) return {PixelFormat::kRgb32, false};
   const bool chroma420 = d->log2_chroma_w == 1 && d->log2_chroma_h == 1;
-  if (d->nb_components > 0 && d->comp[0].depth > 8) return {chroma420 ? PixelFormat::kP010 : PixelFormat::kY210, false};
+  if (d->nb_components > 0 && d->comp[0].depth > 8)
+    return {chroma420 ? PixelFormat::kP010 : PixelFormat::kY210, false};
   return {chroma420 ? PixelFormat::kI420 : PixelFormat::kYuy2, false};
 }
 
@@ -163,12 +175,18 @@ ConverterLayout LayoutOfFormat(AVPixelFormat decoded) {
 
 AVPixelFormat WithoutRangeAlias(AVPixelFormat format) {
   switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: return format;
+    case AV_PIX_FMT_YUVJ420P:
+      return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+      return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+      return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+      return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+      return AV_PIX_FMT_YUV411P;
+    default:
+      return format;
   }
 }
 
@@ -182,14 +200,21 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height) {
 
 AVPixelFormat AvPixelFormatOf(PixelFormat format) {
   switch (format) {
-    case PixelFormat::kRgb32: return AV_PIX_FMT_BGRA;
-    case PixelFormat::kYuy2: return AV_PIX_FMT_YUYV422;
-    case PixelFormat::kP010: return AV_PIX_FMT_P010LE;
-    case PixelFormat::kY210: return AV_PIX_FMT_Y210LE;
-    case PixelFormat::kNv12: return AV_PIX_FMT_NV12;
+    case PixelFormat::kRgb32:
+      return AV_PIX_FMT_BGRA;
+    case PixelFormat::kYuy2:
+      return AV_PIX_FMT_YUYV422;
+    case PixelFormat::kP010:
+      return AV_PIX_FMT_P010LE;
+    case PixelFormat::kY210:
+      return AV_PIX_FMT_Y210LE;
+    case PixelFormat::kNv12:
+      return AV_PIX_FMT_NV12;
     case PixelFormat::kYv12:  // the planes are swapped in PlanesOf
-    case PixelFormat::kI420: return AV_PIX_FMT_YUV420P;
-    case PixelFormat::kUyvy: return AV_PIX_FMT_UYVY422;
+    case PixelFormat::kI420:
+      return AV_PIX_FMT_YUV420P;
+    case PixelFormat::kUyvy:
+      return AV_PIX_FMT_UYVY422;
   }
   return AV_PIX_FMT_NONE;
 }
@@ -214,8 +239,8 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
   if (sameSize && decoded == AvPixelFormatOf(target)) {
     // The same layout: a plain copy (libswscale 6 loses NV12's chroma plane in its own copy).
     BufferPlanes dst = PlanesOf(target_, frame);
-    av_image_copy(dst.data, dst.stride, const_cast<const uint8_t**>(picture.data),
-                  picture.linesize, decoded, w, h);
+    av_image_copy(dst.data, dst.stride, const_cast<const uint8_t**>(picture.data), picture.linesize,
+                  decoded, w, h);
     return;
   }
   if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
@@ -235,7 +260,8 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
         if (av_frame_get_buffer(staging_, 0) < 0) throw MediaError("out of memory for a picture");
       }
       Rescaler(sws_, picture.width, picture.height, decoded, w, h, AV_PIX_FMT_YUV422P10LE);
-      sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data, staging_->linesize);
+      sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data,
+                staging_->linesize);
       planar = staging_;
     }
     PlanarToY210(planar->data, planar->linesize, w, h, frame);
@@ -262,19 +288,23 @@ void PictureExporter::Export(const uint8_t* frame, AVFrame& picture) {
   const int w = source_.width;
   const int h = source_.height;
   const bool sameSize = picture.width == w && picture.height == h;
-  if (sameSize && source_.pixelFormat == PixelFormat::kY210 && encoderFormat_ == AV_PIX_FMT_YUV422P10LE) {
+  if (sameSize && source_.pixelFormat == PixelFormat::kY210 &&
+      encoderFormat_ == AV_PIX_FMT_YUV422P10LE) {
     Y210ToPlanar(frame, w, h, picture.data, picture.linesize);
     return;
   }
-  if (sameSize && source_.pixelFormat == PixelFormat::kP010 && encoderFormat_ == AV_PIX_FMT_YUV420P10LE) {
+  if (sameSize && source_.pixelFormat == PixelFormat::kP010 &&
+      encoderFormat_ == AV_PIX_FMT_YUV420P10LE) {
     P010ToPlanar(frame, w, h, picture.data, picture.linesize);
     return;
   }
   const BufferPlanes src = PlanesOf(source_, frame);
   if (sameSize && AvPixelFormatOf(source_.pixelFormat) == encoderFormat_) {
-    av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(src.data), src.stride, encoderFormat_, w, h);
+    av_image_copy(picture.data, picture.linesize, const_cast<const uint8_t**>(src.data), src.stride,
+                  encoderFormat_, w, h);
     return;
   }
-  Rescaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height, encoderFormat_);
+  Rescaler(sws_, w, h, AvPixelFormatOf(source_.pixelFormat), picture.width, picture.height,
+           encoderFormat_);
   sws_scale(sws_, src.data, src.stride, 0, h, picture.data, picture.linesize);
 }

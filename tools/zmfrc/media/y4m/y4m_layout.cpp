@@ -8,7 +8,9 @@
 
 namespace {
 
-uint16_t TenBitToHigh(const uint8_t* p) { return static_cast<uint16_t>((ReadLE16(p) & 0x3FF) << 6); }
+uint16_t TenBitToHigh(const uint8_t* p) {
+  return static_cast<uint16_t>((ReadLE16(p) & 0x3FF) << 6);
+}
 
 void PutLE16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -38,9 +40,12 @@ PackedOrder PackedOrderOf(PixelFormat format) {
 std::string Y4mColourSpace(PixelFormat format, ChromaSiting siting) {
   switch (format) {
     case PixelFormat::kYuy2:
-    case PixelFormat::kUyvy: return "422";
-    case PixelFormat::kP010: return "420p10";
-    case PixelFormat::kY210: return "422p10";
+    case PixelFormat::kUyvy:
+      return "422";
+    case PixelFormat::kP010:
+      return "420p10";
+    case PixelFormat::kY210:
+      return "422p10";
     case PixelFormat::kNv12:
     case PixelFormat::kYv12:
     case PixelFormat::kI420:
@@ -48,7 +53,8 @@ std::string Y4mColourSpace(PixelFormat format, ChromaSiting siting) {
         if (t.siting == siting) return t.tag;
       }
       break;
-    case PixelFormat::kRgb32: break;
+    case PixelFormat::kRgb32:
+      break;
   }
   throw MediaError("y4m holds yuv video, not rgb32");
 }
@@ -63,40 +69,53 @@ PixelFormat PixelFormatFromY4m(const std::string& colourSpace, ChromaSiting& sit
       return PixelFormat::kI420;
     }
   }
-  throw MediaError("unsupported pixel format: colour space C" + colourSpace +
-                   " (C422, C420p10, C422p10, C420jpeg, C420mpeg2, C420paldv and C420 are supported)");
+  throw MediaError(
+      "unsupported pixel format: colour space C" + colourSpace +
+      " (C422, C420p10, C422p10, C420jpeg, C420mpeg2, C420paldv and C420 are supported)");
 }
 
 uint32_t InterlaceFlagsFromY4m(char tag, const Rate& rate) {
   switch (tag) {
     case 'p':
-    case '?': return 0;
-    case 't': return InterlaceFlagsFor(FieldOrder::kTopFirst, rate);
-    case 'b': return InterlaceFlagsFor(FieldOrder::kBottomFirst, rate);
-    case 'm': return InterlaceFlagsFor(FieldOrder::kMixed, rate);
-    default: break;
+    case '?':
+      return 0;
+    case 't':
+      return InterlaceFlagsFor(FieldOrder::kTopFirst, rate);
+    case 'b':
+      return InterlaceFlagsFor(FieldOrder::kBottomFirst, rate);
+    case 'm':
+      return InterlaceFlagsFor(FieldOrder::kMixed, rate);
+    default:
+      break;
   }
   throw MediaError(std::string("unknown interlace tag I") + tag);
 }
 
 char Y4mInterlaceTag(uint32_t flags, const Rate& rate) {
   switch (FieldOrderOf(flags, rate)) {
-    case FieldOrder::kProgressive: return 'p';
-    case FieldOrder::kTopFirst: return 't';
-    case FieldOrder::kBottomFirst: return 'b';
-    case FieldOrder::kMixed: return 'm';
+    case FieldOrder::kProgressive:
+      return 'p';
+    case FieldOrder::kTopFirst:
+      return 't';
+    case FieldOrder::kBottomFirst:
+      return 'b';
+    case FieldOrder::kMixed:
+      return 'm';
   }
   return 'p';
 }
 
 int64_t Y4mFrameBytes(PixelFormat format, int32_t width, int32_t height) {
-  Y4mColourSpace(format);                                   // throws for RGB32
+  Y4mColourSpace(format);                                        // throws for RGB32
   const int64_t frameBytes = FrameBytes(format, width, height);  // throws for a bad size
   const int64_t luma = int64_t{width} * height;
   switch (format) {
-    case PixelFormat::kP010: return 3 * luma;  // 16-bit Y, U and V at half size
-    case PixelFormat::kY210: return 4 * luma;  // 16-bit Y, U and V at half width
-    default: return frameBytes;  // 8-bit: the same samples as the frame, in other places
+    case PixelFormat::kP010:
+      return 3 * luma;  // 16-bit Y, U and V at half size
+    case PixelFormat::kY210:
+      return 4 * luma;  // 16-bit Y, U and V at half width
+    default:
+      return frameBytes;  // 8-bit: the same samples as the frame, in other places
   }
 }
 
@@ -148,8 +167,8 @@ void PlanarToFrame(PixelFormat format, int32_t width, int32_t height,
   }
 }
 
-void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
-                   const uint8_t* frame, std::vector<uint8_t>& planar) {
+void FrameToPlanar(PixelFormat format, int32_t width, int32_t height, const uint8_t* frame,
+                   std::vector<uint8_t>& planar) {
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
   const size_t cw = w / 2;
@@ -195,7 +214,8 @@ void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
       for (size_t c = 0; c < cw; ++c) {
         PutLE16(y + 2 * (row * w + 2 * c), static_cast<uint16_t>(ReadLE16(in + 8 * c) >> 6));
         PutLE16(u + 2 * (row * cw + c), static_cast<uint16_t>(ReadLE16(in + 8 * c + 2) >> 6));
-        PutLE16(y + 2 * (row * w + 2 * c + 1), static_cast<uint16_t>(ReadLE16(in + 8 * c + 4) >> 6));
+        PutLE16(y + 2 * (row * w + 2 * c + 1),
+                static_cast<uint16_t>(ReadLE16(in + 8 * c + 4) >> 6));
         PutLE16(v + 2 * (row * cw + c), static_cast<uint16_t>(ReadLE16(in + 8 * c + 6) >> 6));
       }
     }

@@ -37,5 +37,5 @@ int64_t Y4mFrameBytes(PixelFormat format, int32_t width, int32_t height);
 // formats PixelFormatFromY4m gives; FrameToPlanar every format but RGB32.
 void PlanarToFrame(PixelFormat format, int32_t width, int32_t height,
                    const std::vector<uint8_t>& planar, std::vector<uint8_t>& frame);
-void FrameToPlanar(PixelFormat format, int32_t width, int32_t height,
-                   const uint8_t* frame, std::vector<uint8_t>& planar);
+void FrameToPlanar(PixelFormat format, int32_t width, int32_t height, const uint8_t* frame,
+                   std::vector<uint8_t>& planar);

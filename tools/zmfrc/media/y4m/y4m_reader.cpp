@@ -48,8 +48,10 @@ bool ParseRatio(const std::string& text, uint32_t& num, uint32_t& den) {
 }
 
 int32_t ParseDimension(const std::string& text, char tag) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-    throw MediaError(std::string("the y4m header has a malformed ") + tag + " value '" + text + "'");
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    throw MediaError(std::string("the y4m header has a malformed ") + tag + " value '" + text +
+                     "'");
   }
   return std::stoi(text);
 }
@@ -78,16 +80,23 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
   if (word != "YUV4MPEG2") throw notY4m;
   bool haveW = false, haveH = false, haveF = false;
   std::string colourSpace = "420jpeg";  // the format's default
-  char interlaceTag = 'p';  // mapped once the rate is known
+  char interlaceTag = 'p';              // mapped once the rate is known
   while (words >> word) {
     const char tag = word[0];
     const std::string value = word.substr(1);
     uint32_t num = 0, den = 0;
     switch (tag) {
-      case 'W': format_.width = ParseDimension(value, 'W'); haveW = true; break;
-      case 'H': format_.height = ParseDimension(value, 'H'); haveH = true; break;
+      case 'W':
+        format_.width = ParseDimension(value, 'W');
+        haveW = true;
+        break;
+      case 'H':
+        format_.height = ParseDimension(value, 'H');
+        haveH = true;
+        break;
       case 'F':
-        if (!ParseRatio(value, num, den)) throw MediaError("the y4m frame rate F" + value + " is malformed");
+        if (!ParseRatio(value, num, den))
+          throw MediaError("the y4m frame rate F" + value + " is malformed");
         if (num == 0 || den == 0) {
           throw MediaError("the y4m frame rate F" + value + " is not a positive number");
         }
@@ -99,18 +108,23 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
         interlaceTag = value[0];
         break;
       case 'A':
-        if (!ParseRatio(value, num, den)) throw MediaError("the y4m aspect A" + value + " is malformed");
+        if (!ParseRatio(value, num, den))
+          throw MediaError("the y4m aspect A" + value + " is malformed");
         format_.aspectX = num;
         format_.aspectY = den;
         break;
-      case 'C': colourSpace = value; break;
-      default: break;  // X and unknown tags are ignored, as the format asks
+      case 'C':
+        colourSpace = value;
+        break;
+      default:
+        break;  // X and unknown tags are ignored, as the format asks
     }
   }
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");
   format_.interlaceFlags = InterlaceFlagsFromY4m(interlaceTag, format_.rate);
   format_.pixelFormat = PixelFormatFromY4m(colourSpace, format_.chromaSiting);
-  planarBytes_ = static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
+  planarBytes_ =
+      static_cast<size_t>(Y4mFrameBytes(format_.pixelFormat, format_.width, format_.height));
   // Each frame is "FRAME\n" and its planes when it carries no parameters, as is usual.
   const int64_t remaining = RemainingBytes(in_);
   if (remaining >= 0) declaredFrames_ = remaining / static_cast<int64_t>(planarBytes_ + 6);

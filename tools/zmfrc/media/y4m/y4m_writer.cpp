@@ -10,8 +10,8 @@ Y4mWriter::Y4mWriter(std::ostream& out, const VideoFormat& format) : out_(out), 
   const std::string colourSpace = Y4mColourSpace(format.pixelFormat, format.chromaSiting);
   Y4mFrameBytes(format.pixelFormat, format.width, format.height);
   const bool aspectKnown = format.aspectX != 0 && format.aspectY != 0;
-  out_ << "YUV4MPEG2 W" << format.width << " H" << format.height << " F" << format.rate.num
-       << ':' << format.rate.den << " I" << Y4mInterlaceTag(format.interlaceFlags, format.rate) << " A"
+  out_ << "YUV4MPEG2 W" << format.width << " H" << format.height << " F" << format.rate.num << ':'
+       << format.rate.den << " I" << Y4mInterlaceTag(format.interlaceFlags, format.rate) << " A"
        << (aspectKnown ? format.aspectX : 1) << ':' << (aspectKnown ? format.aspectY : 1) << " C"
        << colourSpace << '\n';
   if (!out_) throw MediaError("cannot write the y4m stream");
