@@ -33,6 +33,8 @@ TEST(PublicIdentifiers, HoldTheirPublishedValues) {
        "{46F32B74-105A-4152-8D73-51E87A45E868}"},
       {"IID_IZMFramerateConverter6", IID_IZMFramerateConverter6,
        "{F40D9C47-1155-457B-A072-EDC9ACD05423}"},
+      {"IID_IZMFramerateConverter7", IID_IZMFramerateConverter7,
+       "{924143CA-F0AB-42E4-9677-D8E70641E6D7}"},
       {"IID_IZMFillFrame", IID_IZMFillFrame, "{941E252A-7638-4010-A28F-73279C511E47}"},
       {"IID_IZMFramerateStatistics", IID_IZMFramerateStatistics,
        "{0DBD1637-5C9B-49B3-837A-DB6DDE091C07}"},
@@ -58,11 +60,11 @@ template <class T>
 struct Setting {
   int nSet, nGet;
   T value;
-  HRESULT (STDMETHODCALLTYPE IZMFramerateConverter6::*read)(T*);
+  HRESULT (STDMETHODCALLTYPE IZMFramerateConverter7::*read)(T*);
 };
 
 template <class T>
-void ExpectSlotsOf(void* p, IZMFramerateConverter6* named, const Setting<T>& c) {
+void ExpectSlotsOf(void* p, IZMFramerateConverter7* named, const Setting<T>& c) {
   typedef HRESULT(STDMETHODCALLTYPE * SetValue)(void*, T);
   typedef HRESULT(STDMETHODCALLTYPE * GetValue)(void*, T*);
   SCOPED_TRACE(c.nSet);
@@ -95,17 +97,18 @@ class SlotOrderTest : public ::testing::Test {
   CFramerateConverter* m_pFilter = nullptr;
 };
 
-// Every settings IID gives a table whose slots 3 to 16 are the chain's methods in version order;
+// Every settings IID gives a table whose slots 3 to 18 are the chain's methods in version order;
 // each setter slot changes its own setting (read back by name) and each getter slot reads it.
 TEST_F(SlotOrderTest, SettingsTablesHoldTheChainInVersionOrder) {
   for (const IID* iid :
        {&IID_IZMFramerateConverter, &IID_IZMFramerateConverter2, &IID_IZMFramerateConverter3,
-        &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5, &IID_IZMFramerateConverter6}) {
+        &IID_IZMFramerateConverter4, &IID_IZMFramerateConverter5, &IID_IZMFramerateConverter6,
+        &IID_IZMFramerateConverter7}) {
     SCOPED_TRACE(Text(*iid));
     void* p = Query(*iid);
     ASSERT_NE(p, nullptr);
-    IZMFramerateConverter6* named =
-        static_cast<IZMFramerateConverter6*>(static_cast<IZMFramerateConverter*>(p));
+    IZMFramerateConverter7* named =
+        static_cast<IZMFramerateConverter7*>(static_cast<IZMFramerateConverter*>(p));
     const Setting<float> floats[] = {
         {3, 4, 24.0f, &IZMFramerateConverter5::GetOutputFramerate},
         {7, 8, 50.0f, &IZMFramerateConverter5::GetInputFramerate},
@@ -116,6 +119,7 @@ TEST_F(SlotOrderTest, SettingsTablesHoldTheChainInVersionOrder) {
         {11, 12, 5, &IZMFramerateConverter5::GetAcceptP010},
         {13, 14, 9, &IZMFramerateConverter5::GetAcceptY210},
         {15, 16, 4, &IZMFramerateConverter6::GetAcceptDecoderFormats},
+        {17, 18, ZMINTERPOLATE_Blend, &IZMFramerateConverter7::GetFrameInterpolation},
     };
     for (const Setting<int>& c : ints) ExpectSlotsOf(p, named, c);
     // The mode's two methods take a second int.
