@@ -2,7 +2,7 @@
 // and the frame interpolation in a stream of its own version while it is on.
 #include "filter/framerate_converter.h"
 
-#include "control/settings_stream.h"
+#include "filter/settings_stream.h"
 
 int CFramerateConverter::SizeMax() {
   return m_nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes

@@ -2,7 +2,7 @@
 // No lock: each setting is one aligned value, written and read whole.
 #include "filter/framerate_converter.h"
 
-#include "control/settings_rules.h"
+#include "filter/settings_rules.h"
 #include "engine/frame_duration.h"
 
 namespace {

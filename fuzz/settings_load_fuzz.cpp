@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "control/settings_rules.h"
+#include "filter/settings_rules.h"
 #include "filter/framerate_converter.h"
 #include "tests/control/scripted_stream.h"
 

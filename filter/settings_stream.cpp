@@ -1,10 +1,10 @@
-#include "control/settings_stream.h"
+#include "filter/settings_stream.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "baseclasses/persist_stream.h"
-#include "control/settings_rules.h"
+#include "filter/settings_rules.h"
 
 namespace {
 

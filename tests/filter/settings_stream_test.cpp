@@ -1,5 +1,5 @@
 // The filter's 8 bytes of persisted settings: layout, and what a stored stream may load.
-#include "control/settings_stream.h"
+#include "filter/settings_stream.h"
 
 #include <gtest/gtest.h>
 
