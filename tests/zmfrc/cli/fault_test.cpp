@@ -207,6 +207,20 @@ TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
   }
 }
 
+// A report that cannot be written fails the run, and its message says that the conversion
+// itself is whole: the output was renamed into place before the report.
+TEST_F(ZmfrcFaults, AReportThatCannotBeWrittenSaysTheOutputWasWritten) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* report : {"--stats", "--timecodes"}) {
+    SCOPED_TRACE(report);
+    const Outcome o = Run({"in.y4m", "out.y4m", report, "/dev/full", "--fps", "15", "--quiet"});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.err, "zmfrc: cannot write /dev/full (out.y4m was written)\n");
+    EXPECT_GT(fs::file_size(dir_ / "out.y4m"), 0u);
+    fs::remove(dir_ / "out.y4m");
+  }
+}
+
 // A stream that ends early is converted up to where it ends, with a warning naming the input.
 TEST_F(ZmfrcFaults, TruncatedInputsAreConvertedUpToWhereTheyEnd) {
   ASSERT_EQ(Run({"in.y4m", "whole.avi", "--fps", "25", "--quiet"}).exitCode, 0);

@@ -212,8 +212,13 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   } catch (const MediaError& e) {
     throw MediaError(OutName(o.output) + ": " + e.what());
   }
+  // The output is whole by now: a report that cannot be written says so.
   for (SafeOutput* report : {timecodesFile.get(), statsFile.get()}) {
-    if (report) report->Commit();
+    try {
+      if (report) report->Commit();
+    } catch (const MediaError& e) {
+      throw MediaError(e.what() + std::string(" (") + OutName(o.output) + " was written)");
+    }
   }
   outcome.wallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
