@@ -63,9 +63,16 @@ void CopyLines(const TargetPicture& dst, const PlaneSpan& dstPlane, const PlaneS
   }
 }
 
+// A picture is copied in pieces that each stay under the C library's threshold for streaming
+// stores: one memcpy of a whole picture (megabytes) writes it past the cache, and whoever takes it
+// next (the downstream filter, a file write) then reads it back from memory.
+constexpr int64_t kCopyPiece = 256 << 10;
+
 void BlockCopy(const TargetPicture& dst, const SourcePicture& src, int64_t bytes) {
   const int64_t copied = src.data == nullptr ? 0 : std::min(bytes, Bytes(src.size));
-  if (copied > 0) std::memcpy(dst.data, src.data, static_cast<size_t>(copied));
+  for (int64_t at = 0; at < copied; at += kCopyPiece) {
+    std::memcpy(dst.data + at, src.data + at, static_cast<size_t>(std::min(kCopyPiece, copied - at)));
+  }
   if (bytes > copied) std::memset(dst.data + copied, 0, static_cast<size_t>(bytes - copied));
 }
 
