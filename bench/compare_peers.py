@@ -15,8 +15,9 @@ On tmpfs (--tmpfs, /dev/shm by default), every row on all cores and on two (task
 On the disk of WORKDIR, the frame-rate rows into a new file and into an existing one (each
 program writing over its own earlier output), all cores:
   disk    zmfrc / the faster peer                      <= 0.80
-Prints one line per target with its ratio and whether it holds; --markdown also prints the
-tables of seconds.
+Prints one line per target with its ratio and whether it holds, and under a wall line the time
+that dd alone takes to write the output when that is more than the target allows (a single
+writer cannot go below it); --markdown also prints the tables of seconds.
 
 usage: compare_peers.py ZMFRC WORKDIR [--tmpfs DIR] [--frames N] [--runs N] [--markdown]
 """
@@ -88,12 +89,13 @@ def commands(zmfrc, source, target, rate, options):
 
 
 def floor(source, target, size, cpus):
-    """The I/O floor: reading the input, then writing size bytes into target."""
+    """The I/O floor: reading the input, then writing size bytes into target; wall and CPU seconds
+    of the two together, and the wall seconds of the write alone."""
     read, read_cpu = run(["cat", source], cpus)
     write, write_cpu = run(["dd", "if=/dev/zero", f"of={target}", "bs=4M", f"count={size}", "iflag=count_bytes",
                             "status=none"], cpus)
     remove(target)
-    return read + write, read_cpu + write_cpu
+    return read + write, read_cpu + write_cpu, write
 
 
 def measure(zmfrc, directory, source, row, runs, cpus=None, existing=False, disk=False):
@@ -125,8 +127,10 @@ def measure(zmfrc, directory, source, row, runs, cpus=None, existing=False, disk
                 if not existing:
                     remove(targets[name])
     remove(*targets.values())
-    return {name: (statistics.median(w for w, _ in values), statistics.median(c for _, c in values))
-            for name, values in times.items()}
+    medians = {name: (statistics.median(v[0] for v in values), statistics.median(v[1] for v in values))
+               for name, values in times.items()}
+    medians["write"] = (statistics.median(v[2] for v in times["floor"]), None)
+    return medians
 
 
 def verdict(label, ratio, target):
@@ -168,6 +172,9 @@ def main():
                 label = f"tmpfs {cpu_name}, {row[0]}:"
                 faster = min(t["ffmpeg"][0], t["gstreamer"][0])
                 ok &= verdict(f"{label} wall zmfrc / faster peer", t["zmfrc"][0] / faster, WALL_TARGET)
+                if WALL_TARGET * faster < t["write"][0]:
+                    print(f"{'':62s} ({WALL_TARGET:.2f} x the faster peer = {WALL_TARGET * faster:.2f} s is less "
+                          f"than dd writing the output alone, {t['write'][0]:.2f} s)")
                 ok &= verdict(f"{label} wall zmfrc / I/O floor", t["zmfrc"][0] / t["floor"][0], FLOOR_TARGET)
                 ok &= verdict(f"{label} CPU zmfrc / GStreamer", t["zmfrc"][1] / t["gstreamer"][1], CPU_TARGET)
                 tables["tmpfs"].append(seconds_row(f"{row[0]}, {cpu_name}", t))
