@@ -46,22 +46,9 @@ suite() {
 suite host host
 
 # A private X display for the property frame of the Wine suite.
-start_xvfb() {
-  local n
-  for n in $(seq 90 119); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-  done
-  return 1
-}
+source scripts/xvfb.sh
 xvfb_pid=
-start_xvfb || echo "no X display: the property frame test will be skipped" >&2
+start_xvfb 90 119 1024x768x24 || echo "no X display: the property frame test will be skipped" >&2
 
 # A fresh prefix for every run, so that nothing registered by an earlier run is found.
 rm -rf build/windows/wineprefix
