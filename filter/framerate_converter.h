@@ -151,6 +151,7 @@ class CFramerateConverter : public CBaseFilter,
   void LetGoOfHeldPictures() override;
   void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
   float OutputFramerate() override { return m_fOutputFps; }
+  int FrameInterpolation() override { return m_nInterpolation; }
   HRESULT ReceiveSample(IMediaSample* pSample) override;
   HRESULT EndOfInputStream() override;
   HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;

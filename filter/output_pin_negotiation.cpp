@@ -10,6 +10,7 @@
 #include "filter/output_pin.h"
 #include "formats/bitmap_header.h"
 #include "formats/geometry_rule.h"
+#include "include/ZMFramerateConverterModes.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ namespace {
 constexpr size_t kAvgTimePerFrameOffset = offsetof(VIDEOINFOHEADER, AvgTimePerFrame);
 static_assert(kAvgTimePerFrameOffset == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame),
               "both video format blocks keep the frame duration at one offset");
+
+// Output buffers asked for while the frame interpolation is on: about 100 ms at 60 frames/s.
+constexpr long kWorkAheadBuffers = 6;
 
 }  // namespace
 
@@ -71,7 +75,10 @@ STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt)
 }
 
 // One picture of the connection type per buffer (all its planes), the downstream pin's
-// count (at least 1).
+// count (at least 1). With the frame interpolation on, at least kWorkAheadBuffers: made
+// frames come in bursts (a new pair's motion search before its first made frame) while a
+// renderer holds each sample until its time, so with one buffer every made frame would
+// start only once the previous one is shown.
 HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
                                                        ALLOCATOR_PROPERTIES* pProps) {
   if (pAlloc == nullptr || pProps == nullptr) return E_POINTER;
@@ -84,6 +91,8 @@ HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
   pProps->cbBuffer = cbPicture;
   if (pProps->cbAlign == 0) pProps->cbAlign = 1;
   if (pProps->cBuffers == 0) pProps->cBuffers = 1;
+  if (m_pFilter->FrameInterpolation() != ZMINTERPOLATE_None && pProps->cBuffers < kWorkAheadBuffers)
+    pProps->cBuffers = kWorkAheadBuffers;
   ALLOCATOR_PROPERTIES granted{};
   hr = pAlloc->SetProperties(pProps, &granted);
   if (FAILED(hr)) return hr;

@@ -20,6 +20,8 @@ class PinSite {
   // The input type's frame time and field order take effect.
   virtual void TakeInputTiming(const AM_MEDIA_TYPE* pmt) = 0;
   virtual float OutputFramerate() = 0;
+  // The ZMInterpolation setting.
+  virtual int FrameInterpolation() = 0;
 
   // The input pin's sample flow, after its own checks; the caller holds StreamingLock().
   virtual HRESULT ReceiveSample(IMediaSample* pSample) = 0;

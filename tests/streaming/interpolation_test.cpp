@@ -143,4 +143,27 @@ TEST_F(InterpolationTest, FieldModeAndNoInterpolationKeepTheirFrames) {
   }
 }
 
+// A renderer holds each sample until its time: with the interpolation on, the output asks for
+// room to work ahead when downstream states no count or a smaller one; a larger count and the
+// output without the interpolation keep downstream's count (at least 1).
+TEST_F(InterpolationTest, OutputBuffersLeaveRoomToWorkAheadWhileTheInterpolationIsOn) {
+  struct Case {
+    int interpolation;
+    LONG sinkCount;  // 0: the sink states none
+    LONG granted;
+  };
+  for (const Case& c : {Case{ZMINTERPOLATE_None, 0, 1}, Case{ZMINTERPOLATE_None, 4, 4},
+                        Case{ZMINTERPOLATE_Blend, 0, 6}, Case{ZMINTERPOLATE_Motion, 2, 6},
+                        Case{ZMINTERPOLATE_Motion, 9, 9}}) {
+    Renew();
+    harness_->SetSinkBufferCount(c.sinkCount);
+    ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
+    ASSERT_EQ(Interpolation()->SetFrameInterpolation(c.interpolation), S_OK);
+    Start(kFrame25);
+    ALLOCATOR_PROPERTIES props{};
+    ASSERT_EQ(harness_->OutputAllocator()->GetProperties(&props), S_OK);
+    EXPECT_EQ(props.cBuffers, c.granted) << c.interpolation << " " << c.sinkCount;
+  }
+}
+
 }  // namespace
