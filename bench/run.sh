@@ -4,8 +4,10 @@
 # against FFmpeg, GStreamer and the I/O floor (on tmpfs, on all cores and on two, and on the
 # disk into a new and an existing file), zmfrc on compressed files against FFmpeg's fps filter
 # with the same encoder, zmfrc's peak memory on every path, and the frame interpolation
-# against FFmpeg's fps, framerate and minterpolate (bench/interpolation). About ten
-# minutes in all; extra arguments go to bench/compare_peers.py (--runs N, --markdown).
+# against FFmpeg's fps, framerate and minterpolate (bench/interpolation), and 1080p motion
+# playback in real time through Wine's graph and renderers (bench/realtime, the windows
+# preset). About a quarter of an hour in all; extra arguments go to bench/compare_peers.py
+# (--runs N, --markdown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/bench
@@ -23,5 +25,6 @@ python3 bench/compare_peers.py "$build/tools/zmfrc/zmfrc" "$build/e2e" --runs 5 
 python3 bench/compare_compressed.py "$build/tools/zmfrc/zmfrc" "$build/compressed" || status=1
 python3 bench/memory_check.py "$build/tools/zmfrc/zmfrc" "$build/e2e" || status=1
 python3 bench/interpolation/evaluate.py "$build/bench/interpolation_eval" "$build/interpolation" || status=1
+./bench/realtime/run.sh || status=1
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
 exit $status

@@ -298,9 +298,9 @@ int Play(const PanScene& scene, const Options& options, int frames) {
               took, stream, took / stream, slack);
   const bool holds = late == 0 && timed >= expected && took <= stream + slack;
   std::printf(
-      "target 4 (1080p 23.976 -> 59.94 %s in Wine's graph, real time, none late > half a "
+      "target 4 (1080p 23.976 -> 59.94 %s in Wine's graph, %s %s, real time, none late > half a "
       "frame): %d of %d late, max %.1f ms, %.2f s for %.2f s: %s\n",
-      kInterpolations[options.interpolation], late, timed, timed ? std::max<REFERENCE_TIME>(worst, 0) / 1e4 : 0.0,
+      kInterpolations[options.interpolation], options.renderer->name, options.subtype->name, late, timed, timed ? std::max<REFERENCE_TIME>(worst, 0) / 1e4 : 0.0,
       took, stream, holds ? "holds" : "MISSES");
   return holds ? 0 : 1;
 }
