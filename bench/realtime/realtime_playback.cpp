@@ -6,13 +6,17 @@
 //
 //   realtime_playback [--renderer video|vmr7|vmr9|null] [--subtype yuy2|rgb32]
 //                     [--interpolation none|blend|motion] [--seconds S] [--no-clock]
+//                     [--register MODULE]
 //   realtime_playback --probe     which renderer connects to the converter with which subtype
 //
 // --no-clock runs the graph without a reference clock (the renderer draws each picture as
-// it comes) and tells how many output frames a second the graph makes at most.
+// it comes) and tells how many output frames a second the graph makes at most; no timing is
+// judged, only that every frame arrived.
 //
-// The module must be registered (regsvr32) in the prefix. Exit status 0 when the target
-// holds (or the probe ran), 1 when it misses, 2 when the graph could not be built or run.
+// The module must be registered in the prefix (regsvr32), or given by --register PATH, which
+// registers it in process for the run and removes the registration after. Exit status 0
+// when the target holds (without a clock: every frame arrived; or the probe ran), 1 when it
+// misses, 2 when the graph could not be built or run.
 #include <windows.h>
 #include <dshow.h>
 
@@ -66,6 +70,7 @@ struct Options {
   double seconds = 10;
   bool probe = false;
   bool clock = true;
+  std::wstring module;  // registered in process for the run when given
 };
 
 template <class T>
@@ -188,6 +193,41 @@ void PlaceWindow(IGraphBuilder* graph) {
   window->SetWindowPosition(0, 0, kWidth, kHeight);
 }
 
+// Output frames whose start falls within the duration of `frames` input frames.
+LONGLONG Expected(int frames) {
+  const LONGLONG in = kInputRate[0] * kOutputRate[1];
+  return (frames * kInputRate[1] * kOutputRate[0] + in - 1) / in;
+}
+
+// The module's own registration entry points, for --register.
+class InProcessRegistration {
+ public:
+  explicit InProcessRegistration(const std::wstring& path)
+      : module_(path.empty() ? nullptr : LoadLibraryW(path.c_str())) {}
+  ~InProcessRegistration() {
+    if (registered_) Call("DllUnregisterServer");
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  // S_OK when no module was given.
+  HRESULT Register(const std::wstring& path) {
+    if (path.empty()) return S_OK;
+    if (module_ == nullptr) return HRESULT_FROM_WIN32(GetLastError());
+    const HRESULT hr = Call("DllRegisterServer");
+    registered_ = SUCCEEDED(hr);
+    return hr;
+  }
+
+ private:
+  HRESULT Call(const char* name) {
+    typedef HRESULT(STDAPICALLTYPE * Entry)();
+    const Entry entry = reinterpret_cast<Entry>(
+        reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    return entry != nullptr ? entry() : E_NOTIMPL;
+  }
+  HMODULE module_;
+  bool registered_ = false;
+};
+
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -268,11 +308,9 @@ int Play(const PanScene& scene, const Options& options, int frames) {
     std::printf("no clock: %zu frames received in %.2f s (%.2f s from the first to the last): "
                 "%.1f output frames/s, %.2f x real time\n",
                 arrivals.size(), took, span, rate, rate * kOutputRate[1] / kOutputRate[0]);
-    return 0;
+    return LONGLONG(arrivals.size()) >= Expected(frames) ? 0 : 1;
   }
-  // Output frames whose start falls within the input's duration.
-  const LONGLONG expected = (frames * kInputRate[1] * kOutputRate[0] + kInputRate[0] * kOutputRate[1] - 1) /
-                            (kInputRate[0] * kOutputRate[1]);
+  const LONGLONG expected = Expected(frames);
   const REFERENCE_TIME halfFrame = 10000000LL * kOutputRate[1] / (2 * kOutputRate[0]);
   int late = 0, timed = 0, firstLate = -1, lastLate = -1;
   REFERENCE_TIME worst = LLONG_MIN;
@@ -323,6 +361,13 @@ bool Parse(int argc, char** argv, Options& options) {
       options.probe = true;
     } else if (arg == "--no-clock") {
       options.clock = false;
+    } else if (arg == "--register") {
+      if (*value == '\0') return false;
+      const int n = MultiByteToWideChar(CP_UTF8, 0, value, -1, nullptr, 0);
+      options.module.resize(n);
+      MultiByteToWideChar(CP_UTF8, 0, value, -1, &options.module[0], n);
+      options.module.resize(n - 1);
+      ++i;
     } else if (arg == "--renderer") {
       if (!pick(kRenderers, options.renderer)) return false;
     } else if (arg == "--subtype") {
@@ -344,6 +389,25 @@ bool Parse(int argc, char** argv, Options& options) {
   return true;
 }
 
+// Registered (when asked) for the run only; COM stays initialised around it.
+int Run(const Options& options) {
+  InProcessRegistration registration(options.module);
+  const HRESULT registered = registration.Register(options.module);
+  if (FAILED(registered)) {
+    std::printf("the module could not be registered: 0x%08lx\n",
+                static_cast<unsigned long>(registered));
+    return 2;
+  }
+  const int frames = std::max(2, int(options.seconds * kInputRate[0] / kInputRate[1] + 0.5));
+  if (options.probe) {
+    const PanScene yuy2(PictureFormat::Yuy2, kWidth, kHeight, 1);
+    const PanScene rgb32(PictureFormat::Rgb32, kWidth, kHeight, 1);
+    return Probe(yuy2, rgb32);
+  }
+  const PanScene scene(options.subtype->format, kWidth, kHeight, frames);
+  return Play(scene, options, frames);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -351,20 +415,12 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: realtime_playback [--probe] [--renderer video|vmr7|vmr9|null] "
-                 "[--subtype yuy2|rgb32] [--interpolation none|blend|motion] [--seconds S] [--no-clock]\n");
+                 "[--subtype yuy2|rgb32] [--interpolation none|blend|motion] [--seconds S] "
+                 "[--no-clock] [--register MODULE]\n");
     return 2;
   }
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  const int frames = std::max(2, int(options.seconds * kInputRate[0] / kInputRate[1] + 0.5));
-  int status;
-  if (options.probe) {
-    const PanScene yuy2(PictureFormat::Yuy2, kWidth, kHeight, 1);
-    const PanScene rgb32(PictureFormat::Rgb32, kWidth, kHeight, 1);
-    status = Probe(yuy2, rgb32);
-  } else {
-    const PanScene scene(options.subtype->format, kWidth, kHeight, frames);
-    status = Play(scene, options, frames);
-  }
+  const int status = Run(options);
   std::fflush(stdout);
   CoUninitialize();
   return status;
