@@ -104,13 +104,25 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
 
 HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llInput,
                                           HRESULT* phrDelivery) {
-  bool bMade = false;
-  const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &bMade);
+  int nMadeBy = ZMINTERPOLATE_None;
+  const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &nMadeBy);
   if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
-    CountDelivered(frame.rtStart, frame.rtStop, llInput, bMade ? ZM_SOURCE_MADE : frame.opening,
-                   bMade ? ZM_SOURCE_MADE : frame.closing);
+    if (nMadeBy == ZMINTERPOLATE_None) {
+      CountDelivered(frame.rtStart, frame.rtStop, llInput, frame.opening, frame.closing);
+    } else {
+      const int made = nMadeBy == frame.interpolation ? ZM_SOURCE_MADE : ZM_SOURCE_BLENDED_IN_TIME;
+      CountDelivered(frame.rtStart, frame.rtStop, llInput, made, made);
+    }
   }
   return hr;
+}
+
+HRESULT CFramerateConverter::TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) {
+  if (m_State != State_Running) return S_FALSE;
+  REFERENCE_TIME rtNow = 0;
+  if (StreamTime(rtNow) != S_OK) return S_FALSE;
+  *pLeft = rtStart - rtNow;
+  return S_OK;
 }
 
 void CFramerateConverter::CountDelivered(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,

@@ -1,6 +1,10 @@
 #include "filter/conversion_interpolation.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "formats/video_subtypes.h"
+#include "include/ZMFramerateConverterModes.h"
 
 namespace {
 
@@ -70,21 +74,26 @@ int InterpolationFormatOf(const GUID& subtype) {
 ConversionInterpolation::ConversionInterpolation() = default;
 ConversionInterpolation::~ConversionInterpolation() = default;
 
-bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameGeometry& input,
-                                   IMediaSample* pPrev, IMediaSample* pNext,
-                                   const TargetPicture& dst, const FrameGeometry& output) {
-  if (pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return false;
+int ConversionInterpolation::Make(int mode, int phase, int format, const FrameGeometry& input,
+                                  IMediaSample* pPrev, IMediaSample* pNext,
+                                  const TargetPicture& dst, const FrameGeometry& output,
+                                  REFERENCE_TIME rtLeft) {
+  if (pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return ZMINTERPOLATE_None;
   PictureLayout layout;
   int64_t offsets[kMaxPlanes] = {};
-  if (!LayoutOf(format, input, &layout, offsets)) return false;
+  if (!LayoutOf(format, input, &layout, offsets)) return ZMINTERPOLATE_None;
   const int64_t bytes = PictureBytes(layout, offsets);
   BYTE* pPrevData = nullptr;
   BYTE* pNextData = nullptr;
   if (FAILED(pPrev->GetPointer(&pPrevData)) || FAILED(pNext->GetPointer(&pNextData)) ||
       pPrevData == nullptr || pNextData == nullptr || pPrev->GetSize() < bytes ||
       pNext->GetSize() < bytes) {
-    return false;
+    return ZMINTERPOLATE_None;
   }
+  if (mode == ZMINTERPOLATE_Motion && rtLeft != kNoDeadline && rtLeft < 2 * m_rtMotionCost) {
+    mode = ZMINTERPOLATE_Blend;
+  }
+  const auto started = std::chrono::steady_clock::now();
   const InterpolationMode interpolation = static_cast<InterpolationMode>(mode);
   if (m_pInterpolator == nullptr) m_pInterpolator = std::make_unique<FrameInterpolator>();
   if (!m_bPairReady || m_pPrev != pPrev || m_pNext != pNext || m_nMode != mode) {
@@ -94,7 +103,9 @@ bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameG
       earlier.plane[p] = pPrevData + offsets[p];
       later.plane[p] = pNextData + offsets[p];
     }
-    if (!m_pInterpolator->SetPair(layout, earlier, later, interpolation)) return false;
+    if (!m_pInterpolator->SetPair(layout, earlier, later, interpolation)) {
+      return ZMINTERPOLATE_None;
+    }
     m_bPairReady = true;
     m_pPrev = pPrev;
     m_pNext = pNext;
@@ -111,5 +122,14 @@ bool ConversionInterpolation::Make(int mode, int phase, int format, const FrameG
   for (int p = 0; p < PlaneCount(layout.format); ++p) target.plane[p] = base + offsets[p];
   m_pInterpolator->Render(phase, target);
   if (!direct) CopyProgressivePicture(dst, output, SourcePicture{m_Scratch.data(), bytes}, input);
-  return true;
+  if (mode == ZMINTERPOLATE_Motion) {
+    // The largest recent cost, forgotten by an eighth a frame.
+    const REFERENCE_TIME rtCost =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                              started)
+            .count() *
+        10;
+    m_rtMotionCost = std::max(rtCost, m_rtMotionCost - m_rtMotionCost / 8);
+  }
+  return mode;
 }

@@ -14,6 +14,9 @@
 #include "engine/picture_copy.h"
 #include "formats/frame_geometry.h"
 
+// Make's rtLeft without a deadline.
+inline constexpr REFERENCE_TIME kNoDeadline = INT64_MAX;
+
 // The interpolator's format for a packed connection subtype (the planar ones are told by their
 // geometry's layout); -1 for any other.
 int InterpolationFormatOf(const GUID& subtype);
@@ -27,12 +30,17 @@ class ConversionInterpolation {
   void NewPair() { m_bPairReady = false; }
 
   // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `input` geometry,
-  // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry.
-  // False, with nothing written, when the pictures cannot be interpolated (an unknown format, a
-  // geometry that does not describe a picture, buffers too small for it): the caller then
-  // copies pPrev as without interpolation.
-  bool Make(int mode, int phase, int format, const FrameGeometry& input, IMediaSample* pPrev,
-            IMediaSample* pNext, const TargetPicture& dst, const FrameGeometry& output);
+  // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry,
+  // in `mode` (a ZMInterpolation value) and returns the mode it was made in. rtLeft is the
+  // stream time left before the frame's start in a graph running on a clock, else
+  // kNoDeadline: a motion frame that would not be ready well before then (twice the recent
+  // cost of a motion frame) is blended instead, so that playback keeps its time. Returns
+  // ZMINTERPOLATE_None, with nothing written, when the pictures cannot be interpolated (an
+  // unknown format, a geometry that does not describe a picture, buffers too small for it):
+  // the caller then copies pPrev as without interpolation.
+  int Make(int mode, int phase, int format, const FrameGeometry& input, IMediaSample* pPrev,
+           IMediaSample* pNext, const TargetPicture& dst, const FrameGeometry& output,
+           REFERENCE_TIME rtLeft);
 
  private:
   std::unique_ptr<FrameInterpolator> m_pInterpolator;  // made at the first use
@@ -40,5 +48,6 @@ class ConversionInterpolation {
   IMediaSample* m_pPrev = nullptr;                     // that pair (no references held)
   IMediaSample* m_pNext = nullptr;
   int m_nMode = 0;
+  REFERENCE_TIME m_rtMotionCost = 0;  // of the recent motion frames, their pair's search included
   std::vector<uint8_t> m_Scratch;  // the made picture where the output's geometry differs
 };

@@ -4,6 +4,7 @@
 #include "filter/conversion_interpolation.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
+#include "include/ZMFramerateConverterModes.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& 
 
 HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
                                                 const FrameGeometry& input, HRESULT* phrDelivery,
-                                                bool* pbMade) {
-  if (pbMade != nullptr) *pbMade = false;
+                                                int* pnMadeBy) {
+  if (pnMadeBy != nullptr) *pnMadeBy = ZMINTERPOLATE_None;
   IMediaSample* pSource = frame.pSource;
   if (pSource == nullptr) return E_POINTER;
   const bool bConversion = frame.copy == FrameCopy::kConversion;
@@ -65,12 +66,21 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
     MarkConversionFrame(pOut, pSource, bSync);
     const TargetPicture dst{pOutData, pOut->GetSize()};
     if (frame.opening == kNoField) {
-      const bool bMade = frame.pInterpolation != nullptr &&
-                         frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format,
-                                                    input, pSource, frame.pNext, dst, output);
-      if (!bMade) CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+      int nMadeBy = ZMINTERPOLATE_None;
+      if (frame.pInterpolation != nullptr) {
+        // The time left is taken once the buffer is here: a renderer that holds its samples
+        // until their time makes GetFrameBuffer wait.
+        REFERENCE_TIME rtLeft = 0;
+        const bool bDeadline = m_pFilter->TimeBeforeStart(frame.rtStart, &rtLeft) == S_OK;
+        nMadeBy = frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input,
+                                             pSource, frame.pNext, dst, output,
+                                             bDeadline ? rtLeft : kNoDeadline);
+      }
+      if (nMadeBy == ZMINTERPOLATE_None) {
+        CopyProgressivePicture(dst, output, PictureOf(pSource), input);
+      }
       // At phase 0 the made picture is the source frame itself.
-      if (pbMade != nullptr) *pbMade = bMade && frame.phase > 0;
+      if (pnMadeBy != nullptr && frame.phase > 0) *pnMadeBy = nMadeBy;
     } else {
       WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
                         frame.opening, frame.closing, frame.defaultFieldOrder);

@@ -152,6 +152,7 @@ class CFramerateConverter : public CBaseFilter,
   void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
   float OutputFramerate() override { return m_fOutputFps; }
   int FrameInterpolation() override { return m_nInterpolation; }
+  HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) override;
   HRESULT ReceiveSample(IMediaSample* pSample) override;
   HRESULT EndOfInputStream() override;
   HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;

@@ -47,10 +47,11 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // The one frame maker: a new output frame made as `frame` says from the input geometry
   // snapshot `input` and one snapshot of the output geometry, then delivered. A frame that
   // cannot be made (no source, no buffer) gives that failure and nothing is delivered;
-  // otherwise S_OK, with the delivery's result in *phrDelivery and, when pbMade is given,
-  // whether the picture was made between two input frames by the frame interpolation.
+  // otherwise S_OK, with the delivery's result in *phrDelivery and, when pnMadeBy is given,
+  // the ZMInterpolation mode that made the picture between two input frames
+  // (ZMINTERPOLATE_None: copied or woven).
   HRESULT MakeFrame(const OutputFrame& frame, const FrameGeometry& input, HRESULT* phrDelivery,
-                    bool* pbMade = nullptr);
+                    int* pnMadeBy = nullptr);
   // Copies pSource into a new output frame [rtStart, rtStop) and delivers it, the input
   // geometry taken with the given lines, stride and row order.
   HRESULT DeliverCopy(IMediaSample* pSource, int bInputBottomUp, int nInputLines, int nInputStride,

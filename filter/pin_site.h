@@ -22,6 +22,9 @@ class PinSite {
   virtual float OutputFramerate() = 0;
   // The ZMInterpolation setting.
   virtual int FrameInterpolation() = 0;
+  // S_OK with the stream time left before rtStart in a graph running on a clock (negative when
+  // it has passed); S_FALSE, with *pLeft untouched, without a clock or while not running.
+  virtual HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) = 0;
 
   // The input pin's sample flow, after its own checks; the caller holds StreamingLock().
   virtual HRESULT ReceiveSample(IMediaSample* pSample) = 0;

@@ -170,7 +170,10 @@ typedef enum ZMSourceField {
   ZM_SOURCE_NEXT_SECOND_FIELD = 3,
   /* both fields of a frame made between the input frame and the one after it (the frame
    * interpolation): a new picture, never a repeat */
-  ZM_SOURCE_MADE = -2
+  ZM_SOURCE_MADE = -2,
+  /* both fields of a frame the motion interpolation had no time for in a graph running on a
+   * clock (it would have been late), made by the blend of the pair instead */
+  ZM_SOURCE_BLENDED_IN_TIME = -3
 } ZMSourceField;
 
 /* What one delivered frame was made from. Input and output frames are numbered from 0 in

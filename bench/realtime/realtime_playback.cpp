@@ -234,6 +234,32 @@ double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
   return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
+// How the converter made its output frames, from its statistics (read after the run).
+std::string MadeFrames(IBaseFilter* converter) {
+  Com<IZMFramerateStatistics> statistics =
+      Query<IZMFramerateStatistics>(converter, IID_IZMFramerateStatistics);
+  ZMFrameCounts counts = {};
+  if (!statistics || FAILED(statistics->GetFrameCounts(&counts))) return "no statistics";
+  LONGLONG made = 0, blended = 0, whole = 0;
+  for (LONGLONG n = 0; n < counts.llFramesOut; ++n) {
+    ZMFrameSource source = {};
+    if (statistics->GetFrameSource(n, &source) != S_OK) continue;
+    if (source.nOpeningField == ZM_SOURCE_MADE) {
+      ++made;
+    } else if (source.nOpeningField == ZM_SOURCE_BLENDED_IN_TIME) {
+      ++blended;
+    } else {
+      ++whole;
+    }
+  }
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "output frames: %lld made as set, %lld blended for want of time, %lld input "
+                "frames shown whole",
+                made, blended, whole);
+  return line;
+}
+
 int Play(const PanScene& scene, const Options& options, int frames) {
   PlaybackGraph playback(scene, options, frames);
   if (FAILED(playback.hr)) {
@@ -331,6 +357,7 @@ int Play(const PanScene& scene, const Options& options, int frames) {
       frames, expected, arrivals.size(), timed, late, halfFrame / 1e4,
       timed ? worst / 1e4 : 0.0);
   if (late > 0) std::printf("late frames between frame %d and frame %d\n", firstLate, lastLate);
+  std::printf("%s\n", MadeFrames(playback.converter.get()).c_str());
   const double slack = 1.0;
   std::printf("run took %.2f s for %.2f s of stream (%.2f x; real time within %.1f s more)\n",
               took, stream, took / stream, slack);

@@ -125,6 +125,82 @@ TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtAC
   EXPECT_EQ(cuts, expectCuts);
 }
 
+// A reference clock that always tells the same time; it lives on the test's stack.
+class StoppedClock : public IReferenceClock {
+ public:
+  explicit StoppedClock(REFERENCE_TIME now) : now_(now) {}
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown && riid != IID_IReferenceClock) return E_NOINTERFACE;
+    *ppv = static_cast<IReferenceClock*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override {
+    *pTime = now_;
+    return S_OK;
+  }
+  STDMETHODIMP AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+
+ private:
+  REFERENCE_TIME now_;
+};
+
+// In a graph running on a clock, a motion frame whose start is too near (or past) is blended
+// instead, and the statistics say so; with time to spare, or without a clock, it is motion's.
+// Pictures far apart are a cut to the motion (the nearer frame) and a mix to the blend.
+TEST_F(InterpolationTest, AMotionFrameWithoutTimeLeftIsBlendedInAGraphOnAClock) {
+  const std::vector<std::vector<BYTE>> motion = {Shade(10), Shade(10), Shade(30),
+                                                 Shade(30), Shade(50), Shade(50)};
+  const std::vector<std::vector<BYTE>> blend = {Shade(10), Shade(20), Shade(30),
+                                                Shade(40), Shade(50), Shade(50)};
+  constexpr int M = ZM_SOURCE_MADE;
+  constexpr int B = ZM_SOURCE_BLENDED_IN_TIME;
+  struct Case {
+    const char* name;
+    REFERENCE_TIME clockTime;  // -1: no clock
+    const std::vector<std::vector<BYTE>>* pictures;
+    int made;  // the source of the made frames (outputs 1 and 3)
+  };
+  const Case cases[] = {
+      {"no clock", -1, &motion, M},
+      {"every start ahead", -10 * kFrame25, &motion, M},
+      {"every start passed", 100 * kFrame25, &blend, B},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    StoppedClock clock(c.clockTime);
+    if (c.clockTime != -1) {
+      ASSERT_EQ(filter_->SetSyncSource(&clock), S_OK);
+    }
+    EXPECT_EQ(Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3),
+              *c.pictures);
+    IZMFramerateStatistics* statistics = nullptr;
+    ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateStatistics,
+                                                   reinterpret_cast<void**>(&statistics)),
+              S_OK);
+    for (int k : {1, 3}) {
+      ZMFrameSource source{};
+      ASSERT_EQ(statistics->GetFrameSource(k, &source), S_OK);
+      EXPECT_EQ(source.nOpeningField, c.made) << k;
+      EXPECT_EQ(source.nClosingField, c.made) << k;
+    }
+    ZMFrameCounts counts{};
+    ASSERT_EQ(statistics->GetFrameCounts(&counts), S_OK);
+    EXPECT_EQ(counts.llFramesRepeated, 1);  // the last frame's own second slot
+    statistics->Release();
+    harness_->Stop();
+    ASSERT_EQ(filter_->SetSyncSource(nullptr), S_OK);
+  }
+}
+
 TEST_F(InterpolationTest, FieldModeAndNoInterpolationKeepTheirFrames) {
   // The interpolation applies to the progressive road only; None is the road as without it.
   struct Case {
