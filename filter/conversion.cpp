@@ -109,6 +109,10 @@ HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llI
   if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
     if (nMadeBy == ZMINTERPOLATE_None) {
       CountDelivered(frame.rtStart, frame.rtStop, llInput, frame.opening, frame.closing);
+    } else if (frame.phase >= kPhaseOne) {
+      // A slot a tick short of the next frame's start (a grid of rounded times): that frame,
+      // whole.
+      CountDelivered(frame.rtStart, frame.rtStop, llInput + 1, frame.opening, frame.closing);
     } else {
       const int made = nMadeBy == frame.interpolation ? ZM_SOURCE_MADE : ZM_SOURCE_BLENDED_IN_TIME;
       CountDelivered(frame.rtStart, frame.rtStop, llInput, made, made);

@@ -108,6 +108,31 @@ TEST_F(InterpolationTest, StatisticsNameMadeFramesAndCountNoRepeatForThem) {
   statistics->Release();
 }
 
+// 23.976 -> 59.94 on rounded times: every fifth slot starts a tick before every second frame
+// (5 x 166833 against 2 x 417083) and is that frame's copy; the statistics name it so.
+TEST_F(InterpolationTest, ASlotATickShortOfAFrameIsNamedAsThatFrameWhole) {
+  constexpr REFERENCE_TIME kFrame23976 = 417083;
+  const std::vector<std::vector<BYTE>> pictures =
+      Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend, 59.94f, kFrame23976, 5);
+  ASSERT_GE(pictures.size(), 11u);
+  IZMFramerateStatistics* statistics = nullptr;
+  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateStatistics,
+                                                 reinterpret_cast<void**>(&statistics)),
+            S_OK);
+  for (int k = 0; k <= 10; ++k) {
+    ZMFrameSource source{};
+    ASSERT_EQ(statistics->GetFrameSource(k, &source), S_OK);
+    if (k % 5 == 0) {
+      EXPECT_EQ(source.llInputFrame, 2 * k / 5) << k;
+      EXPECT_EQ(source.nOpeningField, ZM_SOURCE_WHOLE_FRAME) << k;
+      EXPECT_EQ(pictures[k], Shade(10 + 20 * (2 * k / 5))) << k;
+    } else {
+      EXPECT_EQ(source.nOpeningField, ZM_SOURCE_MADE) << k;
+    }
+  }
+  statistics->Release();
+}
+
 TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtACut) {
   // Flat pictures a little apart match everywhere at the zero vector: the made frame is the
   // two weighted. Pictures far apart match nowhere (a cut): the made frame is the nearer one,
