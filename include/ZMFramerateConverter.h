@@ -143,7 +143,9 @@ ZM_DEFINE_GUID_(CLSID_ZMConverterProp, 0xd895212d, 0xfba9, 0x4b8e, 0x9d, 0xad, 0
 
 /* SetFrameInterpolation, GetFrameInterpolation: how the conversion road makes a frame between
  * two input frames in ZMCOMBINE_Progressive, a ZMInterpolation value (others: E_INVALIDARG).
- * The field mode and the pass-through road are not affected. */
+ * The field mode and the pass-through road are not affected. In a graph running on a clock, a
+ * motion frame that would not be ready in good time before its start is blended instead (see
+ * ZM_SOURCE_BLENDED_IN_TIME). */
 #define ZM_IZMFRAMERATECONVERTER7_METHODS \
   ZM_SETTING_METHODS(FrameInterpolation, int, nInterpolation)
 
