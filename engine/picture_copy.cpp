@@ -51,14 +51,26 @@ void WriteLine(const TargetPicture& dst, const PlaneSpan& plane, int64_t n, cons
   }
 }
 
+// Source lines of at least a page are fetched a line ahead: the processor's own prefetch
+// follows a run of addresses within a page, and the next source line of a flip or a weave is
+// not where the last one ended.
+constexpr int64_t kPrefetchLine = 4096;
+
 // Writes destination lines 0 .. dstPlane.lines - 1 that lie in the buffer, each from the source
-// line that sourceOf(line) names ({buffer, line number}).
+// line that sourceOf(line) names ({buffer, line number}), fetching the next one ahead.
 template <typename SourceOf>
 void CopyLines(const TargetPicture& dst, const PlaneSpan& dstPlane, const PlaneSpan& srcPlane,
                SourceOf sourceOf) {
   const int64_t lines = std::min(dstPlane.lines, LinesInBuffer(dst, dstPlane));
+  const bool bPrefetch = srcPlane.pitch >= kPrefetchLine;
   for (int64_t line = 0; line < lines; ++line) {
     const auto [src, n] = sourceOf(line);
+    if (bPrefetch && line + 1 < lines) {
+      const auto [nextSrc, next] = sourceOf(line + 1);
+      if (const uint8_t* ahead = SourceLine(*nextSrc, srcPlane, next)) {
+        for (int64_t at = 0; at < srcPlane.pitch; at += 64) __builtin_prefetch(ahead + at);
+      }
+    }
     WriteLine(dst, dstPlane, line, SourceLine(*src, srcPlane, n), srcPlane.pitch);
   }
 }
