@@ -83,7 +83,8 @@ constexpr int64_t kCopyPiece = 256 << 10;
 void BlockCopy(const TargetPicture& dst, const SourcePicture& src, int64_t bytes) {
   const int64_t copied = src.data == nullptr ? 0 : std::min(bytes, Bytes(src.size));
   for (int64_t at = 0; at < copied; at += kCopyPiece) {
-    std::memcpy(dst.data + at, src.data + at, static_cast<size_t>(std::min(kCopyPiece, copied - at)));
+    std::memcpy(dst.data + at, src.data + at,
+                static_cast<size_t>(std::min(kCopyPiece, copied - at)));
   }
   if (bytes > copied) std::memset(dst.data + copied, 0, static_cast<size_t>(bytes - copied));
 }

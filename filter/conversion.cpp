@@ -107,11 +107,11 @@ HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llI
   int nMadeBy = ZMINTERPOLATE_None;
   const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &nMadeBy);
   if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
-    if (nMadeBy == ZMINTERPOLATE_None) {
+    // The ends of a pair are its two frames, whole: phase 0 the source itself, phase one a slot
+    // a tick short of the next frame's start (a grid of rounded times).
+    if (nMadeBy == ZMINTERPOLATE_None || frame.phase == 0) {
       CountDelivered(frame.rtStart, frame.rtStop, llInput, frame.opening, frame.closing);
     } else if (frame.phase >= kPhaseOne) {
-      // A slot a tick short of the next frame's start (a grid of rounded times): that frame,
-      // whole.
       CountDelivered(frame.rtStart, frame.rtStop, llInput + 1, frame.opening, frame.closing);
     } else {
       const int made = nMadeBy == frame.interpolation ? ZM_SOURCE_MADE : ZM_SOURCE_BLENDED_IN_TIME;

@@ -124,11 +124,9 @@ int ConversionInterpolation::Make(int mode, int phase, int format, const FrameGe
   if (!direct) CopyProgressivePicture(dst, output, SourcePicture{m_Scratch.data(), bytes}, input);
   if (mode == ZMINTERPOLATE_Motion) {
     // The largest recent cost, forgotten by an eighth a frame.
+    const auto elapsed = std::chrono::steady_clock::now() - started;
     const REFERENCE_TIME rtCost =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                              started)
-            .count() *
-        10;
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
     m_rtMotionCost = std::max(rtCost, m_rtMotionCost - m_rtMotionCost / 8);
   }
   return mode;

@@ -49,5 +49,5 @@ class ConversionInterpolation {
   IMediaSample* m_pNext = nullptr;
   int m_nMode = 0;
   REFERENCE_TIME m_rtMotionCost = 0;  // of the recent motion frames, their pair's search included
-  std::vector<uint8_t> m_Scratch;  // the made picture where the output's geometry differs
+  std::vector<uint8_t> m_Scratch;     // the made picture where the output's geometry differs
 };

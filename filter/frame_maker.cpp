@@ -79,8 +79,7 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
       if (nMadeBy == ZMINTERPOLATE_None) {
         CopyProgressivePicture(dst, output, PictureOf(pSource), input);
       }
-      // At phase 0 the made picture is the source frame itself.
-      if (pnMadeBy != nullptr && frame.phase > 0) *pnMadeBy = nMadeBy;
+      if (pnMadeBy != nullptr) *pnMadeBy = nMadeBy;
     } else {
       WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
                         frame.opening, frame.closing, frame.defaultFieldOrder);

@@ -30,8 +30,8 @@ void FrameStatistics::OutputDelivered(ZMFrameSource source) {
     source.nClosingField -= 2;
   }
   source.llOutputFrame = m_Counts.llFramesOut;
-  const bool bMade = source.nOpeningField == ZM_SOURCE_MADE ||
-                     source.nOpeningField == ZM_SOURCE_BLENDED_IN_TIME;
+  const bool bMade =
+      source.nOpeningField == ZM_SOURCE_MADE || source.nOpeningField == ZM_SOURCE_BLENDED_IN_TIME;
   if (m_Counts.llFramesOut > 0 && !bMade) {
     const ZMFrameSource& before =
         m_History[static_cast<size_t>((m_Counts.llFramesOut - 1) % ZM_FRAME_SOURCE_HISTORY)];

@@ -40,12 +40,15 @@ PanScene::PanScene(PictureFormat format, int width, int height, int frames)
       background_(Texture(backgroundWidth_, backgroundHeight_, 1)) {
   const struct {
     int width, height, x0, y0, dx, dy;
-  } layout[] = {{240, 180, 100, 120, 10, 4},  {320, 200, 1400, 300, -8, 2},
-                {160, 240, 800, 700, 4, -6},  {200, 160, 300, 800, 14, -2},
+  } layout[] = {{240, 180, 100, 120, 10, 4},
+                {320, 200, 1400, 300, -8, 2},
+                {160, 240, 800, 700, 4, -6},
+                {200, 160, 300, 800, 14, -2},
                 {280, 140, 1200, 60, -4, 6}};
   uint32_t seed = 2;
   for (const auto& l : layout) {
-    blocks_.push_back({l.width, l.height, l.x0, l.y0, l.dx, l.dy, Texture(l.width, l.height, seed++)});
+    blocks_.push_back(
+        {l.width, l.height, l.x0, l.y0, l.dx, l.dy, Texture(l.width, l.height, seed++)});
   }
 }
 

@@ -24,8 +24,8 @@ class PanScene {
 
  private:
   struct Block {
-    int width, height;       // samples, width even
-    int x0, y0, dx, dy;      // position of frame 0 and motion per frame, samples
+    int width, height;   // samples, width even
+    int x0, y0, dx, dy;  // position of frame 0 and motion per frame, samples
     std::vector<uint8_t> pixels;
   };
   // A width x height picture of the format filled from a textured noise of seed.

@@ -20,7 +20,9 @@ class PictureSource : public CBaseFilter {
   // The stream time offset of the last Run (clock time at stream time 0).
   REFERENCE_TIME RunStart() const { return m_tStart; }
   // Start time of frame n.
-  REFERENCE_TIME FrameStart(int n) const { return n * 10000000LL * rateDenominator_ / rateNumerator_; }
+  REFERENCE_TIME FrameStart(int n) const {
+    return n * 10000000LL * rateDenominator_ / rateNumerator_;
+  }
 
  private:
   class OutputPin;

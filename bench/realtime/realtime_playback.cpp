@@ -126,7 +126,8 @@ struct PlaybackGraph {
     HRESULT made = S_OK;
     source = new PictureSource(scene, *options.subtype->guid, kWidth, kHeight, kInputRate[0],
                                kInputRate[1], frames, &made);
-    Com<IBaseFilter> sourceFilter = Query<IBaseFilter>(static_cast<IBaseFilter*>(source), IID_IBaseFilter);
+    Com<IBaseFilter> sourceFilter =
+        Query<IBaseFilter>(static_cast<IBaseFilter*>(source), IID_IBaseFilter);
     if (Fail(made, "making the source") ||
         Fail(graph->AddFilter(sourceFilter.get(), L"Pictures"), "adding the source") ||
         Fail(Create(CLSID_ZMFramerateConverter, L"Converter", converter),
@@ -220,8 +221,8 @@ class InProcessRegistration {
  private:
   HRESULT Call(const char* name) {
     typedef HRESULT(STDAPICALLTYPE * Entry)();
-    const Entry entry = reinterpret_cast<Entry>(
-        reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    const Entry entry =
+        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
     return entry != nullptr ? entry() : E_NOTIMPL;
   }
   HMODULE module_;
@@ -320,20 +321,22 @@ int Play(const PanScene& scene, const Options& options, int frames) {
   const double took = Seconds(begin, end);
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  std::printf("1080p %s %lld/%lld -> %lld/%lld frames/s, interpolation %s, %s (%ld buffers), %s, "
-              "%lu CPUs\n",
-              options.subtype->name, kInputRate[0], kInputRate[1], kOutputRate[0], kOutputRate[1],
-              kInterpolations[options.interpolation], options.renderer->name, buffers.cBuffers,
-              options.clock ? "the graph's clock" : "no clock",
-              static_cast<unsigned long>(system.dwNumberOfProcessors));
+  std::printf(
+      "1080p %s %lld/%lld -> %lld/%lld frames/s, interpolation %s, %s (%ld buffers), %s, "
+      "%lu CPUs\n",
+      options.subtype->name, kInputRate[0], kInputRate[1], kOutputRate[0], kOutputRate[1],
+      kInterpolations[options.interpolation], options.renderer->name, buffers.cBuffers,
+      options.clock ? "the graph's clock" : "no clock",
+      static_cast<unsigned long>(system.dwNumberOfProcessors));
   if (!options.clock) {
     // From the first picture's arrival to the last's: the graph's pace once it streams.
     const double span =
         arrivals.size() > 1 ? (arrivals.back().counter - arrivals.front().counter) / 1e7 : 0;
     const double rate = span > 0 ? (arrivals.size() - 1) / span : 0;
-    std::printf("no clock: %zu frames received in %.2f s (%.2f s from the first to the last): "
-                "%.1f output frames/s, %.2f x real time\n",
-                arrivals.size(), took, span, rate, rate * kOutputRate[1] / kOutputRate[0]);
+    std::printf(
+        "no clock: %zu frames received in %.2f s (%.2f s from the first to the last): "
+        "%.1f output frames/s, %.2f x real time\n",
+        arrivals.size(), took, span, rate, rate * kOutputRate[1] / kOutputRate[0]);
     return LONGLONG(arrivals.size()) >= Expected(frames) ? 0 : 1;
   }
   const LONGLONG expected = Expected(frames);
@@ -354,19 +357,19 @@ int Play(const PanScene& scene, const Options& options, int frames) {
   std::printf(
       "frames in %d, out expected %lld, received by the renderer %zu (%d timed), late %d "
       "(entered after start + %.1f ms), largest lateness %.1f ms\n",
-      frames, expected, arrivals.size(), timed, late, halfFrame / 1e4,
-      timed ? worst / 1e4 : 0.0);
+      frames, expected, arrivals.size(), timed, late, halfFrame / 1e4, timed ? worst / 1e4 : 0.0);
   if (late > 0) std::printf("late frames between frame %d and frame %d\n", firstLate, lastLate);
   std::printf("%s\n", MadeFrames(playback.converter.get()).c_str());
   const double slack = 1.0;
-  std::printf("run took %.2f s for %.2f s of stream (%.2f x; real time within %.1f s more)\n",
-              took, stream, took / stream, slack);
+  std::printf("run took %.2f s for %.2f s of stream (%.2f x; real time within %.1f s more)\n", took,
+              stream, took / stream, slack);
   const bool holds = late == 0 && timed >= expected && took <= stream + slack;
   std::printf(
       "target 4 (1080p 23.976 -> 59.94 %s in Wine's graph, %s %s, real time, none late > half a "
       "frame): %d of %d late, max %.1f ms, %.2f s for %.2f s: %s\n",
-      kInterpolations[options.interpolation], options.renderer->name, options.subtype->name, late, timed, timed ? std::max<REFERENCE_TIME>(worst, 0) / 1e4 : 0.0,
-      took, stream, holds ? "holds" : "MISSES");
+      kInterpolations[options.interpolation], options.renderer->name, options.subtype->name, late,
+      timed, timed ? std::max<REFERENCE_TIME>(worst, 0) / 1e4 : 0.0, took, stream,
+      holds ? "holds" : "MISSES");
   return holds ? 0 : 1;
 }
 
