@@ -35,7 +35,7 @@ struct TargetPicture {
 // equal plane pitches.
 bool SameArrangement(const FrameGeometry& dst, const FrameGeometry& src);
 
-// Bytes of DeliverCopy's block copy and the data length it sets: stride × height in wrapping
+// Bytes of a fill frame's block copy and the data length it sets: stride × height in wrapping
 // signed 32-bit arithmetic, raised to FrameBytes for a planar picture whose planes need more
 // (a picture header whose bit count understates the planes).
 int32_t DeliverBlockBytes(const FrameGeometry& g);
@@ -62,7 +62,7 @@ void WeaveFieldPicture(const TargetPicture& dst, const FrameGeometry& dstGeometr
                        const FrameGeometry& srcGeometry, int opening, int closing,
                        int defaultFieldOrder);
 
-// DeliverCopy's copy. SameArrangement: block copy of DeliverBlockBytes(dstGeometry) bytes
+// A fill frame's copy. SameArrangement: block copy of DeliverBlockBytes(dstGeometry) bytes
 // into dst, whose size is the room (the new
 // sample's actual data length, cut to its buffer size); room smaller or source missing: the room
 // is zero-filled; a source shorter than the block: the rest of the block is zero-filled; a

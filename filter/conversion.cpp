@@ -31,22 +31,6 @@ PairTimes ReadPairTimes(IMediaSample* pPrev, IMediaSample* pCurrent) {
 
 }  // namespace
 
-// A delivery that did not go through comes first; then the call's own result.
-HRESULT CFramerateConverter::ConvertProgressive(IMediaSample* pPrev, IMediaSample* pCurrent,
-                                                int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
-  ConversionResult result;
-  const HRESULT hr =
-      Convert(ZMCOMBINE_Progressive, pPrev, pCurrent, bTypeChanged, pNewType, &result);
-  return result.hrDelivery != S_OK ? result.hrDelivery : hr;
-}
-
-HRESULT CFramerateConverter::ConvertFields(IMediaSample* pPrev, IMediaSample* pCurrent,
-                                           int bTypeChanged, AM_MEDIA_TYPE* pNewType) {
-  ConversionResult result;
-  const HRESULT hr = Convert(ZMCOMBINE_Field, pPrev, pCurrent, bTypeChanged, pNewType, &result);
-  return result.hrDelivery != S_OK ? result.hrDelivery : hr;
-}
-
 HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
                                      IMediaSample* pCurrent, int bTypeChanged,
                                      AM_MEDIA_TYPE* pNewType, ConversionResult* pResult) {
@@ -59,13 +43,13 @@ HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
   if (interpolation != ZMINTERPOLATE_None) {
     // Every slot before the current frame is made between the two frames.
     ConversionSlots slots =
-        ConversionSlots::Interpolated(m_fOutputFps, m_fInputFps, m_rtNextOutput, times);
+        ConversionSlots::Interpolated(m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput, times);
     m_Interpolation.NewPair();
     const InterpolatedPair pair{interpolation, times.prevStart, times.curStart,
                                 m_InputPin.m_nInterpolationFormat.load()};
     return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult, &pair);
   }
-  ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_rtNextOutput, times);
+  ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput, times);
   return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult);
 }
 
@@ -93,10 +77,10 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
       frame.phase = SlotPhase(run.start, pInterpolated->prevStart, pInterpolated->curStart);
     }
     HRESULT hrDelivery = S_OK;
-    const HRESULT hrFrame = DeliverFrame(frame, m_InputPin.m_llPrevInput, &hrDelivery);
+    const HRESULT hrFrame = DeliverFrame(frame, m_Stream.m_llPrevInput, &hrDelivery);
     if (FAILED(hrFrame)) return hrFrame;
     if (pResult->hrDelivery == S_OK) pResult->hrDelivery = hrDelivery;
-    m_rtNextOutput = frame.rtStop;
+    m_Stream.m_rtNextOutput = frame.rtStop;
   }
   pResult->bSelectionFailed = slots.status() != SelectionStatus::kOk;
   return SelectionResult(slots.status());

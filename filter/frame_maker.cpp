@@ -1,5 +1,5 @@
 // The one frame maker: every output frame that the filter makes (conversion slots, gap and
-// end-of-stream repeats, DeliverCopy) comes from a buffer of the output allocator here, from
+// end-of-stream repeats) comes from a buffer of the output allocator here, from
 // one snapshot of each pin's geometry.
 #include "filter/conversion_interpolation.h"
 #include "filter/input_pin.h"
@@ -93,22 +93,4 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
   *phrDelivery = Deliver(pOut);
   pOut->Release();
   return S_OK;
-}
-
-HRESULT CFramerateConverterOutputPin::DeliverCopy(IMediaSample* pSource, int bInputBottomUp,
-                                                  int nInputLines, int nInputStride,
-                                                  REFERENCE_TIME rtStart, REFERENCE_TIME rtStop,
-                                                  int bFirstFrame) {
-  FrameGeometry input = m_pFilter->InputPin().Geometry();
-  input.height = nInputLines;
-  input.stride = nInputStride;
-  input.bottomUp = bInputBottomUp;
-  OutputFrame frame;
-  frame.copy = FrameCopy::kRepeat;
-  frame.rtStart = rtStart;
-  frame.rtStop = rtStop;
-  frame.pSource = pSource;
-  frame.bFirstFrame = bFirstFrame;
-  HRESULT hrDelivery = S_OK;  // not used: a failed delivery is not the copy's failure
-  return MakeFrame(frame, input, &hrDelivery);
 }

@@ -33,24 +33,13 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_rtInputFrameTime(0),
       m_fInputFps(0.0f),
       m_bDefaultFieldOrder(1),
-      m_rtNextOutput(0),
-      m_pHeldSample(nullptr),
-      m_llHeldInput(-1),
-      m_rtSegmentStart(0),
-      m_rtSegmentStop(MAX_TIME),
-      m_rtLastOutput(-1),
-      m_bOutputStarted(0),
-      m_bRateDecided(0),
-      m_bPassThrough(0),
       m_bFlushed(0) {
   if (phr != nullptr) *phr = S_OK;
 }
 
-// A graph stops a filter before releasing it; a filter released otherwise still lets
-// go of its held sample here (the pins release what they hold themselves).
-CFramerateConverter::~CFramerateConverter() {
-  if (m_pHeldSample != nullptr) m_pHeldSample->Release();
-}
+// A graph stops a filter before releasing it; what a filter released otherwise still holds
+// goes with its stream state.
+CFramerateConverter::~CFramerateConverter() = default;
 
 STDMETHODIMP CFramerateConverter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
@@ -105,7 +94,7 @@ STDMETHODIMP CFramerateConverter::Stop() {
   CAutoLock filterLock(this);
   m_InputPin.Inactive();
   CAutoLock receiveLock(&m_csReceive);
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   m_OutputPin.Inactive();
   m_State = State_Stopped;
   return S_OK;
@@ -121,30 +110,16 @@ STDMETHODIMP CFramerateConverter::Pause() {
   return CBaseFilter::Pause();
 }
 
-HRESULT CFramerateConverter::ResetStreamState() {
+void CFramerateConverter::ResetStreamState() {
   AssertLockHeld(&m_csReceive);
-  m_rtNextOutput = 0;
-  m_rtLastOutput = -1;
-  m_bOutputStarted = 0;
-  m_bRateDecided = 0;
-  m_bPassThrough = 0;
   LetGoOfPrevSample();
-  return S_OK;
+  m_Stream.Restart();
 }
 
 void CFramerateConverter::LetGoOfHeldPictures() {
   CAutoLock lock(&m_csReceive);
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   LetGoOfPrevSample();
-}
-
-HRESULT CFramerateConverter::ReleaseHeldSample() {
-  AssertLockHeld(&m_csReceive);
-  if (m_pHeldSample != nullptr) {
-    m_pHeldSample->Release();
-    m_pHeldSample = nullptr;
-  }
-  return S_OK;
 }
 
 HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {

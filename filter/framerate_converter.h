@@ -13,10 +13,8 @@
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 #include "filter/pin_site.h"
+#include "filter/stream_state.h"
 #include "include/ZMFramerateConverter.h"
-
-// The largest stream time: the open end of a segment.
-inline constexpr REFERENCE_TIME MAX_TIME = 0x7FFFFFFFFFFFFFFF;
 
 class CFramerateConverter : public CBaseFilter,
                             public CCritSec,
@@ -41,27 +39,8 @@ class CFramerateConverter : public CBaseFilter,
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
 
-  // Stream state: back to the start of a stream (caller holds m_csReceive).
-  HRESULT ResetStreamState();
-  // Lets go of m_pHeldSample, if any (caller holds m_csReceive).
-  HRESULT ReleaseHeldSample();
   // The one acceptance test of both pins, with the P010/Y210 switches.
   HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt) override;
-
-  // Conversion routines, on the streaming thread; the caller holds m_csReceive.
-  HRESULT ConvertProgressive(IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
-                             AM_MEDIA_TYPE* pNewType);
-  HRESULT ConvertFields(IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
-                        AM_MEDIA_TYPE* pNewType);
-  // Fill frames of the pass-through road; *pbSkip = 1: the sample's slot is taken. The caller
-  // holds m_csReceive.
-  HRESULT PassThroughFill(IMediaSample* pSample, int* pbSkip);
-  HRESULT FillAtEndOfStream();
-  // The pass-through decision, taken once per stream (caller holds m_csReceive).
-  void DecidePassThrough();
-  // A sample's start for the pass-through grid; a sample without times takes the slot after
-  // the last pass-through frame (stream time 0 before the first).
-  REFERENCE_TIME PassThroughStart(IMediaSample* pSample);
 
   // IZMFramerateConverter .. IZMFramerateConverter6
   STDMETHODIMP SetOutputFramerate(float fRate) override;
@@ -98,6 +77,10 @@ class CFramerateConverter : public CBaseFilter,
   HRESULT WriteToStream(IStream* pStream) override;
   HRESULT ReadFromStream(IStream* pStream) override;
 
+ private:
+  // The tests' one read-only view of what is private here (tests/support/filter_inspector.h).
+  friend class FilterInspector;
+
   // Pins, in pin order.
   CFramerateConverterInputPin m_InputPin;
   CFramerateConverterOutputPin m_OutputPin;
@@ -124,18 +107,9 @@ class CFramerateConverter : public CBaseFilter,
   std::atomic<float> m_fInputFps;                  // 10,000,000 / m_rtInputFrameTime; 0 until known
   std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
 
-  // Stream state: guarded by m_csReceive (the streaming thread, and Stop).
-  REFERENCE_TIME m_rtNextOutput;  // start of the next slot of the conversion grid
-  IMediaSample* m_pHeldSample;    // last pass-through sample; one reference held
-  LONGLONG m_llHeldInput;         // its input frame number (statistics)
-  // Segment bounds from NewSegment; before the first one: 0 to MAX_TIME, as after
-  // NewSegment(0, MAX_TIME, 1.0).
-  REFERENCE_TIME m_rtSegmentStart;
-  REFERENCE_TIME m_rtSegmentStop;
-  REFERENCE_TIME m_rtLastOutput;  // start of the last pass-through frame; -1 none
-  int m_bOutputStarted;           // a pass-through frame went out in this stream
-  int m_bRateDecided;             // pass-through decision taken for this stream
-  int m_bPassThrough;             // that decision
+  // Stream state: guarded by m_csReceive (the streaming thread, and Stop). After the pins: a
+  // sample it holds goes back to its allocator before the pins go.
+  StreamState m_Stream;
   // The made frames of the conversion road while m_nInterpolation is on.
   ConversionInterpolation m_Interpolation;
   // Set by BeginFlush (filter lock only), taken under m_csReceive by the next stream event.
@@ -144,7 +118,6 @@ class CFramerateConverter : public CBaseFilter,
   // Statistics: written on the streaming thread, read by clients; their own lock inside.
   FrameStatistics m_Statistics;
 
- private:
   // PinSite
   CCritSec* StreamingLock() override { return &m_csReceive; }
   bool SubtypeSwitchedOn(const GUID& subtype) override;
@@ -160,6 +133,17 @@ class CFramerateConverter : public CBaseFilter,
   CFramerateConverterInputPin& InputPin() override { return m_InputPin; }
   CFramerateConverterOutputPin& OutputPin() override { return m_OutputPin; }
 
+  // Back to the start of a stream, the previous sample let go (caller holds m_csReceive).
+  void ResetStreamState();
+  // The pass-through decision, taken once per stream (caller holds m_csReceive).
+  void DecidePassThrough();
+  // A sample's start for the pass-through grid; a sample without times takes the slot after
+  // the last pass-through frame (stream time 0 before the first).
+  REFERENCE_TIME PassThroughStart(IMediaSample* pSample);
+  // Fill frames of the pass-through road; *pbSkip = 1: the sample's slot is taken. The caller
+  // holds m_csReceive.
+  HRESULT PassThroughFill(IMediaSample* pSample, int* pbSkip);
+  HRESULT FillAtEndOfStream();
   // The two roads of a sample (caller holds m_csReceive).
   HRESULT ReceivePassThrough(IMediaSample* pSample, LONGLONG llInput);
   HRESULT ReceiveConversion(IMediaSample* pSample, LONGLONG llInput);
@@ -187,8 +171,6 @@ class CFramerateConverter : public CBaseFilter,
                        const InterpolatedPair* pInterpolated = nullptr);
   // The slots that the previous sample still claims at the end of the stream.
   void ConvertLastFrame();
-  // The pending type went out with a frame.
-  void TypeChangeDelivered();
   // After a flush: lets go of the held and the previous sample.
   void ForgetFlushedSamples();
   // A fill frame: pSource (input frame llInput) in the slot [rtStart, rtStart + d).

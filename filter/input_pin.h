@@ -30,8 +30,6 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
   STDMETHODIMP BeginFlush() override;
   STDMETHODIMP EndFlush() override;
-  // Lets go of m_pPrevSample, if any (caller holds the streaming lock).
-  HRESULT ReleasePrevSample();
 
   // One consistent copy of the input frame geometry; copies use one snapshot per frame.
   FrameGeometry Geometry() const { return m_Geometry.Load(); }
@@ -43,11 +41,6 @@ class CFramerateConverterInputPin : public CBaseInputPin {
  public:
   PinSite* const m_pFilter;  // the owning filter, as its pins see it
 
-  // Conversion state, guarded by the streaming lock.
-  IMediaSample* m_pPrevSample;  // previous input sample; one reference held
-  LONGLONG m_llPrevInput;       // its input frame number (statistics)
-  int m_bTypeChanged;           // a media-type change waits for the next conversion call
-  AM_MEDIA_TYPE* m_pNewType;    // own copy of that type (CreateMediaType / DeleteMediaType)
   // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
   std::atomic<int> m_nInterpolationFormat{-1};
 

@@ -13,15 +13,6 @@ STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
   return m_pFilter->ReceiveSample(pSample);
 }
 
-HRESULT CFramerateConverterInputPin::ReleasePrevSample() {
-  AssertLockHeld(m_pFilter->StreamingLock());
-  if (m_pPrevSample != nullptr) {
-    m_pPrevSample->Release();
-    m_pPrevSample = nullptr;
-  }
-  return S_OK;
-}
-
 STDMETHODIMP CFramerateConverterInputPin::EndOfStream() {
   if (m_pFilter == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pFilter->StreamingLock());

@@ -52,10 +52,6 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // (ZMINTERPOLATE_None: copied or woven).
   HRESULT MakeFrame(const OutputFrame& frame, const FrameGeometry& input, HRESULT* phrDelivery,
                     int* pnMadeBy = nullptr);
-  // Copies pSource into a new output frame [rtStart, rtStop) and delivers it, the input
-  // geometry taken with the given lines, stride and row order.
-  HRESULT DeliverCopy(IMediaSample* pSource, int bInputBottomUp, int nInputLines, int nInputStride,
-                      REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, int bFirstFrame);
 
   // A buffer of the output allocator and its address; on failure nothing is held.
   HRESULT GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample, BYTE** ppData);

@@ -10,16 +10,16 @@ HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample) {
   ForgetFlushedSamples();
   const LONGLONG llInput = m_Statistics.InputArrived();
   DecidePassThrough();
-  if (m_bPassThrough) return ReceivePassThrough(pSample, llInput);
+  if (m_Stream.m_bPassThrough) return ReceivePassThrough(pSample, llInput);
   return ReceiveConversion(pSample, llInput);
 }
 
 void CFramerateConverter::DecidePassThrough() {
   AssertLockHeld(&m_csReceive);
-  if (m_bRateDecided) return;
+  if (m_Stream.m_bRateDecided) return;
   const float fInput = EffectiveInputFramerate(m_fInputFpsOverride, m_fInputFps);
-  m_bPassThrough = RatesWithinPassThrough(fInput, m_fOutputFps) ? 1 : 0;
-  m_bRateDecided = 1;
+  m_Stream.m_bPassThrough = RatesWithinPassThrough(fInput, m_fOutputFps) ? 1 : 0;
+  m_Stream.m_bRateDecided = 1;
 }
 
 // The pass-through road: fill frames first, then the sample itself re-timed onto the grid.
@@ -30,21 +30,21 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
     m_Statistics.InputLetGo(llInput);
     return S_OK;
   }
-  const RetimedSample slot =
-      RetimePassThrough(PassThroughStart(pSample), m_rtSegmentStart, FrameDuration(m_fOutputFps));
+  const RetimedSample slot = RetimePassThrough(PassThroughStart(pSample), m_Stream.m_rtSegmentStart,
+                                               FrameDuration(m_fOutputFps));
   if (slot.status != SelectionStatus::kOk) {  // no usable frame duration
     m_Statistics.InputLetGo(llInput);
     return E_INVALIDARG;
   }
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   REFERENCE_TIME start = slot.start;
   REFERENCE_TIME stop = slot.stop;
-  m_rtLastOutput = start;
-  m_bOutputStarted = 1;
+  m_Stream.m_rtLastOutput = start;
+  m_Stream.m_bOutputStarted = 1;
   pSample->SetTime(&start, &stop);
   pSample->AddRef();
-  m_pHeldSample = pSample;
-  m_llHeldInput = llInput;
+  m_Stream.m_pHeldSample = pSample;
+  m_Stream.m_llHeldInput = llInput;
   const HRESULT hr = m_OutputPin.Deliver(pSample);
   if (SUCCEEDED(hr)) CountDelivered(start, stop, llInput, kNoField, kNoField);
   return hr;
@@ -57,7 +57,6 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
 // duration), and goes out with the frames of the next call that makes any (a call that makes
 // none, a dropped frame or no buffer, leaves it pending).
 HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG llInput) {
-  CFramerateConverterInputPin& pin = m_InputPin;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   pSample->GetTime(&tStart, &tStop);
@@ -67,26 +66,25 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   HRESULT hr = S_OK;
   ConversionResult result;
   const int nMode = m_nCombineMode;
-  if (pin.m_pPrevSample != nullptr &&
+  if (m_Stream.m_pPrevSample != nullptr &&
       (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
-    const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
+    const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
     hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field,
-                 pin.m_pPrevSample, pSample, pin.m_bTypeChanged, pin.m_pNewType, &result);
-    if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
+                 m_Stream.m_pPrevSample, pSample, m_Stream.m_bTypeChanged, m_Stream.m_pNewType,
+                 &result);
+    if (m_Stream.m_rtNextOutput != rtGridBefore) m_Stream.ClearPendingType();
   }
   if (pArrived != nullptr) {
-    if (pin.m_pNewType != nullptr) DeleteMediaType(pin.m_pNewType);
     m_OutputPin.StampOutputFrameDuration(pArrived);
-    pin.m_pNewType = pArrived;  // the sample's copy is ours to keep
-    pin.m_bTypeChanged = 1;
+    m_Stream.SetPendingType(pArrived);  // the sample's copy is ours to keep
   }
 
   LetGoOfPrevSample();
-  const bool bKept = KeptForNextCall(tStop, m_rtNextOutput);
+  const bool bKept = KeptForNextCall(tStop, m_Stream.m_rtNextOutput);
   if (bKept) {
     pSample->AddRef();
-    pin.m_pPrevSample = pSample;
-    pin.m_llPrevInput = llInput;
+    m_Stream.m_pPrevSample = pSample;
+    m_Stream.m_llPrevInput = llInput;
   } else {
     m_Statistics.InputLetGo(llInput);
   }
@@ -97,47 +95,37 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   return bKept || result.bSelectionFailed ? S_OK : hr;
 }
 
-// The pending type went out with a frame.
-void CFramerateConverter::TypeChangeDelivered() {
-  CFramerateConverterInputPin& pin = m_InputPin;
-  pin.m_bTypeChanged = 0;
-  if (pin.m_pNewType != nullptr) {
-    DeleteMediaType(pin.m_pNewType);
-    pin.m_pNewType = nullptr;
-  }
-}
-
 void CFramerateConverter::LetGoOfPrevSample() {
   AssertLockHeld(&m_csReceive);
-  if (m_InputPin.m_pPrevSample != nullptr) m_Statistics.InputLetGo(m_InputPin.m_llPrevInput);
-  m_InputPin.ReleasePrevSample();
+  if (m_Stream.m_pPrevSample != nullptr) m_Statistics.InputLetGo(m_Stream.m_llPrevInput);
+  m_Stream.ReleasePrevSample();
 }
 
 // The last frame of the conversion road still claims the slots up to its own end: they are
 // made before the end of stream goes on (there is no next frame to make them).
 void CFramerateConverter::ConvertLastFrame() {
-  CFramerateConverterInputPin& pin = m_InputPin;
   const int nMode = m_nCombineMode;
-  if (pin.m_pPrevSample == nullptr || (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field))
+  if (m_Stream.m_pPrevSample == nullptr ||
+      (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field))
     return;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
-  pin.m_pPrevSample->GetTime(&tStart, &tStop);
+  m_Stream.m_pPrevSample->GetTime(&tStart, &tStop);
   ConversionSlots slots = ConversionSlots::LastFrame(
       nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, m_fOutputFps,
-      m_fInputFps, m_rtNextOutput, tStart, tStop);
-  const REFERENCE_TIME rtGridBefore = m_rtNextOutput;
+      m_fInputFps, m_Stream.m_rtNextOutput, tStart, tStop);
+  const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
   ConversionResult result;
-  DeliverSlots(slots, pin.m_pPrevSample, pin.m_pPrevSample, pin.m_bTypeChanged, pin.m_pNewType,
-               &result);
-  if (m_rtNextOutput != rtGridBefore) TypeChangeDelivered();
+  DeliverSlots(slots, m_Stream.m_pPrevSample, m_Stream.m_pPrevSample, m_Stream.m_bTypeChanged,
+               m_Stream.m_pNewType, &result);
+  if (m_Stream.m_rtNextOutput != rtGridBefore) m_Stream.ClearPendingType();
 }
 
 // Nothing from before a flush is shown after it: the held and the previous sample go with
 // the next stream event (the flush itself must not wait for the streaming lock).
 void CFramerateConverter::ForgetFlushedSamples() {
   if (!m_bFlushed.exchange(0)) return;
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   LetGoOfPrevSample();
 }
 
@@ -148,7 +136,7 @@ HRESULT CFramerateConverter::EndOfInputStream() {
   ForgetFlushedSamples();
   ConvertLastFrame();
   FillAtEndOfStream();
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   ResetStreamState();
   return m_OutputPin.DeliverEndOfStream();
 }
@@ -158,9 +146,9 @@ HRESULT CFramerateConverter::NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TI
   AssertLockHeld(&m_csReceive);
   ForgetFlushedSamples();
   // A frame of the old segment is not repeated in the new one.
-  ReleaseHeldSample();
+  m_Stream.ReleaseHeldSample();
   ResetStreamState();
-  m_rtSegmentStart = tStart;
-  m_rtSegmentStop = tStop;
+  m_Stream.m_rtSegmentStart = tStart;
+  m_Stream.m_rtSegmentStop = tStop;
   return m_OutputPin.DeliverNewSegment(tStart, tStop, dRate);
 }

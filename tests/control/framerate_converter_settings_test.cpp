@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tests/control/scripted_stream.h"
+#include "tests/formats/media_type_builder.h"
+#include "tests/support/fake_pins.h"
+#include "tests/support/filter_inspector.h"
 
 namespace {
 
@@ -83,8 +86,8 @@ TEST_F(FilterTest, NewFilterSettings) {
   EXPECT_EQ(bAccept, 0);
   EXPECT_EQ(m_pSettings->GetAcceptDecoderFormats(&bAccept), S_OK);
   EXPECT_EQ(bAccept, 0);
-  EXPECT_EQ(m_pFilter->m_nFillFlags, 0);
-  EXPECT_EQ(m_pFilter->m_rtFillTime, -1);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillFlags(), 0);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillTime(), -1);
 }
 
 // The output rate is one the grid can run: above 0 and at most 10,000,000 (a frame of at least
@@ -147,8 +150,14 @@ TEST_F(FilterTest, NullResultPointers) {
 }
 
 TEST_F(FilterTest, InputFramerateOverridesTheFormatsRateForGood) {
+  // The input pin takes 25 from the format of its connection.
+  TestMediaType mt(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, TestMediaType::FullSize(FORMAT_VideoInfo));
+  mt.Picture(16, 16, 32).FrameTime(400000);
+  FakeUpstreamPin upstream;
+  IPin* pInput = nullptr;
+  ASSERT_EQ(m_pFilter->FindPin(L"Input", &pInput), S_OK);
+  ASSERT_EQ(pInput->ReceiveConnection(&upstream, mt.get()), S_OK);
   float fRate = -1.0f;
-  m_pFilter->m_fInputFps = 25.0f;  // as the input pin sets it from the format
   ASSERT_EQ(m_pSettings->GetInputFramerate(&fRate), S_OK);
   EXPECT_EQ(fRate, 25.0f);
   EXPECT_EQ(m_pSettings->SetInputFramerate(29.97f), S_OK);
@@ -160,7 +169,9 @@ TEST_F(FilterTest, InputFramerateOverridesTheFormatsRateForGood) {
   ASSERT_EQ(m_pSettings->GetInputFramerate(&fRate), S_OK);
   EXPECT_EQ(fRate, 29.97f);
   EXPECT_EQ(m_pSettings->SetInputFramerate(50.0f), S_OK);
-  EXPECT_EQ(m_pFilter->m_fInputFpsOverride, 50.0f);
+  EXPECT_EQ(FilterInspector(m_pFilter).InputFpsOverride(), 50.0f);
+  pInput->Disconnect();
+  pInput->Release();
 }
 
 TEST_F(FilterTest, ClientValueIsKeptOnceSet) {
@@ -193,11 +204,11 @@ TEST_F(FilterTest, FillFrameStoresFlagsAndTimeUnchecked) {
   IZMFillFrame* pFill = nullptr;
   ASSERT_EQ(Query(IID_IZMFillFrame, &pFill), S_OK);
   EXPECT_EQ(pFill->SetFillFrame(-1, -5), S_OK);
-  EXPECT_EQ(m_pFilter->m_nFillFlags, -1);
-  EXPECT_EQ(m_pFilter->m_rtFillTime, -5);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillFlags(), -1);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillTime(), -5);
   EXPECT_EQ(pFill->SetFillFrame(ZMFILL_Gaps | ZMFILL_EndOfStream, 4000000), S_OK);
-  EXPECT_EQ(m_pFilter->m_nFillFlags, 3);
-  EXPECT_EQ(m_pFilter->m_rtFillTime, 4000000);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillFlags(), 3);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillTime(), 4000000);
   pFill->Release();
 }
 
@@ -304,8 +315,12 @@ TEST_F(FilterTest, RoundTripThroughAStream) {
   CFramerateConverter* pLoaded = static_cast<CFramerateConverter*>(pOther);
   CScriptedStream stream(saved);
   EXPECT_EQ(pLoaded->Load(&stream), S_OK);
-  EXPECT_EQ(Bits(pLoaded->m_fOutputFps), 0x426FC28Fu);
-  EXPECT_EQ(pLoaded->m_nCombineMode, 0);
+  float fLoaded = 0.0f;
+  ASSERT_EQ(pLoaded->GetOutputFramerate(&fLoaded), S_OK);
+  EXPECT_EQ(Bits(fLoaded), 0x426FC28Fu);
+  int nLoaded = -1;
+  ASSERT_EQ(pLoaded->GetCombineMode(&nLoaded, 0), S_OK);
+  EXPECT_EQ(nLoaded, 0);
   CScriptedStream again;
   EXPECT_EQ(pLoaded->Save(&again, TRUE), S_OK);
   EXPECT_EQ(again.m_Data, saved);
@@ -326,7 +341,9 @@ TEST_F(FilterTest, EveryRateTheSetterTakesLoadsAgain) {
     CFramerateConverter* pLoaded = static_cast<CFramerateConverter*>(pOther);
     CScriptedStream stream(Saved());
     EXPECT_EQ(pLoaded->Load(&stream), S_OK);
-    EXPECT_EQ(Bits(pLoaded->m_fOutputFps), Bits(fRate));
+    float fLoaded = 0.0f;
+    ASSERT_EQ(pLoaded->GetOutputFramerate(&fLoaded), S_OK);
+    EXPECT_EQ(Bits(fLoaded), Bits(fRate));
     pOther->NonDelegatingRelease();
   }
 }

@@ -2,6 +2,7 @@
 // slot of every method in the tables the filter hands out. The slots are called raw, through
 // the table, as a client built from another declaration of the interfaces would call them.
 #include "filter/framerate_converter.h"
+#include "tests/support/filter_inspector.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,8 @@ TEST_F(SlotOrderTest, FillFrameTableHoldsSetFillFrameAtSlotThree) {
   void* p = Query(IID_IZMFillFrame);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(Slot<SetFill>(p, 3)(p, ZMFILL_Gaps | ZMFILL_EndOfStream, 4000000), S_OK);
-  EXPECT_EQ(m_pFilter->m_nFillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
-  EXPECT_EQ(m_pFilter->m_rtFillTime, 4000000);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillFlags(), ZMFILL_Gaps | ZMFILL_EndOfStream);
+  EXPECT_EQ(FilterInspector(m_pFilter).FillTime(), 4000000);
   Slot<RefCount>(p, 2)(p);
 }
 

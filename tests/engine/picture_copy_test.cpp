@@ -235,7 +235,7 @@ TEST(FieldWeave, P010IsWovenPlaneByPlane) {
             std::vector<uint8_t>(6 * 24 - lumaBytes - chromaBytes, kUntouched));
 }
 
-TEST(DeliverCopy, EqualGeometryBlockCopiesStrideTimesLines) {
+TEST(CopyDeliverPicture, EqualGeometryBlockCopiesStrideTimesLines) {
   const std::vector<uint8_t> in = Frame(1, 4, 16);
   std::vector<uint8_t> out(80, kUntouched);
   EXPECT_TRUE(CopyDeliverPicture(Target(out), Packed(4, 16), Source(in), Packed(4, 16)));
@@ -244,7 +244,7 @@ TEST(DeliverCopy, EqualGeometryBlockCopiesStrideTimesLines) {
             std::vector<uint8_t>(16, kUntouched));
 }
 
-TEST(DeliverCopy, BlockThatDoesNotFitZeroFillsTheRoom) {
+TEST(CopyDeliverPicture, BlockThatDoesNotFitZeroFillsTheRoom) {
   const std::vector<uint8_t> in = Frame(1, 4, 16);
   std::vector<uint8_t> room(60, kUntouched);
   EXPECT_TRUE(CopyDeliverPicture(Target(room), Packed(4, 16), Source(in), Packed(4, 16)));
@@ -254,7 +254,7 @@ TEST(DeliverCopy, BlockThatDoesNotFitZeroFillsTheRoom) {
   EXPECT_EQ(out, std::vector<uint8_t>(64, 0));
 }
 
-TEST(DeliverCopy, ShortSourceBlockIsZeroCompleted) {
+TEST(CopyDeliverPicture, ShortSourceBlockIsZeroCompleted) {
   std::vector<uint8_t> in = Frame(1, 4, 16);
   in.resize(40);
   std::vector<uint8_t> out(64, kUntouched);
@@ -263,7 +263,7 @@ TEST(DeliverCopy, ShortSourceBlockIsZeroCompleted) {
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + 40, out.end()), std::vector<uint8_t>(24, 0));
 }
 
-TEST(DeliverCopy, WrappedNegativeBlockCopiesNothing) {
+TEST(CopyDeliverPicture, WrappedNegativeBlockCopiesNothing) {
   const std::vector<uint8_t> in = Frame(1, 4, 16);
   std::vector<uint8_t> out(64, kUntouched);
   EXPECT_TRUE(CopyDeliverPicture(Target(out), Packed(0x40000000, 4), Source(in),
@@ -272,7 +272,7 @@ TEST(DeliverCopy, WrappedNegativeBlockCopiesNothing) {
   EXPECT_EQ(out, std::vector<uint8_t>(64, kUntouched));
 }
 
-TEST(DeliverCopy, LineCopyRunsFromTheTopLineDownOnBothSides) {
+TEST(CopyDeliverPicture, LineCopyRunsFromTheTopLineDownOnBothSides) {
   struct Case {
     int srcBottomUp, dstBottomUp, srcLines, dstLines;
     std::vector<int> expected;  // source line of each output line in memory order; -1 zero

@@ -7,6 +7,7 @@
 
 #include "filter/framerate_converter.h"
 #include "tests/support/fake_pins.h"
+#include "tests/support/filter_inspector.h"
 #include "formats/bitmap_header.h"
 #include "tests/formats/media_type_builder.h"
 
@@ -33,8 +34,9 @@ class FilterFixture : public ::testing::Test {
     if (filter_ != nullptr) filter_->NonDelegatingRelease();
   }
 
-  CFramerateConverterInputPin& Input() { return filter_->m_InputPin; }
-  CFramerateConverterOutputPin& Output() { return filter_->m_OutputPin; }
+  FilterInspector Inspect() { return FilterInspector(filter_); }
+  CFramerateConverterInputPin& Input() { return Inspect().InputPin(); }
+  CFramerateConverterOutputPin& Output() { return Inspect().OutputPin(); }
   IPin* InputPin() { return inputPin_; }
   IMemInputPin* InputMemPin() { return inputMemPin_; }
   IPin* OutputPin() { return outputPin_; }

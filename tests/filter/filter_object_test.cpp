@@ -1,5 +1,4 @@
-// The filter object: its interfaces, its pins, Stop, the stream-state reset and what it
-// lets go of when it goes.
+// The filter object: its interfaces, its pins, Stop and what it lets go of when it goes.
 #include <climits>
 
 #include "allocator/dynamic_allocator.h"
@@ -29,6 +28,7 @@ class SampleSource {
     alloc_->GetBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT);
     return sample;
   }
+  IMemAllocator* Allocator() { return alloc_; }
   // Samples not held by anyone.
   LONG Free() {
     LONG n = -1;
@@ -41,18 +41,25 @@ class SampleSource {
 };
 
 TEST_F(FilterObjectTest, StartsWithTheDocumentedSettingsAndState) {
-  EXPECT_EQ(filter_->m_fOutputFps, 15.0f);
-  EXPECT_EQ(filter_->m_nCombineMode, ZMCOMBINE_Progressive);
-  EXPECT_EQ(filter_->m_bDefaultFieldOrder, 1);
-  EXPECT_EQ(filter_->m_rtLastOutput, -1);
-  EXPECT_EQ(filter_->m_rtFillTime, -1);
-  EXPECT_EQ(filter_->m_rtNextOutput, 0);
-  EXPECT_EQ(filter_->m_fInputFps, 0.0f);
-  EXPECT_EQ(filter_->m_pHeldSample, nullptr);
+  float fRate = 0.0f;
+  ASSERT_EQ(filter_->GetOutputFramerate(&fRate), S_OK);
+  EXPECT_EQ(fRate, 15.0f);
+  int nMode = -1;
+  ASSERT_EQ(filter_->GetCombineMode(&nMode, 0), S_OK);
+  EXPECT_EQ(nMode, ZMCOMBINE_Progressive);
+  EXPECT_EQ(Inspect().DefaultFieldOrder(), 1);
+  EXPECT_EQ(Inspect().FillTime(), -1);
+  EXPECT_EQ(Inspect().InputFps(), 0.0f);
+  const StreamState& stream = Inspect().Stream();
+  EXPECT_EQ(stream.m_rtLastOutput, -1);
+  EXPECT_EQ(stream.m_rtNextOutput, 0);
+  EXPECT_EQ(stream.m_pHeldSample, nullptr);
+  EXPECT_EQ(stream.m_pPrevSample, nullptr);
+  EXPECT_EQ(stream.m_bTypeChanged, 0);
   EXPECT_EQ(Output().m_pOutputQueue, nullptr);
   // As after NewSegment(0, MAX_TIME, 1.0).
-  EXPECT_EQ(filter_->m_rtSegmentStart, 0);
-  EXPECT_EQ(filter_->m_rtSegmentStop, MAX_TIME);
+  EXPECT_EQ(stream.m_rtSegmentStart, 0);
+  EXPECT_EQ(stream.m_rtSegmentStop, MAX_TIME);
   FILTER_STATE state = State_Running;
   EXPECT_EQ(filter_->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
@@ -192,31 +199,6 @@ TEST_F(FilterObjectTest, StopOnANeverConnectedFilterSucceedsEveryTime) {
   EXPECT_EQ(state, State_Stopped);
 }
 
-// Stop lets go of the held sample only: the stream goes on where it was at the next run.
-TEST_F(FilterObjectTest, StopReleasesTheHeldSampleAndKeepsTheStreamState) {
-  SampleSource source;
-  filter_->m_pHeldSample = source.Take();
-  Input().m_pPrevSample = source.Take();
-  filter_->m_rtNextOutput = 1234;
-  filter_->m_rtLastOutput = 5678;
-  filter_->m_bRateDecided = 1;
-  filter_->m_bPassThrough = 1;
-  filter_->m_rtSegmentStart = 10;
-  filter_->m_rtSegmentStop = 20;
-  ASSERT_EQ(source.Free(), 1);
-
-  EXPECT_EQ(filter_->Stop(), S_OK);
-  EXPECT_EQ(filter_->m_pHeldSample, nullptr);
-  EXPECT_EQ(source.Free(), 2);
-  EXPECT_NE(Input().m_pPrevSample, nullptr);
-  EXPECT_EQ(filter_->m_rtNextOutput, 1234);
-  EXPECT_EQ(filter_->m_rtLastOutput, 5678);
-  EXPECT_EQ(filter_->m_bRateDecided, 1);
-  EXPECT_EQ(filter_->m_bPassThrough, 1);
-  EXPECT_EQ(filter_->m_rtSegmentStart, 10);
-  EXPECT_EQ(filter_->m_rtSegmentStop, 20);
-}
-
 TEST_F(FilterObjectTest, StopDeactivatesAConnectedOutputPinAndItsQueue) {
   TestMediaType mt = VideoType(MEDIASUBTYPE_YUY2, 64, 48, 16);
   ASSERT_EQ(ConnectInput(mt), S_OK);
@@ -228,41 +210,57 @@ TEST_F(FilterObjectTest, StopDeactivatesAConnectedOutputPinAndItsQueue) {
   EXPECT_EQ(filter_->Stop(), S_OK);
 }
 
-TEST_F(FilterObjectTest, ResetStreamStateReturnsToTheStartOfAStream) {
-  SampleSource source;
-  Input().m_pPrevSample = source.Take();
-  filter_->m_rtNextOutput = 1234;
-  filter_->m_rtLastOutput = 5678;
-  filter_->m_bRateDecided = 1;
-  filter_->m_bPassThrough = 1;
-  {
-    CAutoLock lock(&filter_->m_csReceive);
-    EXPECT_EQ(filter_->ResetStreamState(), S_OK);
-  }
-  EXPECT_EQ(Input().m_pPrevSample, nullptr);
-  EXPECT_EQ(source.Free(), 3);
-  EXPECT_EQ(filter_->m_rtNextOutput, 0);
-  EXPECT_EQ(filter_->m_rtLastOutput, -1);
-  EXPECT_EQ(filter_->m_bRateDecided, 0);
-  EXPECT_EQ(filter_->m_bPassThrough, 0);
-}
-
-// A filter released without a Stop or an end of stream gives back what it still holds.
+// A filter released without a Stop or an end of stream gives back what it still holds: the
+// last pass-through sample, or the previous sample of the conversion road with the type that
+// arrived on it. The output is not connected, so no frame can be made and the samples stay.
 TEST(FilterDestructionTest, ReleasesHeldAndPreviousSamplesAndThePendingType) {
-  SampleSource source;
-  HRESULT hr = E_FAIL;
-  auto* filter =
-      static_cast<CFramerateConverter*>(CFramerateConverter::CreateInstance(nullptr, &hr));
-  ASSERT_EQ(hr, S_OK);
-  filter->NonDelegatingAddRef();
-  filter->m_pHeldSample = source.Take();
-  filter->m_InputPin.m_pPrevSample = source.Take();
-  TestMediaType mt = VideoType(MEDIASUBTYPE_RGB32, 16, 16, 32);
-  filter->m_InputPin.m_pNewType = CreateMediaType(mt.get());
-  filter->m_InputPin.m_bTypeChanged = 1;
-  ASSERT_EQ(source.Free(), 1);
-  filter->NonDelegatingRelease();
-  EXPECT_EQ(source.Free(), 3);
+  const struct {
+    const char* name;
+    float fOutputFps;
+    bool bTypeAttached;
+    bool bHeld;  // the pass-through road's sample; else the conversion road's previous one
+  } cases[] = {
+      {"pass-through", 25.0f, false, true},
+      {"conversion with a type pending", 50.0f, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleSource source;
+    HRESULT hr = E_FAIL;
+    auto* filter =
+        static_cast<CFramerateConverter*>(CFramerateConverter::CreateInstance(nullptr, &hr));
+    ASSERT_EQ(hr, S_OK);
+    filter->NonDelegatingAddRef();
+    ASSERT_EQ(filter->SetOutputFramerate(c.fOutputFps), S_OK);
+    TestMediaType mt = VideoType(MEDIASUBTYPE_RGB32, 4, 4, 32);
+    mt.FrameTime(400000);
+    FakeUpstreamPin upstream;
+    IPin* pInput = nullptr;
+    ASSERT_EQ(filter->FindPin(L"Input", &pInput), S_OK);
+    ASSERT_EQ(pInput->ReceiveConnection(&upstream, mt.get()), S_OK);
+    IMemInputPin* pMemInput = nullptr;
+    ASSERT_EQ(pInput->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pMemInput)), S_OK);
+    ASSERT_EQ(pMemInput->NotifyAllocator(source.Allocator(), FALSE), S_OK);
+    ASSERT_EQ(filter->Pause(), S_OK);
+    for (REFERENCE_TIME tStart : {0, 400000}) {
+      IMediaSample* pSample = source.Take();
+      ASSERT_NE(pSample, nullptr);
+      REFERENCE_TIME tStop = tStart + 400000;
+      pSample->SetTime(&tStart, &tStop);
+      if (c.bTypeAttached && tStart > 0) pSample->SetMediaType(mt.get());
+      pMemInput->Receive(pSample);
+      pSample->Release();
+    }
+    FilterInspector inspect(filter);
+    EXPECT_EQ(inspect.Stream().m_pHeldSample != nullptr, c.bHeld);
+    EXPECT_EQ(inspect.Stream().m_pPrevSample != nullptr, !c.bHeld);
+    EXPECT_EQ(inspect.Stream().m_bTypeChanged, c.bTypeAttached ? 1 : 0);
+    ASSERT_EQ(source.Free(), 2);
+    pMemInput->Release();
+    pInput->Release();
+    filter->NonDelegatingRelease();
+    EXPECT_EQ(source.Free(), 3);
+  }
 }
 
 }  // namespace

@@ -77,14 +77,14 @@ TEST_F(GraphConnectionTest, AGrowthInMidStreamLetsGoOfTheHeldFrameAndResizes) {
   ASSERT_EQ(harness_->Run(), S_OK);
   for (int n = 0; n < 3; n++) harness_->PushSample(HarnessInput::Timed(n * d, (n + 1) * d));
   ASSERT_TRUE(harness_->WaitStreamingIdle());
-  ASSERT_NE(Input().m_pPrevSample, nullptr);
+  ASSERT_NE(Inspect().Stream().m_pPrevSample, nullptr);
 
   IPin* upstream = nullptr;
   ASSERT_EQ(harness_->FilterInputPin()->ConnectedTo(&upstream), S_OK);
   const CMediaType grown = HarnessVideoType(MEDIASUBTYPE_RGB32, 32, 16, 32, d);
   EXPECT_EQ(harness_->FilterInputPin()->ReceiveConnection(upstream, &grown), S_OK);
   upstream->Release();
-  EXPECT_EQ(Input().m_pPrevSample, nullptr);
+  EXPECT_EQ(Inspect().Stream().m_pPrevSample, nullptr);
   EXPECT_EQ(Input().Geometry().width, 32);
   ALLOCATOR_PROPERTIES props{};
   ASSERT_EQ(harness_->InputAllocator()->GetProperties(&props), S_OK);

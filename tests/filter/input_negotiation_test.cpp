@@ -48,16 +48,16 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
       {"DecoderFormatsAlone", 0, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}, 1},
   };
   for (const Case& c : cases) {
-    filter_->m_bAcceptP010 = c.p010;
-    filter_->m_bAcceptY210 = c.y210;
-    filter_->m_bAcceptDecoderFormats = c.decoder;
+    ASSERT_EQ(filter_->SetAcceptP010(c.p010), S_OK);
+    ASSERT_EQ(filter_->SetAcceptY210(c.y210), S_OK);
+    ASSERT_EQ(filter_->SetAcceptDecoderFormats(c.decoder), S_OK);
     EXPECT_EQ(EnumeratedSubtypes(&Input()), c.expected) << c.name;
   }
 }
 
 TEST_F(InputNegotiationTest, EachPositionGivesAPartialVideoTypeOrNoMoreItems) {
-  filter_->m_bAcceptY210 = 1;
-  filter_->m_bAcceptDecoderFormats = 1;
+  ASSERT_EQ(filter_->SetAcceptY210(1), S_OK);
+  ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
   struct Case {
     int position;
     HRESULT expected;
@@ -98,8 +98,8 @@ TEST_F(InputNegotiationTest, AcceptsSwitchedTypesOnlyWhileSwitchedOn) {
   auto* y210Type = static_cast<CMediaType*>(y210.get());
   EXPECT_EQ(Input().CheckMediaType(p010Type), VFW_E_TYPE_NOT_ACCEPTED);
   EXPECT_EQ(Input().CheckMediaType(y210Type), VFW_E_TYPE_NOT_ACCEPTED);
-  filter_->m_bAcceptP010 = 1;
-  filter_->m_bAcceptY210 = 1;
+  ASSERT_EQ(filter_->SetAcceptP010(1), S_OK);
+  ASSERT_EQ(filter_->SetAcceptY210(1), S_OK);
   EXPECT_EQ(Input().CheckMediaType(p010Type), S_OK);
   EXPECT_EQ(Input().CheckMediaType(y210Type), S_OK);
 
@@ -110,10 +110,10 @@ TEST_F(InputNegotiationTest, AcceptsSwitchedTypesOnlyWhileSwitchedOn) {
       TestMediaType mt(*subtype, *block, TestMediaType::FullSize(*block));
       mt.Picture(720, 480, IsEqualGUID(*subtype, MEDIASUBTYPE_UYVY) ? 16 : 12);
       auto* type = static_cast<CMediaType*>(mt.get());
-      filter_->m_bAcceptDecoderFormats = 0;
+      ASSERT_EQ(filter_->SetAcceptDecoderFormats(0), S_OK);
       EXPECT_EQ(Input().CheckMediaType(type), VFW_E_TYPE_NOT_ACCEPTED);
       EXPECT_EQ(Output().CheckMediaType(type), VFW_E_TYPE_NOT_ACCEPTED);
-      filter_->m_bAcceptDecoderFormats = 1;
+      ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
       EXPECT_EQ(Input().CheckMediaType(type), S_OK);
       EXPECT_EQ(Output().CheckMediaType(type), S_OK);
     }
@@ -125,9 +125,9 @@ TEST_F(InputNegotiationTest, AConnectionSetsTheFrameTimeAndTheGeometry) {
   TestMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 720, 480, 16, FORMAT_VideoInfo2);
   yuy2.FrameTime(333667).InterlaceFlags(5);
   ASSERT_EQ(ConnectInput(yuy2), S_OK);
-  EXPECT_EQ(filter_->m_rtInputFrameTime, 333667);
-  EXPECT_EQ(filter_->m_fInputFps, 10000000.0f / 333667.0f);
-  EXPECT_EQ(filter_->m_bDefaultFieldOrder, 0);
+  EXPECT_EQ(Inspect().InputFrameTime(), 333667);
+  EXPECT_EQ(Inspect().InputFps(), 10000000.0f / 333667.0f);
+  EXPECT_EQ(Inspect().DefaultFieldOrder(), 0);
   const FrameGeometry g = Input().Geometry();
   EXPECT_EQ(g.width, 720);
   EXPECT_EQ(g.height, 480);
@@ -199,7 +199,7 @@ class InputReconnectionTest : public FilterFixture,
 
 TEST_P(InputReconnectionTest, FollowsTheTable) {
   const ReconnectCase& c = GetParam();
-  filter_->m_bAcceptP010 = c.acceptP010;
+  ASSERT_EQ(filter_->SetAcceptP010(c.acceptP010), S_OK);
   TestMediaType from = VideoType(c.fromSubtype, c.fromWidth, c.fromHeight, c.fromBits);
   ASSERT_EQ(ConnectInput(from), S_OK);
   if (c.outputConnected) {
@@ -242,7 +242,7 @@ TEST_P(InputReconnectionTest, FollowsTheTable) {
   EXPECT_EQ(mt.subtype, inputSubtype);
   FreeMediaType(mt);
   EXPECT_EQ(Input().Geometry().width, inputWidth);
-  EXPECT_EQ(filter_->m_rtInputFrameTime, c.retyped ? 400000 : 0);
+  EXPECT_EQ(Inspect().InputFrameTime(), c.retyped ? 400000 : 0);
   if (c.outputConnected) {
     ASSERT_EQ(Output().ConnectionMediaType(&mt), S_OK);
     EXPECT_EQ(mt.subtype, inputSubtype);

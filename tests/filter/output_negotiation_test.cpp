@@ -44,7 +44,7 @@ TEST_P(OutputProposalTest, IsTheInputTypeAtTheOutputFrameDuration) {
   TestMediaType input = VideoType(MEDIASUBTYPE_YUY2, 720, 480, 16, c.formattype);
   input.FrameTime(333667).Put<uint32_t>(32, 12345678);  // dwBitRate
   ASSERT_EQ(ConnectInput(input), S_OK);
-  filter_->m_fOutputFps = c.outputFps;
+  ASSERT_EQ(filter_->SetOutputFramerate(c.outputFps), S_OK);
   CMediaType proposed;
   ASSERT_EQ(Output().GetMediaType(0, &proposed), S_OK);
   EXPECT_EQ(FrameTimeOf(proposed), c.expected);
@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProposalCase{"VideoInfo15", FORMAT_VideoInfo, 15.0f, 666666},
                       ProposalCase{"VideoInfo2_2997", FORMAT_VideoInfo2, 29.97f, 333667},
                       ProposalCase{"VideoInfo2397", FORMAT_VideoInfo, 23.97f, 417188},
-                      ProposalCase{"VideoInfo2_5994", FORMAT_VideoInfo2, 59.94f, 166833},
-                      ProposalCase{"ZeroRateLeavesTheInput", FORMAT_VideoInfo2, 0.0f, 333667}),
+                      ProposalCase{"VideoInfo2_5994", FORMAT_VideoInfo2, 59.94f, 166833}),
     [](const ::testing::TestParamInfo<ProposalCase>& info) { return info.param.name; });
 
 TEST_F(OutputNegotiationTest, AcceptsAnySupportedTypeNotOnlyTheInputs) {

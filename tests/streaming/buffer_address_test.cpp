@@ -93,13 +93,7 @@ TEST_F(BufferAddressTest, FrameWithoutAnAddressEndsTheCall) {
   }
   EXPECT_EQ(downstream.allocator.buffers, 2);
   EXPECT_EQ(downstream.allocator.sample.addressQueries, 2);
-  EXPECT_EQ(filter_->m_rtNextOutput, 0);
-
-  // DeliverCopy gives the failure and delivers nothing.
-  {
-    CAutoLock lock(&filter_->m_csReceive);
-    EXPECT_EQ(Output().DeliverCopy(samples.Get(0), 1, kHeight, 4 * kWidth, 0, kFrame50, 0), E_FAIL);
-  }
+  EXPECT_EQ(Inspect().Stream().m_rtNextOutput, 0);
   EXPECT_EQ(downstream.allocator.sample.references, 0) << "a buffer without an address was kept";
 
   EXPECT_EQ(filter_->Stop(), S_OK);

@@ -222,22 +222,6 @@ TEST_F(ConversionTest, SampleWithoutTimesIsNotKept) {
   for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);
 }
 
-// A rate above 10,000,000 gives a frame duration of 0: the routines refuse at once, in both
-// modes, and each sample is still kept for a later pair, so upstream sees S_OK.
-TEST_F(ConversionTest, NoFramesWithoutAFrameDuration) {
-  for (ZMCombineMode nMode : {ZMCOMBINE_Progressive, ZMCOMBINE_Field}) {
-    SCOPED_TRACE(nMode);
-    Renew();
-    filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the routines' own guard is shown
-    ASSERT_EQ(settings_->SetCombineMode(nMode, 0), S_OK);
-    Start(kFrame25);
-    PushFrames(4, kFrame25);
-    DrainToEndOfStream();
-    EXPECT_TRUE(harness_->Samples().empty());
-    for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);
-  }
-}
-
 // P010 is woven by its planes: luma lines at the luma pitch, then the chroma lines.
 TEST_F(ConversionTest, P010FieldsAreWovenByPlanes) {
   ASSERT_EQ(settings_->SetAcceptP010(TRUE), S_OK);

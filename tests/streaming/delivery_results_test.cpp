@@ -9,7 +9,7 @@ class DeliveryResultTest : public StreamingTest {
   // The output queue has nothing queued and nothing being delivered (bounded wait).
   bool WaitOutputQueueIdle() {
     for (int i = 0; i < 1000; ++i) {
-      COutputQueue* pQueue = filter_->m_OutputPin.m_pOutputQueue;
+      COutputQueue* pQueue = Output().m_pOutputQueue;
       if (pQueue && pQueue->IsIdle()) return true;
       Sleep(5);
     }

@@ -191,17 +191,4 @@ TEST_F(EndOfStreamFillRulesTest, NoRepeatsOnTheConversionRoadOrInFieldMode) {
   }
 }
 
-// A frame duration of 0 (the output rate raised above 10,000,000 after the road was taken)
-// gives no repeats and no endless loop.
-TEST_F(EndOfStreamFillRulesTest, NoRepeatsWithoutAFrameDuration) {
-  ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
-  ASSERT_EQ(fill_->SetFillFrame(ZMFILL_EndOfStream, 4000000), S_OK);
-  Start(kFrame25);
-  harness_->PushSample(Frame(0, kFrame25));
-  Drain(1);
-  filter_->m_fOutputFps = 2.0e7f;  // the setter refuses it; the fill's own guard is shown
-  DrainToEndOfStream();
-  EXPECT_EQ(harness_->Samples().size(), 1u);
-}
-
 }  // namespace

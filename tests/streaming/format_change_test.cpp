@@ -95,8 +95,8 @@ TEST_F(FormatChangeTest, APaddedDownstreamStrideMovesEveryPlaneLine) {
   for (const PaddedCase& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
-    filter_->m_bAcceptP010 = 1;
-    filter_->m_bAcceptDecoderFormats = 1;
+    ASSERT_EQ(filter_->SetAcceptP010(1), S_OK);
+    ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
     ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
     TestMediaType type(c.subtype, FORMAT_VideoInfo, TestMediaType::FullSize(FORMAT_VideoInfo));
     type.Picture(kWidth, kHeight, c.bitCount).FrameTime(kFrame25);
@@ -166,8 +166,8 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
-    filter_->m_bAcceptP010 = 1;
-    filter_->m_bAcceptY210 = 1;
+    ASSERT_EQ(filter_->SetAcceptP010(1), S_OK);
+    ASSERT_EQ(filter_->SetAcceptY210(1), S_OK);
     harness_->SetSinkTakesReconnections(true);
     if (c.sinkRefuses) {
       const LONG width = c.width;

@@ -10,7 +10,7 @@ namespace {
 using OutputPinTest = StreamingTest;
 
 TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
-  CFramerateConverterOutputPin& pin = filter_->m_OutputPin;
+  CFramerateConverterOutputPin& pin = Output();
   EXPECT_EQ(pin.Active(), S_OK);
   EXPECT_EQ(pin.m_pOutputQueue, nullptr);
   TestSamples samples(1);
@@ -18,7 +18,7 @@ TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
   const ULONG before = samples.References(0);
   {
     // Delivery and the forwarding of stream events run under the streaming lock.
-    CAutoLock lock(&filter_->m_csReceive);
+    CAutoLock lock(Inspect().StreamingLock());
     EXPECT_EQ(pin.Deliver(samples.Get(0)), S_OK);
     EXPECT_EQ(pin.Deliver(nullptr), E_POINTER);
     // The forwarding operations do nothing without a queue.
@@ -32,7 +32,7 @@ TEST_F(OutputPinTest, UnconnectedPinHasNoQueueAndTakesNoReference) {
 
 TEST_F(OutputPinTest, ASecondActiveKeepsTheQueue) {
   Start(kFrame25);
-  CFramerateConverterOutputPin& pin = filter_->m_OutputPin;
+  CFramerateConverterOutputPin& pin = Output();
   COutputQueue* pQueue = pin.m_pOutputQueue;
   ASSERT_NE(pQueue, nullptr);
   {
@@ -53,13 +53,13 @@ TEST_F(OutputPinTest, SeekingPassThroughIsMadeOnce) {
   IMediaSeeking* pSecond = nullptr;
   IMediaPosition* pPosition = nullptr;
   ASSERT_EQ(pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pFirst)), S_OK);
-  IUnknown* pInner = filter_->m_OutputPin.m_pPosition;
+  IUnknown* pInner = Output().m_pPosition;
   ASSERT_NE(pInner, nullptr);
   ASSERT_EQ(pOutput->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pSecond)), S_OK);
   ASSERT_EQ(pOutput->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&pPosition)),
             S_OK);
   EXPECT_EQ(pFirst, pSecond);
-  EXPECT_EQ(filter_->m_OutputPin.m_pPosition, pInner);
+  EXPECT_EQ(Output().m_pPosition, pInner);
   // The pass-through is aggregated: its interfaces lead back to the pin.
   IPin* pBack = nullptr;
   ASSERT_EQ(pFirst->QueryInterface(IID_IPin, reinterpret_cast<void**>(&pBack)), S_OK);
@@ -72,7 +72,7 @@ TEST_F(OutputPinTest, SeekingPassThroughIsMadeOnce) {
 
 TEST_F(OutputPinTest, QualityWithNowhereToGoIsNotFound) {
   Quality q{Famine, 900, -10000, 400000};
-  EXPECT_EQ(filter_->m_OutputPin.Notify(static_cast<IBaseFilter*>(filter_), q), VFW_E_NOT_FOUND);
+  EXPECT_EQ(Output().Notify(static_cast<IBaseFilter*>(filter_), q), VFW_E_NOT_FOUND);
 }
 
 // Records the quality messages it is given.

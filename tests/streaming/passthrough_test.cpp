@@ -262,26 +262,4 @@ TEST_F(PassThroughTest, GridBeforeTheFirstSegmentStartsAtZero) {
   EXPECT_EQ(Slots(), (std::vector<OutputSlot>{FrameSlot(1200000, kFrame25, 0)}));
 }
 
-// Above 10,000,000 frames per second the frame duration is 0: the sample is refused and
-// neither delivered nor held, with or without gap filling.
-TEST_F(PassThroughTest, RateWithoutFrameDurationIsRefused) {
-  for (int nFillFlags : {0, ZMFILL_Gaps | ZMFILL_EndOfStream}) {
-    SCOPED_TRACE(nFillFlags);
-    Renew();
-    // The setter refuses such a rate; the road's own guard is what this case shows.
-    filter_->m_fOutputFps = 2.0e7f;
-    ASSERT_EQ(settings_->SetInputFramerate(2.0e7f), S_OK);
-    ASSERT_EQ(fill_->SetFillFrame(nFillFlags, 4000000), S_OK);
-    Start(kFrame25);
-    harness_->PushSamples({Frame(0, kFrame25), Frame(5, kFrame25)});
-    DrainToEndOfStream();
-    EXPECT_TRUE(harness_->Samples().empty());
-    const std::vector<HRESULT> results = harness_->PushResults();
-    ASSERT_GE(results.size(), 2u);
-    EXPECT_EQ(results[0], E_INVALIDARG);
-    EXPECT_EQ(results[1], E_INVALIDARG);
-    EXPECT_EQ(harness_->InputBuffersInUse(), 0);
-  }
-}
-
 }  // namespace

@@ -2,6 +2,7 @@
 // without a new segment, the order of end of stream behind queued samples, segments passed
 // downstream, and a filter whose output pin is not connected.
 #include <cstdint>
+#include <string>
 
 #include "tests/streaming/streaming_fixture.h"
 
@@ -53,7 +54,7 @@ TEST_F(StreamControlTest, ReceiveMultipleStopsAtTheFirstFalse) {
     EXPECT_EQ(pInput->ReceiveMultiple(batch.data(), batch.size(), &nProcessed), S_FALSE);
     EXPECT_EQ(nProcessed, 1);
     // The third sample would have become the previous sample.
-    EXPECT_EQ(filter_->m_InputPin.m_pPrevSample, nullptr);
+    EXPECT_EQ(Inspect().Stream().m_pPrevSample, nullptr);
   }
   pInput->Release();
   harness_->RefuseSink(S_OK);
@@ -98,6 +99,79 @@ TEST_F(StreamControlTest, NewRunKeepsThePassThroughBookkeeping) {
 }
 
 // End of stream and new segments are queued behind the samples before them.
+// The two roads' stream state after frames 0 and 1 of a 25 fps segment [0, 10 frames):
+// pass-through at 25 (the last sample held) and conversion at 50 (the previous sample kept,
+// the grid after frame 0's two slots).
+struct RoadCase {
+  const char* name;
+  float fOutputFps;
+  bool bPassThrough;
+  REFERENCE_TIME rtNextOutput;
+  REFERENCE_TIME rtLastOutput;
+};
+const RoadCase kRoadCases[] = {
+    {"pass-through", 25.0f, true, 0, kFrame25},
+    {"conversion", 50.0f, false, 2 * kFrame50, -1},
+};
+
+// Stop lets go of the held sample only: the stream goes on where it was at the next run.
+TEST_F(StreamControlTest, StopReleasesTheHeldSampleAndKeepsTheStreamState) {
+  for (const RoadCase& c : kRoadCases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+    Start(kFrame25);
+    harness_->PushNewSegment(0, 10 * kFrame25);
+    harness_->PushSamples({Frame(0, kFrame25), Frame(1, kFrame25)});
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    const StreamState& stream = Inspect().Stream();
+    EXPECT_EQ(stream.m_pHeldSample != nullptr, c.bPassThrough);
+    EXPECT_EQ(stream.m_pPrevSample != nullptr, !c.bPassThrough);
+
+    ASSERT_EQ(harness_->Stop(), S_OK);
+    EXPECT_EQ(stream.m_pHeldSample, nullptr);
+    EXPECT_EQ(stream.m_pPrevSample != nullptr, !c.bPassThrough);
+    EXPECT_EQ(harness_->InputBuffersInUse(), c.bPassThrough ? 0 : 1);
+    EXPECT_EQ(stream.m_rtNextOutput, c.rtNextOutput);
+    EXPECT_EQ(stream.m_rtLastOutput, c.rtLastOutput);
+    EXPECT_EQ(stream.m_bRateDecided, 1);
+    EXPECT_EQ(stream.m_bPassThrough, c.bPassThrough ? 1 : 0);
+    EXPECT_EQ(stream.m_rtSegmentStart, 0);
+    EXPECT_EQ(stream.m_rtSegmentStop, 10 * kFrame25);
+  }
+}
+
+// An end of stream and a new segment each bring the stream back to its start: nothing held,
+// the grid at 0, the road to be decided again.
+TEST_F(StreamControlTest, EndOfStreamAndNewSegmentReturnToTheStartOfAStream) {
+  for (const RoadCase& c : kRoadCases) {
+    for (bool bEndOfStream : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (bEndOfStream ? ", end of stream" : ", new segment"));
+      Renew();
+      ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+      Start(kFrame25);
+      harness_->PushSamples({Frame(0, kFrame25), Frame(1, kFrame25)});
+      if (bEndOfStream) {
+        DrainToEndOfStream();
+      } else {
+        harness_->PushNewSegment(0, MAX_TIME);
+        // Behind the frames that went out, which the sink has let go of by then.
+        ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kNewSegment));
+      }
+      ASSERT_TRUE(harness_->WaitStreamingIdle());
+      const StreamState& stream = Inspect().Stream();
+      EXPECT_EQ(stream.m_pHeldSample, nullptr);
+      EXPECT_EQ(stream.m_pPrevSample, nullptr);
+      EXPECT_EQ(harness_->InputBuffersInUse(), 0);
+      EXPECT_EQ(stream.m_rtNextOutput, 0);
+      EXPECT_EQ(stream.m_rtLastOutput, -1);
+      EXPECT_EQ(stream.m_bOutputStarted, 0);
+      EXPECT_EQ(stream.m_bRateDecided, 0);
+      EXPECT_EQ(stream.m_bPassThrough, 0);
+    }
+  }
+}
+
 TEST_F(StreamControlTest, EndOfStreamFollowsQueuedSamples) {
   ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
   Start(kFrame25);

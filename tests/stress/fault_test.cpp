@@ -195,11 +195,11 @@ TEST_F(AllocatorFaultTest, GetBufferFailureInACallKeepsTheGridAtTheFailingSlot) 
   EXPECT_EQ(ReceiveFrame(0), S_OK);
   EXPECT_EQ(ReceiveFrame(1), S_OK);  // slot 0 goes out, slot 200000 gets no buffer
   EXPECT_EQ(sink_->samplesReceived, 1);
-  EXPECT_EQ(filter_->m_rtNextOutput, 200000);
+  EXPECT_EQ(Inspect().Stream().m_rtNextOutput, 200000);
   allocator_->m_nBuffersBeforeFailure = -1;
   EXPECT_EQ(ReceiveFrame(2), S_OK);  // slots 200000, 400000 and 600000
   EXPECT_EQ(sink_->samplesReceived, 4);
-  EXPECT_EQ(filter_->m_rtNextOutput, 800000);
+  EXPECT_EQ(Inspect().Stream().m_rtNextOutput, 800000);
   EXPECT_EQ(filter_->Stop(), S_OK);
 }
 

@@ -22,15 +22,14 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
   ASSERT_EQ(
       filter_->NonDelegatingQueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&pPersist)),
       S_OK);
-  // The page's rates, and two that the grid must cope with: a frame shorter than 100 ns
-  // (no frame duration; the setter refuses it, so it is stored directly) and one of two seconds.
+  // The page's rates, one of two seconds, and one whose frame would be shorter than 100 ns
+  // (refused: the rate stays).
   const float rates[] = {15.0f, 25.0f, 29.97f, 50.0f, 59.94f, 24.0f, 1e9f, 0.5f};
   constexpr int kRates = sizeof rates / sizeof rates[0];
   for (int i = 0; i < kChanges; ++i) {
     const float fRate = rates[i % kRates];
     if (fRate > 1e7f) {
       EXPECT_EQ(settings_->SetOutputFramerate(fRate), E_INVALIDARG);
-      filter_->m_fOutputFps = fRate;
     } else {
       EXPECT_EQ(settings_->SetOutputFramerate(fRate), S_OK);
     }
