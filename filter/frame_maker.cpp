@@ -71,7 +71,7 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
         // The time left is taken once the buffer is here: a renderer that holds its samples
         // until their time makes GetFrameBuffer wait.
         REFERENCE_TIME rtLeft = 0;
-        const bool bDeadline = m_pFilter->TimeBeforeStart(frame.rtStart, &rtLeft) == S_OK;
+        const bool bDeadline = m_pSite->TimeBeforeStart(frame.rtStart, &rtLeft) == S_OK;
         nMadeBy = frame.pInterpolation->Make(frame.interpolation, frame.phase, frame.format, input,
                                              pSource, frame.pNext, dst, output,
                                              bDeadline ? rtLeft : kNoDeadline);

@@ -6,7 +6,10 @@
 #include "formats/video_subtypes.h"
 #include "formats/video_type_check.h"
 
+// *phr is S_OK, or the first failure of the construction (the object is then the caller's to
+// release), or E_OUTOFMEMORY without an object.
 CUnknown* WINAPI CFramerateConverter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr) {
+  if (phr != nullptr) *phr = S_OK;
   CFramerateConverter* pFilter = new (std::nothrow) CFramerateConverter(pUnk, phr);
   if (pFilter == nullptr && phr != nullptr) *phr = E_OUTOFMEMORY;
   return pFilter;
@@ -33,9 +36,7 @@ CFramerateConverter::CFramerateConverter(LPUNKNOWN pUnk, HRESULT* phr)
       m_rtInputFrameTime(0),
       m_fInputFps(0.0f),
       m_bDefaultFieldOrder(1),
-      m_bFlushed(0) {
-  if (phr != nullptr) *phr = S_OK;
-}
+      m_bFlushed(0) {}
 
 // A graph stops a filter before releasing it; what a filter released otherwise still holds
 // goes with its stream state.

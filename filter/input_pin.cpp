@@ -2,8 +2,6 @@
 
 CFramerateConverterInputPin::CFramerateConverterInputPin(CBaseFilter* pFilter, PinSite* pSite,
                                                          CCritSec* pLock, HRESULT* phr)
-    : CBaseInputPin(nullptr, pFilter, pLock, phr, L"Input"), m_pFilter(pSite) {
-  if (phr != nullptr) *phr = S_OK;
-}
+    : CBaseInputPin(nullptr, pFilter, pLock, phr, L"Input"), m_pSite(pSite) {}
 
 CFramerateConverterInputPin::~CFramerateConverterInputPin() = default;

@@ -39,7 +39,7 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   HRESULT Reconnect(const AM_MEDIA_TYPE* pmt);
 
  public:
-  PinSite* const m_pFilter;  // the owning filter, as its pins see it
+  PinSite* const m_pSite;  // the owning filter, as its pins see it
 
   // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
   std::atomic<int> m_nInterpolationFormat{-1};

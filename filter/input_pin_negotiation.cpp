@@ -16,7 +16,7 @@
 
 HRESULT CFramerateConverterInputPin::CheckMediaType(const CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
-  return m_pFilter->CheckVideoType(pmt);
+  return m_pSite->CheckVideoType(pmt);
 }
 
 // RGB32, YUY2, then P010 and Y210 at their own positions while switched on, then the decoder
@@ -31,15 +31,15 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
       pSubtype = sudPinTypes[iPosition].clsMinorType;
       break;
     case 2:
-      if (m_pFilter->SubtypeSwitchedOn(MEDIASUBTYPE_P010)) pSubtype = &MEDIASUBTYPE_P010;
+      if (m_pSite->SubtypeSwitchedOn(MEDIASUBTYPE_P010)) pSubtype = &MEDIASUBTYPE_P010;
       break;
     case 3:
-      if (m_pFilter->SubtypeSwitchedOn(MEDIASUBTYPE_Y210)) pSubtype = &MEDIASUBTYPE_Y210;
+      if (m_pSite->SubtypeSwitchedOn(MEDIASUBTYPE_Y210)) pSubtype = &MEDIASUBTYPE_Y210;
       break;
     default: {
       const size_t nDecoder = static_cast<size_t>(iPosition) - 4;
       if (nDecoder < std::size(kDecoderSubtypes) &&
-          m_pFilter->SubtypeSwitchedOn(*kDecoderSubtypes[nDecoder])) {
+          m_pSite->SubtypeSwitchedOn(*kDecoderSubtypes[nDecoder])) {
         pSubtype = kDecoderSubtypes[nDecoder];
       }
       break;
@@ -60,7 +60,7 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
 
 // Frame time and geometry take effect even when the type cannot be stored.
 HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
-  m_pFilter->TakeInputTiming(pmt);
+  m_pSite->TakeInputTiming(pmt);
   m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
   if (pmt != nullptr) m_nInterpolationFormat = InterpolationFormatOf(pmt->subtype);
   return CBasePin::SetMediaType(pmt);
@@ -108,15 +108,15 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   HRESULT hr = ConnectionMediaType(&current);
   if (FAILED(hr)) return hr;
   if (pmt->majortype != current.majortype) return VFW_E_TYPE_NOT_ACCEPTED;
-  hr = m_pFilter->CheckVideoType(pmt);
+  hr = m_pSite->CheckVideoType(pmt);
   if (hr != S_OK) return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
 
-  CFramerateConverterOutputPin& output = m_pFilter->OutputPin();
+  CFramerateConverterOutputPin& output = m_pSite->OutputPin();
   CMediaType outputType;
   hr = output.OutputTypeFor(*pmt, &outputType);
   if (FAILED(hr)) return hr;
   IPin* pDownstream = output.GetConnected();
-  const bool bSwitchedOn = m_pFilter->SubtypeSwitchedOn(pmt->subtype);
+  const bool bSwitchedOn = m_pSite->SubtypeSwitchedOn(pmt->subtype);
   bool bDeclined = false;
   if (bSwitchedOn) {
     if (pDownstream != nullptr) {
@@ -141,7 +141,7 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   const CMediaType newType(*pmt, &hr);
   if (FAILED(hr)) return hr;
   if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
-    m_pFilter->LetGoOfHeldPictures();
+    m_pSite->LetGoOfHeldPictures();
   }
   // Without an allocator there are no buffers yet: the upstream filter sizes them for
   // the new type when it settles the allocator.

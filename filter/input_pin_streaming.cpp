@@ -4,46 +4,46 @@
 #include "filter/output_pin.h"
 
 STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
-  if (m_pFilter == nullptr) return E_UNEXPECTED;
-  CAutoLock lock(m_pFilter->StreamingLock());
+  if (m_pSite == nullptr) return E_UNEXPECTED;
+  CAutoLock lock(m_pSite->StreamingLock());
   if (pSample == nullptr) return E_INVALIDARG;
   // S_FALSE while flushing (or after an error): the sample goes no further.
   const HRESULT hrBase = CBaseInputPin::Receive(pSample);
   if (hrBase != S_OK) return hrBase;
-  return m_pFilter->ReceiveSample(pSample);
+  return m_pSite->ReceiveSample(pSample);
 }
 
 STDMETHODIMP CFramerateConverterInputPin::EndOfStream() {
-  if (m_pFilter == nullptr) return E_UNEXPECTED;
-  CAutoLock lock(m_pFilter->StreamingLock());
-  return m_pFilter->EndOfInputStream();
+  if (m_pSite == nullptr) return E_UNEXPECTED;
+  CAutoLock lock(m_pSite->StreamingLock());
+  return m_pSite->EndOfInputStream();
 }
 
 STDMETHODIMP CFramerateConverterInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                                      double dRate) {
-  if (m_pFilter == nullptr) return E_UNEXPECTED;
-  CAutoLock lock(m_pFilter->StreamingLock());
+  if (m_pSite == nullptr) return E_UNEXPECTED;
+  CAutoLock lock(m_pSite->StreamingLock());
   const HRESULT hr = CBasePin::NewSegment(tStart, tStop, dRate);
   if (FAILED(hr)) return hr;
-  return m_pFilter->NewInputSegment(tStart, tStop, dRate);
+  return m_pSite->NewInputSegment(tStart, tStop, dRate);
 }
 
 // Flushing takes only the filter lock: it must get through while a Receive waits downstream.
 STDMETHODIMP CFramerateConverterInputPin::BeginFlush() {
-  if (m_pFilter == nullptr) return E_UNEXPECTED;
+  if (m_pSite == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pLock);
   HRESULT hr = CBaseInputPin::BeginFlush();
   if (SUCCEEDED(hr)) {
-    m_pFilter->BeginInputFlush();
-    hr = m_pFilter->OutputPin().DeliverBeginFlush();
+    m_pSite->BeginInputFlush();
+    hr = m_pSite->OutputPin().DeliverBeginFlush();
   }
   return hr;
 }
 
 STDMETHODIMP CFramerateConverterInputPin::EndFlush() {
-  if (m_pFilter == nullptr) return E_UNEXPECTED;
+  if (m_pSite == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pLock);
-  HRESULT hr = m_pFilter->OutputPin().DeliverEndFlush();
+  HRESULT hr = m_pSite->OutputPin().DeliverEndFlush();
   if (SUCCEEDED(hr)) hr = CBaseInputPin::EndFlush();
   return hr;
 }

@@ -3,7 +3,7 @@
 CFramerateConverterOutputPin::CFramerateConverterOutputPin(CBaseFilter* pFilter, PinSite* pSite,
                                                            CCritSec* pLock, HRESULT* phr)
     : CBaseOutputPin(nullptr, pFilter, pLock, phr, L"Output"),
-      m_pFilter(pSite),
+      m_pSite(pSite),
       m_pPosition(nullptr),
       m_pOutputQueue(nullptr) {}
 

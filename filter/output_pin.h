@@ -61,7 +61,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // One consistent copy of the output frame geometry; copies use one snapshot per frame.
   FrameGeometry Geometry() const { return m_Geometry.Load(); }
 
-  PinSite* const m_pFilter;      // the owning filter, as its pins see it
+  PinSite* const m_pSite;        // the owning filter, as its pins see it
   IUnknown* m_pPosition;         // inner unknown of the seeking pass-through
   COutputQueue* m_pOutputQueue;  // exists from Active to Inactive
 

@@ -40,7 +40,7 @@ HRESULT CFramerateConverterOutputPin::Inactive() {
 
 // Caller holds the streaming lock. The queue takes over the reference added here.
 HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
-  AssertLockHeld(m_pFilter->StreamingLock());
+  AssertLockHeld(m_pSite->StreamingLock());
   if (pSample == nullptr) return E_POINTER;
   if (m_pOutputQueue == nullptr) return S_OK;
   pSample->AddRef();
@@ -48,14 +48,14 @@ HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
 }
 
 HRESULT CFramerateConverterOutputPin::DeliverEndOfStream() {
-  AssertLockHeld(m_pFilter->StreamingLock());
+  AssertLockHeld(m_pSite->StreamingLock());
   if (m_pOutputQueue != nullptr) m_pOutputQueue->EOS();
   return S_OK;
 }
 
 HRESULT CFramerateConverterOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                                         double dRate) {
-  AssertLockHeld(m_pFilter->StreamingLock());
+  AssertLockHeld(m_pSite->StreamingLock());
   if (m_pOutputQueue != nullptr) m_pOutputQueue->NewSegment(tStart, tStop, dRate);
   return S_OK;
 }
@@ -77,7 +77,7 @@ STDMETHODIMP CFramerateConverterOutputPin::NonDelegatingQueryInterface(REFIID ri
   *ppv = nullptr;
   if (riid == IID_IMediaPosition || riid == IID_IMediaSeeking) {
     if (m_pPosition == nullptr) {
-      HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, &m_pFilter->InputPin(), &m_pPosition);
+      HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, &m_pSite->InputPin(), &m_pPosition);
       if (FAILED(hr)) {
         m_pPosition = nullptr;
         return hr;
@@ -91,7 +91,7 @@ STDMETHODIMP CFramerateConverterOutputPin::NonDelegatingQueryInterface(REFIID ri
 STDMETHODIMP CFramerateConverterOutputPin::Notify(IBaseFilter* pSender, Quality q) {
   (void)pSender;
   Quality copy = q;
-  return m_pFilter->InputPin().PassNotify(copy);
+  return m_pSite->InputPin().PassNotify(copy);
 }
 
 HRESULT CFramerateConverterOutputPin::GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample,

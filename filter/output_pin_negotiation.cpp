@@ -26,14 +26,14 @@ constexpr long kWorkAheadBuffers = 6;
 
 HRESULT CFramerateConverterOutputPin::CheckMediaType(const CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
-  return m_pFilter->CheckVideoType(pmt);
+  return m_pSite->CheckVideoType(pmt);
 }
 
 HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
   if (iPosition < 0) return E_INVALIDARG;
   if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-  CFramerateConverterInputPin& input = m_pFilter->InputPin();
+  CFramerateConverterInputPin& input = m_pSite->InputPin();
   if (!input.IsConnected()) return VFW_S_NO_MORE_ITEMS;
   CMediaType inputType;
   if (FAILED(input.ConnectionMediaType(&inputType))) return VFW_S_NO_MORE_ITEMS;
@@ -47,7 +47,7 @@ HRESULT CFramerateConverterOutputPin::OutputTypeFor(const AM_MEDIA_TYPE& input, 
 }
 
 void CFramerateConverterOutputPin::StampOutputFrameDuration(AM_MEDIA_TYPE* pmt) {
-  const float fOutputFps = m_pFilter->OutputFramerate();
+  const float fOutputFps = m_pSite->OutputFramerate();
   const bool bVideoBlock =
       pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
   if (fOutputFps != 0.0f && bVideoBlock && pmt->pbFormat != nullptr &&
@@ -59,7 +59,7 @@ void CFramerateConverterOutputPin::StampOutputFrameDuration(AM_MEDIA_TYPE* pmt) 
 
 // Only while the input is connected; the geometry takes effect even when storing fails.
 HRESULT CFramerateConverterOutputPin::SetMediaType(const CMediaType* pmt) {
-  if (!m_pFilter->InputPin().IsConnected()) return VFW_E_NOT_CONNECTED;
+  if (!m_pSite->InputPin().IsConnected()) return VFW_E_NOT_CONNECTED;
   m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
   return CBasePin::SetMediaType(pmt);
 }
@@ -67,7 +67,7 @@ HRESULT CFramerateConverterOutputPin::SetMediaType(const CMediaType* pmt) {
 // Asked by the downstream pin; an accepted type brings its stride and row order (width,
 // height and the connection type stay).
 STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
-  HRESULT hr = m_pFilter->CheckVideoType(pmt);
+  HRESULT hr = m_pSite->CheckVideoType(pmt);
   if (FAILED(hr)) return hr;
   hr = CBasePin::QueryAccept(pmt);
   if (hr == S_OK) m_Geometry.Store(ApplyStrideRule(pmt, Geometry()));
@@ -91,7 +91,7 @@ HRESULT CFramerateConverterOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
   pProps->cbBuffer = cbPicture;
   if (pProps->cbAlign == 0) pProps->cbAlign = 1;
   if (pProps->cBuffers == 0) pProps->cBuffers = 1;
-  if (m_pFilter->FrameInterpolation() != ZMINTERPOLATE_None && pProps->cBuffers < kWorkAheadBuffers)
+  if (m_pSite->FrameInterpolation() != ZMINTERPOLATE_None && pProps->cBuffers < kWorkAheadBuffers)
     pProps->cBuffers = kWorkAheadBuffers;
   ALLOCATOR_PROPERTIES granted{};
   hr = pAlloc->SetProperties(pProps, &granted);
