@@ -1,30 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in build/bench and prints one line per target with its ratio and
-# whether it holds: picture copies against memcpy, the graph's samples per second, zmfrc
-# against FFmpeg, GStreamer and the I/O floor (on tmpfs, on all cores and on two, and on the
-# disk into a new and an existing file), zmfrc on compressed files against FFmpeg's fps filter
-# with the same encoder, zmfrc's peak memory on every path, and the frame interpolation
-# against FFmpeg's fps, framerate and minterpolate (bench/interpolation), and 1080p motion
-# playback in real time through Wine's graph and renderers (bench/realtime, the windows
-# preset). About a quarter of an hour in all; extra arguments go to bench/compare_peers.py
-# (--runs N, --markdown).
-set -euo pipefail
+# Every benchmark, one after the other: bench/performance.sh (copies, graph, zmfrc against its
+# peers and the I/O floor, memory) and bench/interpolation/run.sh (the frame interpolation
+# against FFmpeg's filters, and 1080p motion playback in real time through Wine's graph and
+# renderers, the windows preset). About a quarter of an hour in all; extra arguments go to
+# bench/compare_peers.py (--runs N). Not part of the test command.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-build=build/bench
-# zm_harness, which graph_bench drives the filter with, is built with the tests.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=ON -DZM_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target picture_copy_bench graph_bench zmfrc interpolation_eval >/dev/null
-
-repeat=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-        --benchmark_report_aggregates_only=true --benchmark_out_format=json)
-"$build/bench/picture_copy_bench" "${repeat[@]}" --benchmark_out="$build/picture_copy.json" >/dev/null
-"$build/bench/graph_bench" "${repeat[@]}" --benchmark_out="$build/graph.json" >/dev/null
 status=0
-python3 bench/report.py "$build/picture_copy.json" "$build/graph.json" || status=1
-python3 bench/compare_peers.py "$build/tools/zmfrc/zmfrc" "$build/e2e" --runs 5 "$@" || status=1
-python3 bench/compare_compressed.py "$build/tools/zmfrc/zmfrc" "$build/compressed" || status=1
-python3 bench/memory_check.py "$build/tools/zmfrc/zmfrc" "$build/e2e" || status=1
-python3 bench/interpolation/evaluate.py "$build/bench/interpolation_eval" "$build/interpolation" || status=1
-./bench/realtime/run.sh || status=1
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
+./bench/performance.sh "$@" || status=1
+./bench/interpolation/run.sh || status=1
 exit $status

@@ -45,6 +45,7 @@ else
   done
   play wine "$exe" --renderer vmr9 --subtype yuy2 --interpolation motion --no-clock
   echo "== cores 0 and 1 (information)"
+  play taskset -c 0,1 wine "$exe" --renderer video --subtype rgb32 --interpolation motion
   play taskset -c 0,1 wine "$exe" --renderer vmr9 --subtype yuy2 --interpolation motion
   play taskset -c 0,1 wine "$exe" --renderer null --subtype yuy2 --interpolation motion --no-clock
 fi

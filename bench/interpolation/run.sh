@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Prints the tables of docs/interpolation.md: the frame interpolation's quality on five clips
+# with known truth against FFmpeg's fps, framerate and minterpolate, its 1080p speed on all cores
+# and on two, one line per target with whether it holds (evaluate.py; interpolation_eval is
+# built in build/bench, the work files go to build/bench/interpolation), then 1080p motion
+# playback through Wine's graph and renderers (bench/realtime/run.sh, the windows preset).
+# Extra arguments go to evaluate.py (--frames N, --speed-frames N). About eight minutes.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+./bench/build.sh interpolation_eval || exit 2
+status=0
+python3 bench/interpolation/evaluate.py build/bench/bench/interpolation_eval build/bench/interpolation "$@" || status=1
+./bench/realtime/run.sh || status=1
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
+exit $status
