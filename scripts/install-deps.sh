@@ -7,7 +7,7 @@ set -euo pipefail
 host=(cmake ninja-build g++ zlib1g-dev libxxhash-dev
   pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 tests=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format groff-base
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
   wine wine64 gstreamer1.0-plugins-good

@@ -43,6 +43,18 @@ suite() {
   count "$log/$name.test.log"
 }
 
+# The house format (.clang-format) over every C and C++ file of the tree: one pass or one failure.
+echo "== format" >&2
+find . \( -path ./build -o -path ./.git \) -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) \
+  -print0 | xargs -0 clang-format --dry-run -Werror >"$log/format.log" 2>&1
+if [ $? -eq 0 ]; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  echo "format: files differ from .clang-format (clang-format -i them), see $log/format.log" >&2
+  grep -E '^[^ ].*: error:' "$log/format.log" | cut -d: -f1 | sort -u | head -n 20 >&2
+fi
+
 suite host host
 
 # A private X display for the property frame of the Wine suite.
