@@ -10,8 +10,6 @@ namespace {
 
 constexpr int kRowsPerBand = 16;
 
-int FloorShift(int value, int shift) { return value >> shift; }  // arithmetic: rounds down
-
 // Displacement of the earlier picture's side at the phase, in sixteenths of a sample of a
 // component subsampled by `shift` (rounded to nearest).
 int EarlierShift16(int vector, int phase, int shift) {
@@ -126,7 +124,6 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
   };
   // Vectors of blocks that found no match (occluded, or a cut) are guesses: left out.
   const uint32_t unmatched = kBadMatch * kWindow * kWindow;
-  static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& d : kAround) {
     const int x = bx + d[0];
     const int y = by + d[1];
@@ -362,21 +359,38 @@ int Predict(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
 
 // Where the four blocks around a sample differ (an object's edge), each block's prediction
 // counts by its overlap weight and by how well its two sides agree there, so that the vector
-// that fits the sample wins over the one of the block's other part.
-template <bool kWide>
-int MixPredictions(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
-                   const ComponentPlan* const plans[4], const int overlap[4], int x, int y) {
+// that fits the sample wins over the one of the block's other part. Equal disagreements cancel
+// out: the overlap weights alone then, exactly (the quotients' truncation would tilt them), as
+// a run of blocks that move alike computes it.
+int MixWeighted(const int overlap[4], const int prediction[4], const int disagreement[4]) {
+  bool equal = true;
+  int seen = -1;
+  for (int k = 0; k < 4; ++k) {
+    if (overlap[k] == 0) continue;
+    if (seen < 0) seen = disagreement[k];
+    equal = equal && disagreement[k] == seen;
+  }
   int64_t sum = 0;
   int64_t weights = 0;
   for (int k = 0; k < 4; ++k) {
     if (overlap[k] == 0) continue;
-    int disagreement = 0;
-    const int prediction = Predict(a, b, *plans[k], x, y, &disagreement);
-    const int64_t weight = (int64_t{overlap[k]} << 12) / (16 + disagreement);
-    sum += weight * prediction;
+    // overlap[k] << 12 is at most 2^20: a 32-bit division gives the same quotient, sooner.
+    const int64_t weight = equal ? overlap[k] : (overlap[k] << 12) / (16 + disagreement[k]);
+    sum += weight * prediction[k];
     weights += weight;
   }
   return static_cast<int>((sum + weights * 2048) / (weights * 4096));
+}
+
+template <bool kWide>
+int MixPredictions(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
+                   const ComponentPlan* const plans[4], const int overlap[4], int x, int y) {
+  int prediction[4] = {};
+  int disagreement[4] = {};
+  for (int k = 0; k < 4; ++k) {
+    if (overlap[k] != 0) prediction[k] = Predict(a, b, *plans[k], x, y, &disagreement[k]);
+  }
+  return MixWeighted(overlap, prediction, disagreement);
 }
 
 // One compensated side of a run of samples that share a plan: the lines its taps read and
@@ -506,24 +520,20 @@ bool MixRun(const ComponentReader<kWide>& a, const ComponentReader<kWide>& b,
     const int overlap[4] = {(16 - wx) * (16 - wy), wx * (16 - wy), (16 - wx) * wy, wx * wy};
     const int sampleA = R::Read(plainA + at) * 16;
     const int sampleB = R::Read(plainB + at) * 16;
-    int64_t sum = 0;
-    int64_t weights = 0;
+    int prediction[4] = {};
+    int disagreement[4] = {};
     for (int k = 0; k < 4; ++k) {
       if (overlap[k] == 0) continue;
       const ComponentPlan& p = *plans[k];
-      int prediction = p.plainEarlier * sampleA + p.plainLater * sampleB;
-      int disagreement = kOneSidedDisagreement;
-      if (p.compEarlier != 0) prediction += p.compEarlier * fetched[k][0][i];
-      if (p.compLater != 0) prediction += p.compLater * fetched[k][1][i];
+      prediction[k] = p.plainEarlier * sampleA + p.plainLater * sampleB;
+      disagreement[k] = kOneSidedDisagreement;
+      if (p.compEarlier != 0) prediction[k] += p.compEarlier * fetched[k][0][i];
+      if (p.compLater != 0) prediction[k] += p.compLater * fetched[k][1][i];
       if (p.compEarlier != 0 && p.compLater != 0) {
-        disagreement = std::abs(fetched[k][0][i] - fetched[k][1][i]) >> (kWide ? 2 : 0);
+        disagreement[k] = std::abs(fetched[k][0][i] - fetched[k][1][i]) >> (kWide ? 2 : 0);
       }
-      // overlap[k] << 12 is at most 2^20: a 32-bit division gives the same quotient, sooner.
-      const int64_t weight = (overlap[k] << 12) / (16 + disagreement);
-      sum += weight * prediction;
-      weights += weight;
     }
-    Store<kWide>(line + at, static_cast<int>((sum + weights * 2048) / (weights * 4096)));
+    Store<kWide>(line + at, MixWeighted(overlap, prediction, disagreement));
   }
   return true;
 }
@@ -590,7 +600,8 @@ struct ComponentJob {
 template <bool kWide>
 void CompensateRows(const PictureLayout& layout, const PictureView& earlier,
                     const PictureView& later, const PictureTarget& out, const ComponentJob& job,
-                    int cols, int rows, int firstRow, int endRow, const PixelKernels& kernels) {
+                    int cols, int rows, int firstRow, int endRow, const PixelKernels& kernels,
+                    CompensationRoad fastest) {
   const ComponentShape& c = job.shape;
   const int64_t pitch = layout.pitch[c.plane];
   const ComponentReader<kWide> a(earlier.plane[c.plane], pitch, c);
@@ -610,7 +621,8 @@ void CompensateRows(const PictureLayout& layout, const PictureView& earlier,
       const ComponentPlan& p10 = lower[h.first];
       const ComponentPlan& p11 = lower[h.second];
       const int wy = vertical.weight;
-      if (p00.MovesAs(p01) && p00.MovesAs(p10) && p00.MovesAs(p11)) {
+      if (fastest == CompensationRoad::kSharedRun && p00.MovesAs(p01) && p00.MovesAs(p10) &&
+          p00.MovesAs(p11)) {
         RunWeights w;
         for (int k = 0; k < 4; ++k) {
           w.left[k] = (16 - wy) * PlanWeight(p00, k) + wy * PlanWeight(p10, k);
@@ -622,7 +634,8 @@ void CompensateRows(const PictureLayout& layout, const PictureView& earlier,
         }
       }
       const ComponentPlan* const plans[4] = {&p00, &p01, &p10, &p11};
-      if (MixRun(a, b, plans, wy, job.columns, x, end, y, line, c.step, kernels)) {
+      if (fastest != CompensationRoad::kPerSample &&
+          MixRun(a, b, plans, wy, job.columns, x, end, y, line, c.step, kernels)) {
         x = end;
         continue;
       }
@@ -656,7 +669,8 @@ void PlanBlocks(const PicturePair& pair, int phase, PlanGrid& grid, BandPool& po
 
 void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
                        const PictureView& later, const PlanGrid& grid, int phase,
-                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels) {
+                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels,
+                       CompensationRoad fastest) {
   const ComponentSet set = ComponentsOf(layout);
   std::vector<ComponentJob> jobs(static_cast<size_t>(set.count));
   std::vector<std::pair<int, int>> bands;  // (component, first row)
@@ -679,10 +693,10 @@ void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
     const int end = std::min(job.shape.height, first + kRowsPerBand);
     if (set.wide) {
       CompensateRows<true>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end,
-                           kernels);
+                           kernels, fastest);
     } else {
       CompensateRows<false>(layout, earlier, later, out, job, grid.cols, grid.rows, first, end,
-                            kernels);
+                            kernels, fastest);
     }
   });
 }

@@ -46,7 +46,16 @@ struct PicturePair {
 void PlanBlocks(const PicturePair& pair, int phase, PlanGrid& grid, BandPool& pool,
                 const PixelKernels& kernels);
 
-// Renders the picture at phase / 256 from the plans, every component of the layout.
+// The roads a run of output samples between two block centres may take, fastest first. A run
+// whose four blocks move alike fetches each side once for the run (kSharedRun); a run whose
+// sides all lie inside the picture fetches each block's sides once (kBlockRun); the general
+// road predicts every sample on its own, edges repeated. All give the same values: a narrower
+// choice forces the slower roads, to show that they agree.
+enum class CompensationRoad : int32_t { kSharedRun = 0, kBlockRun = 1, kPerSample = 2 };
+
+// Renders the picture at phase / 256 from the plans, every component of the layout, taking no
+// road faster than `fastest`.
 void CompensatePicture(const PictureLayout& layout, const PictureView& earlier,
                        const PictureView& later, const PlanGrid& grid, int phase,
-                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels);
+                       const PictureTarget& out, BandPool& pool, const PixelKernels& kernels,
+                       CompensationRoad fastest = CompensationRoad::kSharedRun);

@@ -14,8 +14,6 @@ constexpr int kCoarseReach = 16;
 constexpr int kBlockRowsPerBand = 1;
 constexpr int kMaxDiamondSteps = 16;
 
-int FloorShift(int value, int shift) { return value >> shift; }  // arithmetic: rounds down
-
 int Median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
 // What one level searches in: the two planes and the largest vector.
@@ -144,7 +142,6 @@ void FirstPass(const LevelSearch& level, const MotionField* coarser, const Motio
       BlockSearch search(level, bx, by, predicted);
       search.Try(MotionVector{});
       if (coarser != nullptr) {
-        static constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& d : kAround)
           search.Try(Scaled(VectorNear(*coarser, bx / 2 + d[0], by / 2 + d[1]), 2));
       }

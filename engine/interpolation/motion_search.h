@@ -18,6 +18,13 @@ inline constexpr int kBlockSize = 8;
 inline constexpr int kWindow = 16;
 inline constexpr int kWindowReach = (kWindow - kBlockSize) / 2;  // window start before the block
 
+// value / 2^shift rounded down (an arithmetic shift), for sample positions and fixed-point
+// sums that may be negative.
+inline int FloorShift(int value, int shift) { return value >> shift; }
+
+// A block and its four neighbours along the axes, as (dx, dy) steps of the block grid.
+inline constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
 // A displacement in quarter samples of its level.
 struct MotionVector {
   int32_t x = 0;
