@@ -1,5 +1,6 @@
 #include "engine/interpolation/band_pool.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -30,30 +31,51 @@ BandPool::~BandPool() {
   for (std::thread& worker : m_workers) worker.join();
 }
 
-void BandPool::TakeBands(std::unique_lock<std::mutex>& lock) {
-  while (m_next < m_count) {
-    const int band = m_next++;
-    ++m_busy;
-    lock.unlock();
-    (*m_band)(band);
-    lock.lock();
-    --m_busy;
+std::shared_ptr<BandPool> BandPool::Shared() {
+  static std::mutex mutex;
+  static std::weak_ptr<BandPool> shared;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::shared_ptr<BandPool> pool = shared.lock();
+  if (pool == nullptr) {
+    pool = std::make_shared<BandPool>(0);
+    shared = pool;
   }
-  if (m_busy == 0) {
-    m_finished.store(true, std::memory_order_release);
+  return pool;
+}
+
+BandPool::Job* BandPool::FirstOpenJob() const {
+  for (Job* job : m_jobs) {
+    if (job->next < job->count) return job;
+  }
+  return nullptr;
+}
+
+void BandPool::TakeBands(Job& job, std::unique_lock<std::mutex>& lock) {
+  while (job.next < job.count) {
+    const int band = job.next++;
+    ++job.busy;
+    lock.unlock();
+    (*job.band)(band);
+    lock.lock();
+    --job.busy;
+  }
+  if (job.busy == 0) {
+    job.finished.store(true, std::memory_order_release);
     m_done.notify_all();
   }
 }
 
 void BandPool::WorkerLoop() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  unsigned seen = m_generation;
   for (;;) {
+    if (Job* job = FirstOpenJob()) {
+      TakeBands(*job, lock);
+      continue;
+    }
+    const unsigned seen = m_generation;
     SpinFor(lock, [&] { return m_postedGeneration.load(std::memory_order_acquire) != seen; });
     m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
     if (m_stopping) return;
-    seen = m_generation;
-    TakeBands(lock);
   }
 }
 
@@ -63,17 +85,16 @@ void BandPool::Run(int count, const std::function<void(int)>& band) {
     for (int i = 0; i < count; ++i) band(i);
     return;
   }
+  Job job;
+  job.band = &band;
+  job.count = count;
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_band = &band;
-  m_count = count;
-  m_next = 0;
+  m_jobs.push_back(&job);
   ++m_generation;
-  m_finished.store(false, std::memory_order_relaxed);
   m_postedGeneration.store(m_generation, std::memory_order_release);
   m_wake.notify_all();
-  TakeBands(lock);
-  SpinFor(lock, [&] { return m_finished.load(std::memory_order_acquire); });
-  m_done.wait(lock, [&] { return m_next >= m_count && m_busy == 0; });
-  m_band = nullptr;
-  m_count = 0;
+  TakeBands(job, lock);
+  SpinFor(lock, [&] { return job.finished.load(std::memory_order_acquire); });
+  m_done.wait(lock, [&] { return job.busy == 0; });
+  m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
 }

@@ -41,7 +41,9 @@ void ForEachLine(const PictureLayout& layout, BandPool& pool, const Line& line) 
 }  // namespace
 
 FrameInterpolator::FrameInterpolator(const InterpolatorOptions& options)
-    : m_kernels(KernelsFor(options.simd)), m_pool(options.threads) {}
+    : m_kernels(KernelsFor(options.simd)),
+      m_pool(options.threads <= 0 ? BandPool::Shared()
+                                  : std::make_shared<BandPool>(options.threads)) {}
 
 bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& earlier,
                                 const PictureView& later, InterpolationMode mode) {
@@ -59,14 +61,14 @@ bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& 
   m_mode = mode;
   m_sceneCut = false;
   if (mode != InterpolationMode::kMotion) return true;
-  m_earlierLuma.Build(layout, earlier, m_pool);
-  m_laterLuma.Build(layout, later, m_pool);
+  m_earlierLuma.Build(layout, earlier, *m_pool);
+  m_laterLuma.Build(layout, later, *m_pool);
   m_previousForward.swap(m_forward);
   m_previousBackward.swap(m_backward);
   EstimateMotion(m_earlierLuma, m_laterLuma, MotionHints{&m_previousForward, nullptr}, m_forward,
-                 m_pool, m_kernels);
+                 *m_pool, m_kernels);
   EstimateMotion(m_laterLuma, m_earlierLuma, MotionHints{&m_previousBackward, &m_forward},
-                 m_backward, m_pool, m_kernels);
+                 m_backward, *m_pool, m_kernels);
   m_sceneCut = DetectSceneCut();
   return true;
 }
@@ -77,7 +79,7 @@ bool FrameInterpolator::DetectSceneCut() {
   const LumaPlane& a = m_earlierLuma.Level(0);
   const LumaPlane& b = m_laterLuma.Level(0);
   std::vector<uint8_t> unmatched(forward.costs.size(), 0);
-  m_pool.Run(forward.rows, [&](int by) {
+  m_pool->Run(forward.rows, [&](int by) {
     for (int bx = 0; bx < forward.cols; ++bx) {
       const size_t i = static_cast<size_t>(by) * forward.cols + bx;
       const uint32_t spread =
@@ -98,12 +100,12 @@ void FrameInterpolator::Render(int phase, const PictureTarget& out) {
   if (phase == kPhaseOne || m_sceneCut) return Copy(m_later, out);
   if (m_mode == InterpolationMode::kBlend) return Blend(phase, out);
   PlanBlocks(PicturePair{&m_earlierLuma, &m_laterLuma, &m_forward[0], &m_backward[0]}, phase,
-             m_plans, m_pool, m_kernels);
-  CompensatePicture(m_layout, m_earlier, m_later, m_plans, phase, out, m_pool, m_kernels);
+             m_plans, *m_pool, m_kernels);
+  CompensatePicture(m_layout, m_earlier, m_later, m_plans, phase, out, *m_pool, m_kernels);
 }
 
 void FrameInterpolator::Copy(const PictureView& from, const PictureTarget& out) {
-  ForEachLine(m_layout, m_pool, [&](int p, int y) {
+  ForEachLine(m_layout, *m_pool, [&](int p, int y) {
     const int64_t at = y * m_layout.pitch[p];
     std::memcpy(out.plane[p] + at, from.plane[p] + at,
                 static_cast<size_t>(PlaneOf(m_layout, p).lineBytes));
@@ -112,7 +114,7 @@ void FrameInterpolator::Copy(const PictureView& from, const PictureTarget& out) 
 
 void FrameInterpolator::Blend(int phase, const PictureTarget& out) {
   const bool wide = ComponentsOf(m_layout).wide;
-  ForEachLine(m_layout, m_pool, [&](int p, int y) {
+  ForEachLine(m_layout, *m_pool, [&](int p, int y) {
     const int64_t at = y * m_layout.pitch[p];
     const size_t bytes = static_cast<size_t>(PlaneOf(m_layout, p).lineBytes);
     const uint8_t* a = m_earlier.plane[p] + at;

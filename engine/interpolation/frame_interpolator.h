@@ -25,7 +25,7 @@ enum class InterpolationMode : int32_t {
 };
 
 struct InterpolatorOptions {
-  int threads = 0;                    // 0: one per processor
+  int threads = 0;                    // 0: the process's shared pool, one thread per processor
   SimdLevel simd = SimdLevel::kAvx2;  // the best supported up to this
 };
 
@@ -60,7 +60,7 @@ class FrameInterpolator {
   const MotionField& Backward() const { return m_backward[0]; }
   // The block plans of the last motion-compensated Render.
   const PlanGrid& Plans() const { return m_plans; }
-  int Threads() const { return m_pool.Threads(); }
+  int Threads() const { return m_pool->Threads(); }
 
  private:
   void Copy(const PictureView& from, const PictureTarget& out);
@@ -69,7 +69,7 @@ class FrameInterpolator {
 
   // Settings.
   const PixelKernels& m_kernels;
-  BandPool m_pool;
+  std::shared_ptr<BandPool> m_pool;
   // The current pair.
   PictureLayout m_layout{};
   PictureView m_earlier{};

@@ -2,8 +2,11 @@
 // number of threads at any SIMD level (these run under ThreadSanitizer too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/interpolation/band_pool.h"
@@ -107,6 +110,61 @@ TEST(BandPool, RunsEveryBandOnceWhateverTheThreadCount) {
           ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << threads << " " << count;
       }
     }
+  }
+}
+
+TEST(BandPool, CallersOnSeveralThreadsShareOnePool) {
+  // Three callers at once, each with its own bands, on the process's pool: every band of each
+  // runs once, and each Run returns only when its own bands are done.
+  const std::shared_ptr<BandPool> pool = BandPool::Shared();
+  EXPECT_EQ(BandPool::Shared(), pool);
+  EXPECT_EQ(pool->Threads(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  constexpr int kCallers = 3;
+  constexpr int kBands = 200;
+  std::vector<std::atomic<int>> runs(kCallers * kBands);
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round) {
+        pool->Run(kBands, [&](int i) { runs[static_cast<size_t>(c * kBands + i)]++; });
+        for (int i = 0; i < kBands; ++i)
+          ASSERT_EQ(runs[static_cast<size_t>(c * kBands + i)].load(), round + 1) << c;
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+}
+
+TEST(BandPool, InterpolatorsWithoutAThreadCountShareTheProcessPool) {
+  // Two converters' interpolators making pictures at once on the shared pool make what one
+  // makes alone on the caller's thread.
+  TestPicture earlier(PictureFormat::kNv12, 120, 72);
+  TestPicture later(PictureFormat::kNv12, 120, 72);
+  earlier.Paint(Occlusion(0, 11, 4));
+  later.Paint(Occlusion(1, 11, 4));
+  FrameInterpolator alone(InterpolatorOptions{1, SimdLevel::kAvx2});
+  TestPicture reference(PictureFormat::kNv12, 120, 72);
+  ASSERT_TRUE(
+      alone.SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion));
+  alone.Render(100, reference.Target());
+  FrameInterpolator shared[2];
+  EXPECT_EQ(shared[0].Threads(), BandPool::Shared()->Threads());
+  EXPECT_EQ(shared[1].Threads(), shared[0].Threads());
+  TestPicture out[2] = {TestPicture(PictureFormat::kNv12, 120, 72),
+                        TestPicture(PictureFormat::kNv12, 120, 72)};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 4; ++round) {
+        shared[i].SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion);
+        shared[i].Render(100, out[i].Target());
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(out[i].planes[0], reference.planes[0]) << i;
+    EXPECT_EQ(out[i].planes[1], reference.planes[1]) << i;
   }
 }
 
