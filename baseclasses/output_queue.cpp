@@ -3,8 +3,7 @@
 #include <new>
 
 struct COutputQueue::Item {
-  enum Kind { kSample, kEndOfStream, kNewSegment };
-  Kind eKind;
+  ItemKind eKind;
   IMediaSample* pSample;
   REFERENCE_TIME tStart;
   REFERENCE_TIME tStop;
@@ -135,7 +134,7 @@ DWORD COutputQueue::ThreadProc() {
 COutputQueue::Item* COutputQueue::TakeNext(LONG* pnBatch) {
   *pnBatch = 0;
   if (!m_pHead) return NULL;
-  if (m_pHead->eKind != Item::kSample) {
+  if (m_pHead->eKind != ItemKind::kSample) {
     Item* pItem = m_pHead;
     m_pHead = pItem->pNext;
     if (!m_pHead) m_pTail = NULL;
@@ -144,11 +143,11 @@ COutputQueue::Item* COutputQueue::TakeNext(LONG* pnBatch) {
   // A partial exact batch waits for more samples, a control item behind it or SendAnyway.
   if (m_bBatchExact && m_nQueuedSamples < m_lBatchSize && !m_bSendAnyway) {
     const Item* pItem = m_pHead;
-    while (pItem && pItem->eKind == Item::kSample) pItem = pItem->pNext;
+    while (pItem && pItem->eKind == ItemKind::kSample) pItem = pItem->pNext;
     if (!pItem) return NULL;
   }
   m_bSendAnyway = FALSE;
-  while (m_pHead && m_pHead->eKind == Item::kSample && *pnBatch < m_lBatchSize) {
+  while (m_pHead && m_pHead->eKind == ItemKind::kSample && *pnBatch < m_lBatchSize) {
     Item* pItem = m_pHead;
     m_pHead = pItem->pNext;
     if (!m_pHead) m_pTail = NULL;
@@ -168,7 +167,7 @@ HRESULT COutputQueue::Append(Item* pItem) {
     m_pHead = pItem;
   }
   m_pTail = pItem;
-  if (pItem->eKind == Item::kSample) m_nQueuedSamples++;
+  if (pItem->eKind == ItemKind::kSample) m_nQueuedSamples++;
   SetEvent(m_hWork);
   return S_OK;
 }
@@ -237,15 +236,15 @@ void COutputQueue::EndFlush() {
   m_hr = S_OK;
 }
 
-void COutputQueue::EOS() { PassControl(Item::kEndOfStream, 0, 0, 0.0); }
+void COutputQueue::EOS() { PassControl(ItemKind::kEndOfStream, 0, 0, 0.0); }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
-  PassControl(Item::kNewSegment, tStart, tStop, dRate);
+  PassControl(ItemKind::kNewSegment, tStart, tStop, dRate);
 }
 
-void COutputQueue::PassControl(int eKind, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
+void COutputQueue::PassControl(ItemKind eKind, REFERENCE_TIME tStart, REFERENCE_TIME tStop,
                                double dRate) {
-  Item control = {static_cast<Item::Kind>(eKind), NULL, tStart, tStop, dRate, NULL};
+  Item control = {eKind, NULL, tStart, tStop, dRate, NULL};
   LONG nSamples = 0;
   {
     CAutoLock lock(this);
@@ -266,7 +265,7 @@ void COutputQueue::PassControl(int eKind, REFERENCE_TIME tStart, REFERENCE_TIME 
 }
 
 void COutputQueue::DeliverControl(const Item& control) {
-  if (control.eKind == Item::kEndOfStream) {
+  if (control.eKind == ItemKind::kEndOfStream) {
     m_pPin->EndOfStream();
   } else {
     m_pPin->NewSegment(control.tStart, control.tStop, control.dRate);
@@ -307,7 +306,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** pSamples, LONG nSamples,
       if (m_bQueue) {
         Item* pItem = new (std::nothrow) Item();
         if (pItem) {
-          pItem->eKind = Item::kSample;
+          pItem->eKind = ItemKind::kSample;
           pItem->pSample = pSample;
         }
         if (FAILED(Append(pItem))) {

@@ -55,12 +55,12 @@ class COutputQueue : public CCritSec {
   void SetPopEvent(HANDLE hEvent);
 
  private:
+  enum class ItemKind { kSample, kEndOfStream, kNewSegment };
   struct Item;  // a sample, an end of stream or a new segment
   static DWORD WINAPI InitialThreadProc(LPVOID pv);
   DWORD ThreadProc();
-  // An end of stream or new segment (Item::Kind eKind): queued, or passed on at once
-  // after the gathered samples.
-  void PassControl(int eKind, REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+  // An end of stream or new segment: queued, or passed on at once after the gathered samples.
+  void PassControl(ItemKind eKind, REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
   // Lock not held: passes an end of stream or new segment downstream.
   void DeliverControl(const Item& control);
   // Lock held: appends an item and wakes the worker; E_OUTOFMEMORY.

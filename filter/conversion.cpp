@@ -32,13 +32,13 @@ PairTimes ReadPairTimes(IMediaSample* pPrev, IMediaSample* pCurrent) {
 }  // namespace
 
 HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
-                                     IMediaSample* pCurrent, int bTypeChanged,
-                                     AM_MEDIA_TYPE* pNewType, ConversionResult* pResult) {
+                                     IMediaSample* pCurrent, PendingType type,
+                                     ConversionResult* pResult) {
   AssertLockHeld(&m_csReceive);
   if (pPrev == nullptr) return S_OK;
   if (pCurrent == nullptr) return E_POINTER;
   const PairTimes times = ReadPairTimes(pPrev, pCurrent);
-  const int interpolation =
+  const ZMInterpolation interpolation =
       mode == ZMCOMBINE_Progressive ? m_nInterpolation.load() : ZMINTERPOLATE_None;
   if (interpolation != ZMINTERPOLATE_None) {
     // Every slot before the current frame is made between the two frames.
@@ -47,35 +47,29 @@ HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
     m_Interpolation.NewPair();
     const InterpolatedPair pair{interpolation, times.prevStart, times.curStart,
                                 m_InputPin.m_nInterpolationFormat.load()};
-    return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult, &pair);
+    return DeliverSlots(slots, pPrev, pCurrent, type, pResult, &pair);
   }
   ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput, times);
-  return DeliverSlots(slots, pPrev, pCurrent, bTypeChanged, pNewType, pResult);
+  return DeliverSlots(slots, pPrev, pCurrent, type, pResult);
 }
 
 HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev,
-                                          IMediaSample* pCurrent, int bTypeChanged,
-                                          AM_MEDIA_TYPE* pNewType, ConversionResult* pResult,
+                                          IMediaSample* pCurrent, PendingType type,
+                                          ConversionResult* pResult,
                                           const InterpolatedPair* pInterpolated) {
-  OutputFrame frame;
-  if (pInterpolated != nullptr) {
-    frame.pInterpolation = &m_Interpolation;
-    frame.interpolation = pInterpolated->interpolation;
-    frame.format = pInterpolated->format;
-  }
-  frame.pSource = pPrev;
-  frame.pNext = pCurrent;
-  frame.defaultFieldOrder = m_bDefaultFieldOrder;
-  frame.bTypeChanged = bTypeChanged;
-  frame.pNewType = pNewType;
   for (SlotRun run; slots.NextRun(1, &run);) {
-    frame.rtStart = run.start;
-    frame.rtStop = AddTime(run.start, run.duration);
-    frame.opening = run.opening;
-    frame.closing = run.closing;
-    if (pInterpolated != nullptr) {
-      frame.phase = SlotPhase(run.start, pInterpolated->prevStart, pInterpolated->curStart);
-    }
+    const REFERENCE_TIME rtStop = AddTime(run.start, run.duration);
+    const OutputFrame frame =
+        run.opening != kNoField
+            ? OutputFrame::Woven(pPrev, pCurrent, run.start, rtStop, run.opening, run.closing,
+                                 m_bDefaultFieldOrder, type)
+        : pInterpolated != nullptr
+            ? OutputFrame::Made(
+                  pPrev, pCurrent, run.start, rtStop, &m_Interpolation,
+                  pInterpolated->interpolation,
+                  SlotPhase(run.start, pInterpolated->prevStart, pInterpolated->curStart),
+                  pInterpolated->format, type)
+            : OutputFrame::Whole(pPrev, run.start, rtStop, type);
     HRESULT hrDelivery = S_OK;
     const HRESULT hrFrame = DeliverFrame(frame, m_Stream.m_llPrevInput, &hrDelivery);
     if (FAILED(hrFrame)) return hrFrame;
@@ -88,7 +82,7 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
 
 HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llInput,
                                           HRESULT* phrDelivery) {
-  int nMadeBy = ZMINTERPOLATE_None;
+  ZMInterpolation nMadeBy = ZMINTERPOLATE_None;
   const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &nMadeBy);
   if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
     // The ends of a pair are its two frames, whole: phase 0 the source itself, phase one a slot

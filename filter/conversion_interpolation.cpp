@@ -12,14 +12,14 @@ namespace {
 // each plane's offset in the frame: the planes of the connection's layout (PlanesOf). False
 // when the geometry does not describe a picture, or a 4:2:0 picture has an odd height (its
 // chroma planes hold height / 2 lines, one fewer than the chroma of its last line needs).
-bool LayoutOf(int format, const FrameGeometry& input, PictureLayout* pLayout,
-              int64_t offsets[kMaxPlanes]) {
+bool LayoutOf(std::optional<PictureFormat> format, const FrameGeometry& input,
+              PictureLayout* pLayout, int64_t offsets[kMaxPlanes]) {
   if (!DescribesPicture(input)) return false;
   PictureLayout layout;
   switch (input.layout) {
     case PixelLayout::kPacked:
-      if (format < 0) return false;
-      layout.format = static_cast<PictureFormat>(format);
+      if (!format.has_value()) return false;
+      layout.format = *format;
       break;
     case PixelLayout::kP010:
       layout.format = PictureFormat::kP010;
@@ -63,21 +63,27 @@ bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
 
 }  // namespace
 
-int InterpolationFormatOf(const GUID& subtype) {
-  if (subtype == MEDIASUBTYPE_RGB32) return static_cast<int>(PictureFormat::kRgb32);
-  if (subtype == MEDIASUBTYPE_YUY2) return static_cast<int>(PictureFormat::kYuy2);
-  if (subtype == MEDIASUBTYPE_UYVY) return static_cast<int>(PictureFormat::kUyvy);
-  if (subtype == MEDIASUBTYPE_Y210) return static_cast<int>(PictureFormat::kY210);
-  return -1;  // the planar subtypes go by their geometry's layout
+std::optional<PictureFormat> InterpolationFormatOf(const GUID& subtype) {
+  if (subtype == MEDIASUBTYPE_RGB32) return PictureFormat::kRgb32;
+  if (subtype == MEDIASUBTYPE_YUY2) return PictureFormat::kYuy2;
+  if (subtype == MEDIASUBTYPE_UYVY) return PictureFormat::kUyvy;
+  if (subtype == MEDIASUBTYPE_Y210) return PictureFormat::kY210;
+  return std::nullopt;  // the planar subtypes go by their geometry's layout
 }
+
+// The engine's modes are the setting's values.
+static_assert(static_cast<int>(InterpolationMode::kNone) == ZMINTERPOLATE_None);
+static_assert(static_cast<int>(InterpolationMode::kBlend) == ZMINTERPOLATE_Blend);
+static_assert(static_cast<int>(InterpolationMode::kMotion) == ZMINTERPOLATE_Motion);
 
 ConversionInterpolation::ConversionInterpolation() = default;
 ConversionInterpolation::~ConversionInterpolation() = default;
 
-int ConversionInterpolation::Make(int mode, int phase, int format, const FrameGeometry& input,
-                                  IMediaSample* pPrev, IMediaSample* pNext,
-                                  const TargetPicture& dst, const FrameGeometry& output,
-                                  REFERENCE_TIME rtLeft) {
+ZMInterpolation ConversionInterpolation::Make(ZMInterpolation mode, int phase,
+                                              std::optional<PictureFormat> format,
+                                              const FrameGeometry& input, IMediaSample* pPrev,
+                                              IMediaSample* pNext, const TargetPicture& dst,
+                                              const FrameGeometry& output, REFERENCE_TIME rtLeft) {
   if (pPrev == nullptr || pNext == nullptr || dst.data == nullptr) return ZMINTERPOLATE_None;
   PictureLayout layout;
   int64_t offsets[kMaxPlanes] = {};

@@ -7,19 +7,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "baseclasses/streams.h"
 #include "engine/interpolation/frame_interpolator.h"
 #include "engine/picture_copy.h"
 #include "formats/frame_geometry.h"
+#include "include/ZMFramerateConverterModes.h"
 
 // Make's rtLeft without a deadline.
 inline constexpr REFERENCE_TIME kNoDeadline = INT64_MAX;
 
-// The interpolator's format for a packed connection subtype (the planar ones are told by their
-// geometry's layout); -1 for any other.
-int InterpolationFormatOf(const GUID& subtype);
+// The interpolator's format for a packed connection subtype; none for any other (the planar
+// ones are told by their geometry's layout).
+std::optional<PictureFormat> InterpolationFormatOf(const GUID& subtype);
 
 class ConversionInterpolation {
  public:
@@ -31,23 +33,24 @@ class ConversionInterpolation {
 
   // Makes the frame at phase / 256 between pPrev and pNext (input pictures of `input` geometry,
   // of packed format `format`, an InterpolationFormatOf value) into dst of `output` geometry,
-  // in `mode` (a ZMInterpolation value) and returns the mode it was made in. rtLeft is the
+  // in `mode` and returns the mode it was made in. rtLeft is the
   // stream time left before the frame's start in a graph running on a clock, else
   // kNoDeadline: a motion frame that would not be ready well before then (twice the recent
   // cost of a motion frame) is blended instead, so that playback keeps its time. Returns
   // ZMINTERPOLATE_None, with nothing written, when the pictures cannot be interpolated (an
   // unknown format, a geometry that does not describe a picture, buffers too small for it):
   // the caller then copies pPrev as without interpolation.
-  int Make(int mode, int phase, int format, const FrameGeometry& input, IMediaSample* pPrev,
-           IMediaSample* pNext, const TargetPicture& dst, const FrameGeometry& output,
-           REFERENCE_TIME rtLeft);
+  ZMInterpolation Make(ZMInterpolation mode, int phase, std::optional<PictureFormat> format,
+                       const FrameGeometry& input, IMediaSample* pPrev, IMediaSample* pNext,
+                       const TargetPicture& dst, const FrameGeometry& output,
+                       REFERENCE_TIME rtLeft);
 
  private:
   std::unique_ptr<FrameInterpolator> m_pInterpolator;  // made at the first use
   bool m_bPairReady = false;                           // SetPair done for the pair below
   IMediaSample* m_pPrev = nullptr;                     // that pair (no references held)
   IMediaSample* m_pNext = nullptr;
-  int m_nMode = 0;
+  ZMInterpolation m_nMode = ZMINTERPOLATE_None;
   REFERENCE_TIME m_rtMotionCost = 0;  // of the recent motion frames, their pair's search included
   std::vector<uint8_t> m_Scratch;     // the made picture where the output's geometry differs
 };

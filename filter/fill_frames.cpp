@@ -13,12 +13,7 @@
 HRESULT CFramerateConverter::DeliverRepeat(IMediaSample* pSource, LONGLONG llInput,
                                            REFERENCE_TIME rtStart, int64_t d, int bFirstFrame,
                                            bool* pbMade) {
-  OutputFrame frame;
-  frame.copy = FrameCopy::kRepeat;
-  frame.rtStart = rtStart;
-  frame.rtStop = AddTime(rtStart, d);
-  frame.pSource = pSource;
-  frame.bFirstFrame = bFirstFrame;
+  const OutputFrame frame = OutputFrame::Repeat(pSource, rtStart, AddTime(rtStart, d), bFirstFrame);
   HRESULT hrDelivery = S_OK;
   const HRESULT hr = DeliverFrame(frame, llInput, &hrDelivery);
   *pbMade = SUCCEEDED(hr);

@@ -47,7 +47,7 @@ void CopyRepeatPicture(IMediaSample* pOut, BYTE* pOutData, const FrameGeometry& 
 
 HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
                                                 const FrameGeometry& input, HRESULT* phrDelivery,
-                                                int* pnMadeBy) {
+                                                ZMInterpolation* pnMadeBy) {
   if (pnMadeBy != nullptr) *pnMadeBy = ZMINTERPOLATE_None;
   IMediaSample* pSource = frame.pSource;
   if (pSource == nullptr) return E_POINTER;
@@ -66,7 +66,7 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
     MarkConversionFrame(pOut, pSource, bSync);
     const TargetPicture dst{pOutData, pOut->GetSize()};
     if (frame.opening == kNoField) {
-      int nMadeBy = ZMINTERPOLATE_None;
+      ZMInterpolation nMadeBy = ZMINTERPOLATE_None;
       if (frame.pInterpolation != nullptr) {
         // The time left is taken once the buffer is here: a renderer that holds its samples
         // until their time makes GetFrameBuffer wait.
@@ -84,7 +84,7 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
       WeaveFieldPicture(dst, output, PictureOf(pSource), PictureOf(frame.pNext), input,
                         frame.opening, frame.closing, frame.defaultFieldOrder);
     }
-    if (frame.bTypeChanged) pOut->SetMediaType(frame.pNewType);
+    if (frame.type.bTypeChanged) pOut->SetMediaType(frame.type.pNewType);
   } else {
     MarkRepeatFrame(pOut, pSource, frame.bFirstFrame);
     CopyRepeatPicture(pOut, pOutData, output, pSource, input);

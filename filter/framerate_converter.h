@@ -89,16 +89,16 @@ class CFramerateConverter : public CBaseFilter,
 
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
   // No lock: each is atomic and written whole.
-  std::atomic<float> m_fOutputFps;           // output frame rate
-  std::atomic<int> m_nCombineMode;           // a ZMCombineMode
-  std::atomic<int> m_nFillFlags;             // ZMFillFlags
-  std::atomic<REFERENCE_TIME> m_rtFillTime;  // end of the end-of-stream fill; -1 none
-  std::atomic<float> m_fInputFpsOverride;    // forced input rate; <= 0 none
-  std::atomic<int> m_bAcceptP010;            // non-zero: P010 input accepted
-  std::atomic<int> m_bAcceptY210;            // non-zero: Y210 input accepted
-  std::atomic<int> m_bAcceptDecoderFormats;  // non-zero: NV12, YV12, IYUV, I420, UYVY accepted
-  std::atomic<int> m_nInterpolation;  // a ZMInterpolation: made frames of the progressive road
-  int m_nClientValue;                 // kept for the caller only
+  std::atomic<float> m_fOutputFps;  // output frame rate
+  std::atomic<ZMCombineMode> m_nCombineMode;
+  std::atomic<int> m_nFillFlags;                  // ZMFillFlags
+  std::atomic<REFERENCE_TIME> m_rtFillTime;       // end of the end-of-stream fill; -1 none
+  std::atomic<float> m_fInputFpsOverride;         // forced input rate; <= 0 none
+  std::atomic<int> m_bAcceptP010;                 // non-zero: P010 input accepted
+  std::atomic<int> m_bAcceptY210;                 // non-zero: Y210 input accepted
+  std::atomic<int> m_bAcceptDecoderFormats;       // non-zero: NV12, YV12, IYUV, I420, UYVY accepted
+  std::atomic<ZMInterpolation> m_nInterpolation;  // made frames of the progressive road
+  int m_nClientValue;                             // kept for the caller only
   int m_bClientValueSet;
 
   // What the connection decided: written by the input pin's SetMediaType under the filter
@@ -124,7 +124,7 @@ class CFramerateConverter : public CBaseFilter,
   void LetGoOfHeldPictures() override;
   void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
   float OutputFramerate() override { return m_fOutputFps; }
-  int FrameInterpolation() override { return m_nInterpolation; }
+  ZMInterpolation FrameInterpolation() override { return m_nInterpolation; }
   HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) override;
   HRESULT ReceiveSample(IMediaSample* pSample) override;
   HRESULT EndOfInputStream() override;
@@ -157,17 +157,17 @@ class CFramerateConverter : public CBaseFilter,
     HRESULT hrDelivery = S_OK;      // the first delivery result that was not S_OK
     bool bSelectionFailed = false;  // the call's result is the selection's failure
   };
-  HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent, int bTypeChanged,
-                  AM_MEDIA_TYPE* pNewType, ConversionResult* pResult);
+  HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent, PendingType type,
+                  ConversionResult* pResult);
   // The pair of a call whose slots are made between its frames.
   struct InterpolatedPair {
-    int interpolation;         // a ZMInterpolation other than ZMINTERPOLATE_None
-    REFERENCE_TIME prevStart;  // the two frames' start times
+    ZMInterpolation interpolation;  // other than ZMINTERPOLATE_None
+    REFERENCE_TIME prevStart;       // the two frames' start times
     REFERENCE_TIME curStart;
-    int format;  // InterpolationFormatOf the input subtype
+    std::optional<PictureFormat> format;  // InterpolationFormatOf the input subtype
   };
   HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
-                       int bTypeChanged, AM_MEDIA_TYPE* pNewType, ConversionResult* pResult,
+                       PendingType type, ConversionResult* pResult,
                        const InterpolatedPair* pInterpolated = nullptr);
   // The slots that the previous sample still claims at the end of the stream.
   void ConvertLastFrame();

@@ -13,7 +13,7 @@ DWORD CFramerateConverter::GetSoftwareVersion() { return StreamVersionFor(m_nInt
 
 HRESULT CFramerateConverter::WriteToStream(IStream* pStream) {
   if (!pStream) return E_POINTER;
-  const int nInterpolation = m_nInterpolation;
+  const ZMInterpolation nInterpolation = m_nInterpolation;
   const HRESULT hr = WriteStoredSettings(pStream, StoredSettings{m_fOutputFps, m_nCombineMode});
   if (FAILED(hr) || nInterpolation == ZMINTERPOLATE_None) return hr;
   return WriteStoredInterpolation(pStream, nInterpolation);
@@ -26,7 +26,8 @@ HRESULT CFramerateConverter::ReadFromStream(IStream* pStream) {
   const HRESULT hr = ReadVersionedSettings(pStream, mPS_dwFileVersion, &settings, &nInterpolation);
   if (FAILED(hr)) return hr;
   m_fOutputFps = settings.fOutputFps;
-  m_nCombineMode = settings.nCombineMode;
-  m_nInterpolation = nInterpolation;
+  // Both read as accepted values.
+  m_nCombineMode = static_cast<ZMCombineMode>(settings.nCombineMode);
+  m_nInterpolation = static_cast<ZMInterpolation>(nInterpolation);
   return hr;
 }

@@ -36,7 +36,7 @@ STDMETHODIMP CFramerateConverter::GetOutputFramerate(float* pfRate) {
 
 STDMETHODIMP CFramerateConverter::SetCombineMode(int nMode, int) {
   if (!IsAcceptedCombineMode(nMode)) return E_INVALIDARG;
-  m_nCombineMode = nMode;
+  m_nCombineMode = static_cast<ZMCombineMode>(nMode);
   SetDirty(TRUE);
   return S_OK;
 }
@@ -97,7 +97,7 @@ STDMETHODIMP CFramerateConverter::GetAcceptDecoderFormats(BOOL* pbAccept) {
 
 STDMETHODIMP CFramerateConverter::SetFrameInterpolation(int nInterpolation) {
   if (!IsAcceptedInterpolation(nInterpolation)) return E_INVALIDARG;
-  m_nInterpolation = nInterpolation;
+  m_nInterpolation = static_cast<ZMInterpolation>(nInterpolation);
   SetDirty(TRUE);
   return S_OK;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "baseclasses/streams.h"
+#include "engine/interpolation/interpolation_picture.h"
 #include "filter/geometry_record.h"
 #include "filter/pin_site.h"
 
@@ -42,7 +44,7 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   PinSite* const m_pSite;  // the owning filter, as its pins see it
 
   // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
-  std::atomic<int> m_nInterpolationFormat{-1};
+  std::atomic<std::optional<PictureFormat>> m_nInterpolationFormat{std::nullopt};
 
  private:
   GeometryRecord m_Geometry;  // input frame geometry, one locked record

@@ -51,7 +51,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // the ZMInterpolation mode that made the picture between two input frames
   // (ZMINTERPOLATE_None: copied or woven).
   HRESULT MakeFrame(const OutputFrame& frame, const FrameGeometry& input, HRESULT* phrDelivery,
-                    int* pnMadeBy = nullptr);
+                    ZMInterpolation* pnMadeBy = nullptr);
 
   // A buffer of the output allocator and its address; on failure nothing is held.
   HRESULT GetFrameBuffer(DWORD dwFlags, IMediaSample** ppSample, BYTE** ppData);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "baseclasses/streams.h"
+#include "include/ZMFramerateConverterModes.h"
 
 class CFramerateConverterInputPin;
 class CFramerateConverterOutputPin;
@@ -20,8 +21,8 @@ class PinSite {
   // The input type's frame time and field order take effect.
   virtual void TakeInputTiming(const AM_MEDIA_TYPE* pmt) = 0;
   virtual float OutputFramerate() = 0;
-  // The ZMInterpolation setting.
-  virtual int FrameInterpolation() = 0;
+  // The frame interpolation setting.
+  virtual ZMInterpolation FrameInterpolation() = 0;
   // S_OK with the stream time left before rtStart in a graph running on a clock (negative when
   // it has passed); S_FALSE, with *pLeft untouched, without a clock or while not running.
   virtual HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) = 0;

@@ -5,6 +5,14 @@
 #include "engine/passthrough_grid.h"
 #include "filter/framerate_converter.h"
 
+namespace {
+
+PendingType PendingTypeOf(const StreamState& stream) {
+  return PendingType{stream.m_bTypeChanged, stream.m_pNewType};
+}
+
+}  // namespace
+
 HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample) {
   AssertLockHeld(&m_csReceive);
   ForgetFlushedSamples();
@@ -65,13 +73,9 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
 
   HRESULT hr = S_OK;
   ConversionResult result;
-  const int nMode = m_nCombineMode;
-  if (m_Stream.m_pPrevSample != nullptr &&
-      (nMode == ZMCOMBINE_Progressive || nMode == ZMCOMBINE_Field)) {
+  if (m_Stream.m_pPrevSample != nullptr) {
     const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
-    hr = Convert(nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field,
-                 m_Stream.m_pPrevSample, pSample, m_Stream.m_bTypeChanged, m_Stream.m_pNewType,
-                 &result);
+    hr = Convert(m_nCombineMode, m_Stream.m_pPrevSample, pSample, PendingTypeOf(m_Stream), &result);
     if (m_Stream.m_rtNextOutput != rtGridBefore) m_Stream.ClearPendingType();
   }
   if (pArrived != nullptr) {
@@ -104,20 +108,16 @@ void CFramerateConverter::LetGoOfPrevSample() {
 // The last frame of the conversion road still claims the slots up to its own end: they are
 // made before the end of stream goes on (there is no next frame to make them).
 void CFramerateConverter::ConvertLastFrame() {
-  const int nMode = m_nCombineMode;
-  if (m_Stream.m_pPrevSample == nullptr ||
-      (nMode != ZMCOMBINE_Progressive && nMode != ZMCOMBINE_Field))
-    return;
+  if (m_Stream.m_pPrevSample == nullptr) return;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   m_Stream.m_pPrevSample->GetTime(&tStart, &tStop);
-  ConversionSlots slots = ConversionSlots::LastFrame(
-      nMode == ZMCOMBINE_Progressive ? ZMCOMBINE_Progressive : ZMCOMBINE_Field, m_fOutputFps,
-      m_fInputFps, m_Stream.m_rtNextOutput, tStart, tStop);
+  ConversionSlots slots = ConversionSlots::LastFrame(m_nCombineMode, m_fOutputFps, m_fInputFps,
+                                                     m_Stream.m_rtNextOutput, tStart, tStop);
   const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
   ConversionResult result;
-  DeliverSlots(slots, m_Stream.m_pPrevSample, m_Stream.m_pPrevSample, m_Stream.m_bTypeChanged,
-               m_Stream.m_pNewType, &result);
+  DeliverSlots(slots, m_Stream.m_pPrevSample, m_Stream.m_pPrevSample, PendingTypeOf(m_Stream),
+               &result);
   if (m_Stream.m_rtNextOutput != rtGridBefore) m_Stream.ClearPendingType();
 }
 

@@ -27,7 +27,7 @@ struct OutputFrame {
 // What the application sets on the converter before it connects the graph.
 struct ConverterSetup {
   float outputFps;
-  int mode;                           // 0 field, 1 progressive
+  ZMCombineMode mode;
   int fillFlags;                      // IZMFillFrame flags; the fill time is the segment's stop
   BOOL acceptDecoderFormats = FALSE;  // NV12, YV12, I420, UYVY switched on
 };

@@ -55,8 +55,8 @@ struct GraphCase {
   const char* name;
   const wchar_t* clip;
   float outputFps;
-  int mode;
-  int fillFlags;
+  ZMCombineMode mode;
+  int fillFlags;            // ZMFillFlags
   REFERENCE_TIME duration;  // of one output frame
   std::vector<Slot> expected;
   GUID subtype = MEDIASUBTYPE_RGB32;  // of the output (the splitter's type for the new formats)
@@ -68,18 +68,19 @@ std::vector<GraphCase> Cases() {
       {"progressive 29.97 to 23.97, RGB32",
        L"rgb32_2997.avi",
        23.97f,
-       1,
+       ZMCOMBINE_Progressive,
        0,
        417188,
        {Rgb(0, 0), Rgb(417188, 1), Rgb(834376, 3), Rgb(1251564, 4), Rgb(1668752, 5),
         Rgb(2085940, 6), Rgb(2503128, 8), Rgb(2920316, 9), Rgb(3337504, 10),
         // the end of the stream: the slot that the last frame still claims
         Rgb(3754692, 11)}},
-      {"field 29.97 to 59.94, YUY2", L"yuy2_2997.avi", 59.94f, 0, 0, 166833, Fields2997To5994()},
+      {"field 29.97 to 59.94, YUY2", L"yuy2_2997.avi", 59.94f, ZMCOMBINE_Field, 0, 166833,
+       Fields2997To5994()},
       {"field 29.97 to 23.97, YUY2",
        L"yuy2_2997.avi",
        23.97f,
-       0,
+       ZMCOMBINE_Field,
        0,
        417188,
        {Weave(0, 0, 0, 1, 0), Weave(417188, 1, 1, 2, 1), Weave(834376, 3, 0, 3, 1),
@@ -91,8 +92,8 @@ std::vector<GraphCase> Cases() {
       {"pass-through 29.97 at 30 with gap filling, YUY2",
        L"yuy2_2997_gap.avi",
        30.0f,
-       1,
-       1,
+       ZMCOMBINE_Progressive,
+       ZMFILL_Gaps,
        333333,
        {Yuy2(0, 0), Yuy2(333333, 1), Yuy2(666666, 2), Yuy2(999999, 3), Yuy2(1333332, 3),
         Yuy2(1666665, 3), Yuy2(1999998, 6), Yuy2(2333331, 7), Yuy2(2666664, 8), Yuy2(2999997, 9),
@@ -100,19 +101,19 @@ std::vector<GraphCase> Cases() {
       {"pass-through 29.97 at 30 without filling, YUY2",
        L"yuy2_2997_gap.avi",
        30.0f,
-       1,
+       ZMCOMBINE_Progressive,
        0,
        333333,
        {Yuy2(0, 0), Yuy2(333333, 1), Yuy2(666666, 2), Yuy2(999999, 3), Yuy2(1999998, 6),
         Yuy2(2333331, 7), Yuy2(2666664, 8), Yuy2(2999997, 9), Yuy2(3333330, 10), Yuy2(3666663, 11),
         Yuy2(3999996, 12), Yuy2(4333329, 13)}},
       // The splitter's own 4:2:0 and UYVY types, with the decoder formats switched on.
-      {"field 29.97 to 59.94, I420", L"i420_2997.avi", 59.94f, 0, 0, 166833, Fields2997To5994(),
-       kSubtypeI420, TRUE},
+      {"field 29.97 to 59.94, I420", L"i420_2997.avi", 59.94f, ZMCOMBINE_Field, 0, 166833,
+       Fields2997To5994(), kSubtypeI420, TRUE},
       {"progressive 29.97 to 23.97, UYVY",
        L"uyvy_2997.avi",
        23.97f,
-       1,
+       ZMCOMBINE_Progressive,
        0,
        417188,
        {Yuy2(0, 0), Yuy2(417188, 1), Yuy2(834376, 3), Yuy2(1251564, 4), Yuy2(1668752, 5),
@@ -175,7 +176,8 @@ class GraphSeeking : public ::testing::TestWithParam<SeekCase> {};
 TEST_P(GraphSeeking, SeekPassesUpstreamAndRestartsTheGrid) {
   const SeekCase& c = GetParam();
   ConverterGraph graph;
-  ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi"), {23.97f, 1, 0}), S_OK);
+  ASSERT_EQ(graph.Build(MediaPath(L"rgb32_2997_long.avi"), {23.97f, ZMCOMBINE_Progressive, 0}),
+            S_OK);
   ASSERT_NE(graph.seeking(), nullptr);
 
   // The graph's duration and the one the converter's output pin passes on are the splitter's.
