@@ -108,7 +108,7 @@ void LineCopy(const TargetPicture& dst, const FrameGeometry& dstGeometry, const 
 
 bool SameArrangement(const FrameGeometry& dst, const FrameGeometry& src) {
   if (dst.stride != src.stride || dst.bottomUp != src.bottomUp) return false;
-  return !ByPlanes(dst, src) || LumaPitch(dst) == LumaPitch(src);
+  return !ByPlanes(dst, src) || (LumaPitch(dst) == LumaPitch(src) && dst.height == src.height);
 }
 
 int32_t DeliverBlockBytes(const FrameGeometry& g) {

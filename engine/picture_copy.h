@@ -32,7 +32,8 @@ struct TargetPicture {
 
 // True when dst and src arrange a frame's bytes alike, so that the copies move the picture
 // in one block: equal strides and row orders and, for two planar geometries of one layout,
-// equal plane pitches.
+// equal plane pitches and heights (the chroma planes start after height luma lines: a taller
+// surface puts them further on).
 bool SameArrangement(const FrameGeometry& dst, const FrameGeometry& src);
 
 // Bytes of a fill frame's block copy and the data length it sets: stride × height in wrapping

@@ -55,8 +55,14 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
   const BOOL bSync = !bConversion || pSource->IsSyncPoint() == S_OK;
   IMediaSample* pOut = nullptr;
   BYTE* pOutData = nullptr;
-  const HRESULT hr = GetFrameBuffer(bSync ? 0 : AM_GBF_NOTASYNCPOINT, &pOut, &pOutData);
+  HRESULT hr = GetFrameBuffer(bSync ? 0 : AM_GBF_NOTASYNCPOINT, &pOut, &pOutData);
   if (FAILED(hr)) return hr;
+  // A buffer that cannot take the frame is given back unwritten.
+  hr = TakeAttachedType(pOut);
+  if (FAILED(hr)) {
+    pOut->Release();
+    return hr;
+  }
 
   REFERENCE_TIME rtStart = frame.rtStart;
   REFERENCE_TIME rtStop = frame.rtStop;

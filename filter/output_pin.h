@@ -33,6 +33,14 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   HRESULT SetMediaType(const CMediaType* pmt) override;
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
+  // Pictures of mt hold the frames of the input connection (false while it is unconnected).
+  bool HoldsInputPictures(const AM_MEDIA_TYPE& mt);
+  // A type that the downstream allocator attached to a buffer it gave (a renderer switching
+  // to a padded stride or another surface): from this frame on the frames are made in it.
+  // S_OK without a type or with one taken; VFW_E_TYPE_NOT_ACCEPTED for a type whose pictures
+  // cannot hold the input's, VFW_E_BUFFER_OVERFLOW for one larger than the buffer; then the
+  // geometry stays as it was.
+  HRESULT TakeAttachedType(IMediaSample* pSample);
   // The output type for frames of the input type `input`: a copy of it whose frame duration
   // is the output frame duration (when the output rate is set).
   HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt);
@@ -46,7 +54,8 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
 
   // The one frame maker: a new output frame made as `frame` says from the input geometry
   // snapshot `input` and one snapshot of the output geometry, then delivered. A frame that
-  // cannot be made (no source, no buffer) gives that failure and nothing is delivered;
+  // cannot be made (no source, no buffer, a buffer whose attached type cannot be taken)
+  // gives that failure and nothing is delivered;
   // otherwise S_OK, with the delivery's result in *phrDelivery and, when pnMadeBy is given,
   // the ZMInterpolation mode that made the picture between two input frames
   // (ZMINTERPOLATE_None: copied or woven).

@@ -1,6 +1,6 @@
 // The output pin's connection side: its one proposed type (the input type at the output
-// frame duration), acceptance, the recording of a type, the stride and row-order change
-// that QueryAccept follows, and the sizing of the output buffers.
+// frame duration), acceptance (pictures that hold the input's frames), the recording of a
+// type, and the sizing of the output buffers.
 #include <cstddef>
 #include <cstring>
 
@@ -24,9 +24,22 @@ constexpr long kWorkAheadBuffers = 6;
 
 }  // namespace
 
+// A supported type that holds the input's pictures: the input's subtype, with lines and a
+// line length of at least the input's (a padded stride, a taller surface). The frames are
+// copied, never converted: another subtype or a smaller picture could not be filled. While
+// the input is unconnected only the supported types are told (SetMediaType refuses them all).
 HRESULT CFramerateConverterOutputPin::CheckMediaType(const CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
-  return m_pSite->CheckVideoType(pmt);
+  const HRESULT hr = m_pSite->CheckVideoType(pmt);
+  if (hr != S_OK || !m_pSite->InputPin().IsConnected()) return hr;
+  return HoldsInputPictures(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+bool CFramerateConverterOutputPin::HoldsInputPictures(const AM_MEDIA_TYPE& mt) {
+  CFramerateConverterInputPin& input = m_pSite->InputPin();
+  CMediaType inputType;
+  if (!input.IsConnected() || FAILED(input.ConnectionMediaType(&inputType))) return false;
+  return ::HoldsInputPictures(mt, inputType);
 }
 
 HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
@@ -64,14 +77,30 @@ HRESULT CFramerateConverterOutputPin::SetMediaType(const CMediaType* pmt) {
   return CBasePin::SetMediaType(pmt);
 }
 
-// Asked by the downstream pin; an accepted type brings its stride and row order (width,
-// height and the connection type stay).
+// Asked by the downstream pin, which may only be probing: the answer changes nothing. A
+// renderer that goes on to use the type attaches it to a sample of its allocator, and the
+// frame maker takes it from there (TakeAttachedType).
 STDMETHODIMP CFramerateConverterOutputPin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
-  HRESULT hr = m_pSite->CheckVideoType(pmt);
+  const HRESULT hr = m_pSite->CheckVideoType(pmt);
   if (FAILED(hr)) return hr;
-  hr = CBasePin::QueryAccept(pmt);
-  if (hr == S_OK) m_Geometry.Store(ApplyStrideRule(pmt, Geometry()));
-  return hr;
+  return CBasePin::QueryAccept(pmt);
+}
+
+HRESULT CFramerateConverterOutputPin::TakeAttachedType(IMediaSample* pSample) {
+  AM_MEDIA_TYPE* pType = nullptr;
+  if (pSample->GetMediaType(&pType) != S_OK || pType == nullptr) return S_OK;
+  HRESULT hr = m_pSite->CheckVideoType(pType);
+  if (hr == S_OK && !HoldsInputPictures(*pType)) hr = VFW_E_TYPE_NOT_ACCEPTED;
+  if (hr == S_OK) {
+    const FrameGeometry g = ApplyGeometryRule(pType, Geometry());
+    if (FrameBytes(g) > pSample->GetSize()) {
+      hr = VFW_E_BUFFER_OVERFLOW;
+    } else {
+      m_Geometry.Store(g);
+    }
+  }
+  DeleteMediaType(pType);
+  return FAILED(hr) ? hr : S_OK;
 }
 
 // One picture of the connection type per buffer (all its planes), the downstream pin's

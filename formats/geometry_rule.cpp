@@ -36,6 +36,17 @@ PixelLayout LayoutOf(const GUID& subtype) {
   return PixelLayout::kPacked;
 }
 
+// Bits per pixel of each accepted subtype's frames, all planes counted (the bit count a
+// picture header gives them). 0 for subtypes not accepted.
+uint16_t SubtypeBitCount(const GUID& subtype) {
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_Y210))
+    return 32;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_P010)) return 24;
+  if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_UYVY)) return 16;
+  if (IsDecoderSubtype(subtype)) return 12;
+  return 0;
+}
+
 // The subtype half of the rule, applied whether or not a header was found.
 void ApplySubtype(const AM_MEDIA_TYPE& mt, FrameGeometry& g) {
   if (IsYuvSubtype(mt.subtype)) g.bottomUp = 0;
@@ -52,7 +63,10 @@ FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& cu
     g.width = bmi.width;
     g.lineWidth = bmi.width;
     g.height = WrappedAbs(bmi.height);
-    g.stride = WrappedStride(bmi.width, bmi.bitCount);
+    // A header without a bit count (some decoders leave it 0) describes frames of the
+    // subtype's own: a stride of 0 would give empty buffers and copies of nothing.
+    const uint16_t bitCount = bmi.bitCount != 0 ? bmi.bitCount : SubtypeBitCount(mt->subtype);
+    g.stride = WrappedStride(bmi.width, bitCount);
     g.bottomUp = bmi.height > 0 ? 1 : 0;
   }
   ApplySubtype(*mt, g);
@@ -61,17 +75,17 @@ FrameGeometry ApplyGeometryRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& cu
 
 uint32_t PictureBufferBytes(const AM_MEDIA_TYPE* mt, uint32_t bitmapBytes) {
   const FrameGeometry g = ApplyGeometryRule(mt, FrameGeometry{});
-  if (!IsPlanar(g.layout) || !DescribesPicture(g)) return bitmapBytes;
-  const int64_t planes = FrameBytes(g);
-  return planes > int64_t{bitmapBytes} ? static_cast<uint32_t>(planes) : bitmapBytes;
+  if (!DescribesPicture(g)) return bitmapBytes;
+  const int64_t frame = FrameBytes(g);
+  return frame > int64_t{bitmapBytes} ? static_cast<uint32_t>(frame) : bitmapBytes;
 }
 
-FrameGeometry ApplyStrideRule(const AM_MEDIA_TYPE* mt, const FrameGeometry& current) {
-  const FrameGeometry full = ApplyGeometryRule(mt, current);
-  FrameGeometry g = current;
-  g.stride = full.stride;
-  g.bottomUp = full.bottomUp;
-  g.layout = full.layout;
-  g.lineWidth = full.lineWidth;
-  return g;
+bool HoldsInputPictures(const AM_MEDIA_TYPE& output, const AM_MEDIA_TYPE& input) {
+  if (!IsEqualGUID(output.subtype, input.subtype)) return false;
+  if (GetBitmapHeader(&output) == nullptr || GetBitmapHeader(&input) == nullptr) return false;
+  const FrameGeometry out = ApplyGeometryRule(&output, FrameGeometry{});
+  const FrameGeometry in = ApplyGeometryRule(&input, FrameGeometry{});
+  if (!DescribesPicture(out) || !DescribesPicture(in)) return false;
+  return out.layout == in.layout && out.lineWidth >= in.lineWidth && out.stride >= in.stride &&
+         out.height >= in.height;
 }

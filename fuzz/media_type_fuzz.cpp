@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const BITMAPINFOHEADER* h = GetBitmapHeader(&mt)) ReadBitmapFields(h);
   ApplyFrameTimeRule(&mt, InputFrameTiming{});
   FrameGeometry in = ApplyGeometryRule(&mt, FrameGeometry{});
-  FrameGeometry out = ApplyStrideRule(&mt, in);
+  HoldsInputPictures(mt, mt);
+  FrameGeometry out = in;
   if (choice & 0x40) out.bottomUp = !out.bottomUp;
 
   // Whatever the geometry claims, copies between small buffers stay inside them.

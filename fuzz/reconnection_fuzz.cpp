@@ -8,7 +8,8 @@
 // P010 and Y210 switches on. Type byte: bits 0-2 the subtype (the four, then RGB24), bit 3
 // VIDEOINFOHEADER2, bit 4 no format type, bit 5 an audio major type, bit 6 a type attached
 // to the next sample instead of a reconnection, bit 7 (without bit 6) the type proposed to
-// the output pin's QueryAccept, as a downstream filter does to change the stride.
+// the output pin's QueryAccept and, when accepted, attached to the next output buffer, as a
+// renderer does to change the stride.
 //
 // Every picture buffer on both connections is its own heap block, so a copy that leaves one
 // is caught. Checked: an accepted reconnection leaves the input pin with the new type and the
@@ -24,6 +25,7 @@
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
 #include "tests/formats/media_type_builder.h"
+#include "tests/support/attaching_allocator.h"
 #include "tests/support/fake_pins.h"
 #include "tests/support/heap_allocator.h"
 
@@ -42,9 +44,11 @@ const GUID* const kSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2,  &MEDI
                                  &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB24};
 const uint16_t kBitCounts[] = {32, 16, 24, 32};
 
-CHeapAllocator* NewAllocator() {
+using CFuzzAllocator = CAttachingAllocator<CHeapAllocator>;
+
+CFuzzAllocator* NewAllocator() {
   HRESULT hr = S_OK;
-  auto* pAllocator = new CHeapAllocator(&hr, kBufferLimit);
+  auto* pAllocator = new CFuzzAllocator(&hr, kBufferLimit);
   Require(SUCCEEDED(hr));
   pAllocator->AddRef();
   return pAllocator;
@@ -135,7 +139,9 @@ class Session {
             std::memcmp(output.pbFormat, expected.data(), input.cbFormat) == 0);
   }
 
-  void ProposeOutput(const AM_MEDIA_TYPE& mt) { Output().QueryAccept(&mt); }
+  void ProposeOutput(const AM_MEDIA_TYPE& mt) {
+    if (Output().QueryAccept(&mt) == S_OK) m_pOutputAllocator->AttachToNextBuffer(mt);
+  }
 
   // Samples at the input frame rate, the first carrying pmtAttached when it is given.
   void Stream(const AM_MEDIA_TYPE* pmtAttached) {
@@ -160,8 +166,8 @@ class Session {
   CFramerateConverterInputPin& Input() { return m_pFilter->m_InputPin; }
   CFramerateConverterOutputPin& Output() { return m_pFilter->m_OutputPin; }
 
-  CHeapAllocator* m_pInputAllocator;
-  CHeapAllocator* m_pOutputAllocator;
+  CFuzzAllocator* m_pInputAllocator;
+  CFuzzAllocator* m_pOutputAllocator;
   FakeUpstreamPin m_Upstream;
   FakeDownstreamPin m_Downstream;
   CFramerateConverter* m_pFilter = nullptr;

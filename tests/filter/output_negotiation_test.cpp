@@ -65,15 +65,48 @@ INSTANTIATE_TEST_SUITE_P(
                       ProposalCase{"VideoInfo2_5994", FORMAT_VideoInfo2, 59.94f, 166833}),
     [](const ::testing::TestParamInfo<ProposalCase>& info) { return info.param.name; });
 
-TEST_F(OutputNegotiationTest, AcceptsAnySupportedTypeNotOnlyTheInputs) {
+// The frames are copied, never converted: only pictures that hold the input's frames.
+TEST_F(OutputNegotiationTest, AcceptsOnlyPicturesThatHoldTheInputs) {
+  struct Case {
+    const char* what;
+    GUID subtype;
+    int32_t width, height;
+    uint16_t bitCount;
+    HRESULT expected;  // CheckMediaType
+    HRESULT query;     // QueryAccept: a supported type that does not fit is S_FALSE
+  };
+  const HRESULT kRefused = VFW_E_TYPE_NOT_ACCEPTED;
+  const Case cases[] = {
+      {"the input's type", MEDIASUBTYPE_YUY2, 720, 480, 16, S_OK, S_OK},
+      {"a padded line", MEDIASUBTYPE_YUY2, 768, 480, 16, S_OK, S_OK},
+      {"a taller surface", MEDIASUBTYPE_YUY2, 720, 496, 16, S_OK, S_OK},
+      {"RGB32 on a YUY2 input", MEDIASUBTYPE_RGB32, 720, 480, 32, kRefused, S_FALSE},
+      {"RGB32 64 x 64", MEDIASUBTYPE_RGB32, 64, 64, 32, kRefused, S_FALSE},
+      {"narrower", MEDIASUBTYPE_YUY2, 640, 480, 16, kRefused, S_FALSE},
+      {"fewer lines", MEDIASUBTYPE_YUY2, 720, 240, 16, kRefused, S_FALSE},
+      {"not supported", MEDIASUBTYPE_RGB32, 720, 480, 24, kRefused, kRefused},
+  };
   TestMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 720, 480, 16);
-  ASSERT_EQ(ConnectInput(yuy2), S_OK);
-  TestMediaType rgb = VideoType(MEDIASUBTYPE_RGB32, 320, 240, 32);
+  // Before the input connects only the supported types are told apart.
+  TestMediaType rgb = VideoType(MEDIASUBTYPE_RGB32, 64, 64, 32);
   EXPECT_EQ(Output().CheckMediaType(static_cast<CMediaType*>(rgb.get())), S_OK);
-  TestMediaType rgb24 = VideoType(MEDIASUBTYPE_RGB32, 320, 240, 24);
-  EXPECT_EQ(Output().CheckMediaType(static_cast<CMediaType*>(rgb24.get())),
-            VFW_E_TYPE_NOT_ACCEPTED);
+  ASSERT_EQ(ConnectInput(yuy2), S_OK);
+  for (const Case& c : cases) {
+    TestMediaType mt = VideoType(c.subtype, c.width, c.height, c.bitCount);
+    EXPECT_EQ(Output().CheckMediaType(static_cast<CMediaType*>(mt.get())), c.expected) << c.what;
+    EXPECT_EQ(Output().QueryAccept(mt.get()), c.query) << c.what;
+  }
   EXPECT_EQ(Output().CheckMediaType(nullptr), E_POINTER);
+}
+
+// On an I420 input the output takes I420 only: YV12's V plane is where I420 keeps U.
+TEST_F(OutputNegotiationTest, PlanarSubtypesAreNotInterchanged) {
+  ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
+  TestMediaType i420 = VideoType(MEDIASUBTYPE_I420, 16, 8, 12);
+  ASSERT_EQ(ConnectInput(i420), S_OK);
+  TestMediaType yv12 = VideoType(MEDIASUBTYPE_YV12, 16, 8, 12);
+  EXPECT_EQ(Output().QueryAccept(yv12.get()), S_FALSE);
+  EXPECT_EQ(Output().QueryAccept(i420.get()), S_OK);
 }
 
 TEST_F(OutputNegotiationTest, AConnectionSetsTheOutputGeometry) {
@@ -87,19 +120,20 @@ TEST_F(OutputNegotiationTest, AConnectionSetsTheOutputGeometry) {
   EXPECT_EQ(g.bottomUp, 1);
 }
 
-TEST_F(OutputNegotiationTest, QueryAcceptTakesStrideAndRowOrderOnly) {
+// QueryAccept answers: a probe, or a type the renderer then does not use, changes nothing.
+TEST_F(OutputNegotiationTest, QueryAcceptOnlyAnswers) {
   TestMediaType topDown = VideoType(MEDIASUBTYPE_RGB32, 1920, -1080, 32);
   ASSERT_EQ(ConnectInput(topDown), S_OK);
   ASSERT_EQ(ConnectOutput(topDown), S_OK);
-  ASSERT_EQ(Output().Geometry().bottomUp, 0);
+  const FrameGeometry before = Output().Geometry();
+  ASSERT_EQ(before.bottomUp, 0);
 
   TestMediaType wide = VideoType(MEDIASUBTYPE_RGB32, 2048, 1080, 32);
   EXPECT_EQ(Output().QueryAccept(wide.get()), S_OK);
-  FrameGeometry g = Output().Geometry();
-  EXPECT_EQ(g.stride, 8192);
-  EXPECT_EQ(g.bottomUp, 1);
-  EXPECT_EQ(g.width, 1920);
-  EXPECT_EQ(g.height, 1080);
+  const FrameGeometry after = Output().Geometry();
+  EXPECT_EQ(after.stride, before.stride);
+  EXPECT_EQ(after.bottomUp, before.bottomUp);
+  EXPECT_EQ(after.width, 1920);
   AM_MEDIA_TYPE mt{};
   ASSERT_EQ(Output().ConnectionMediaType(&mt), S_OK);
   EXPECT_EQ(ReadBitmapFields(GetBitmapHeader(&mt)).width, 1920);
@@ -108,14 +142,75 @@ TEST_F(OutputNegotiationTest, QueryAcceptTakesStrideAndRowOrderOnly) {
   TestMediaType rgb24 = VideoType(MEDIASUBTYPE_RGB32, 1280, 1080, 24);
   EXPECT_EQ(Output().QueryAccept(rgb24.get()), VFW_E_TYPE_NOT_ACCEPTED);
   EXPECT_EQ(Output().QueryAccept(nullptr), E_POINTER);
-  EXPECT_EQ(Output().Geometry().stride, 8192);
+}
 
-  // YUY2 frames are top-down whatever the sign of the height.
-  TestMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 1920, 1080, 16);
-  EXPECT_EQ(Output().QueryAccept(yuy2.get()), S_OK);
-  g = Output().Geometry();
-  EXPECT_EQ(g.stride, 3840);
-  EXPECT_EQ(g.bottomUp, 0);
+// The type a renderer attaches to a buffer of its allocator: taken when its pictures hold the
+// input's and fit the buffer, the geometry (all of it, lines included, so the planes of a
+// taller surface start further on) kept for the frames after it; refused otherwise, with the
+// geometry as it was.
+TEST_F(OutputNegotiationTest, ATypeAttachedToABufferIsTakenWhenItFits) {
+  struct Case {
+    const char* what;
+    GUID subtype;
+    int32_t width, height;
+    uint16_t bitCount;
+    LONG bufferBytes;
+    HRESULT expected;
+    FrameGeometry geometry;  // afterwards
+  };
+  const FrameGeometry nv12{8, 4, 12, 0, PixelLayout::kNV12, 8};
+  const Case cases[] = {
+      {"none attached", GUID_NULL, 0, 0, 0, 48, S_OK, nv12},
+      {"a taller surface",
+       MEDIASUBTYPE_NV12,
+       8,
+       8,
+       12,
+       96,
+       S_OK,
+       {8, 8, 12, 0, PixelLayout::kNV12, 8}},
+      {"a padded line",
+       MEDIASUBTYPE_NV12,
+       16,
+       4,
+       12,
+       96,
+       S_OK,
+       {16, 4, 24, 0, PixelLayout::kNV12, 16}},
+      {"larger than the buffer", MEDIASUBTYPE_NV12, 16, 8, 12, 96, VFW_E_BUFFER_OVERFLOW, nv12},
+      {"another subtype", MEDIASUBTYPE_YV12, 8, 4, 12, 48, VFW_E_TYPE_NOT_ACCEPTED, nv12},
+      {"smaller", MEDIASUBTYPE_NV12, 4, 4, 12, 48, VFW_E_TYPE_NOT_ACCEPTED, nv12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
+    TestMediaType type = VideoType(MEDIASUBTYPE_NV12, 8, 4, 12);
+    ASSERT_EQ(ConnectInput(type), S_OK);
+    ASSERT_EQ(ConnectOutput(type), S_OK);
+    HRESULT hr = S_OK;
+    CMemAllocator* pAllocator = new CMemAllocator(nullptr, nullptr, &hr);
+    pAllocator->AddRef();
+    ALLOCATOR_PROPERTIES props{1, c.bufferBytes, 1, 0}, granted{};
+    ASSERT_EQ(pAllocator->SetProperties(&props, &granted), S_OK);
+    ASSERT_EQ(pAllocator->Commit(), S_OK);
+    IMediaSample* pSample = nullptr;
+    ASSERT_EQ(pAllocator->GetBuffer(&pSample, nullptr, nullptr, 0), S_OK);
+    TestMediaType attached = VideoType(c.subtype, c.width, c.height, c.bitCount);
+    if (c.bitCount != 0) pSample->SetMediaType(attached.get());
+    EXPECT_EQ(Output().TakeAttachedType(pSample), c.expected);
+    const FrameGeometry g = Output().Geometry();
+    EXPECT_EQ(g.width, c.geometry.width);
+    EXPECT_EQ(g.height, c.geometry.height);
+    EXPECT_EQ(g.stride, c.geometry.stride);
+    EXPECT_EQ(g.lineWidth, c.geometry.lineWidth);
+    EXPECT_EQ(PlanesOf(g, g.height).planes[1].offset,
+              PlanesOf(c.geometry, g.height).planes[1].offset);
+    pSample->Release();
+    pAllocator->Decommit();
+    pAllocator->Release();
+  }
 }
 
 struct BufferCase {

@@ -84,24 +84,82 @@ TEST(GeometryRule, WithoutAHeaderTheValuesStayButYuvIsTopDown) {
   ExpectGeometry(ApplyGeometryRule(nullptr, current), current, "no type");
 }
 
-TEST(GeometryRule, StrideHalfKeepsWidthAndHeight) {
-  const FrameGeometry connected = Geometry(1920, 1080, 7680, 1);
-  TestMediaType wider(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
-  wider.Picture(2048, 1080, 32);
-  ExpectGeometry(ApplyStrideRule(wider.get(), connected),
-                 Geometry(1920, 1080, 8192, 1, PixelLayout::kPacked, 2048),
-                 "bottom-up RGB32 2048 wide");
-  TestMediaType yuy2(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo2, 112);
-  yuy2.Picture(1280, 720, 16);
-  ExpectGeometry(ApplyStrideRule(yuy2.get(), connected),
-                 Geometry(1920, 1080, 2560, 0, PixelLayout::kPacked, 1280), "YUY2");
-  // A padded P010 stride: the plane pitch follows the type's width, 2 × 2048 bytes.
-  const FrameGeometry p010 = Geometry(1920, 1080, 5760, 0, PixelLayout::kP010);
-  TestMediaType padded(MEDIASUBTYPE_P010, FORMAT_VideoInfo2, 112);
-  padded.Picture(2048, 1080, 24);
-  const FrameGeometry got = ApplyStrideRule(padded.get(), p010);
-  ExpectGeometry(got, Geometry(1920, 1080, 6144, 0, PixelLayout::kP010, 2048), "P010 2048 wide");
-  EXPECT_EQ(LumaPitch(got), 4096);
+// The output side takes only pictures that the input's frames fit in, copied as they are.
+TEST(GeometryRule, OutputPicturesHoldTheInputs) {
+  struct Case {
+    const char* what;
+    GUID subtype;
+    int32_t width, height;
+    uint16_t bitCount;
+    bool holds;
+  };
+  struct InputCase {
+    GUID subtype;
+    int32_t width, height;
+    uint16_t bitCount;
+    std::vector<Case> outputs;
+  };
+  const InputCase inputs[] = {
+      {MEDIASUBTYPE_RGB32,
+       1920,
+       1080,
+       32,
+       {{"the same", MEDIASUBTYPE_RGB32, 1920, 1080, 32, true},
+        {"top-down", MEDIASUBTYPE_RGB32, 1920, -1080, 32, true},
+        {"padded stride", MEDIASUBTYPE_RGB32, 2048, 1080, 32, true},
+        {"taller surface", MEDIASUBTYPE_RGB32, 1920, 1088, 32, true},
+        {"narrower", MEDIASUBTYPE_RGB32, 1280, 1080, 32, false},
+        {"fewer lines", MEDIASUBTYPE_RGB32, 1920, 720, 32, false},
+        {"another subtype", MEDIASUBTYPE_YUY2, 1920, 1080, 16, false}}},
+      {MEDIASUBTYPE_I420,
+       720,
+       576,
+       12,
+       {{"the same", MEDIASUBTYPE_I420, 720, 576, 12, true},
+        {"U and V swapped", MEDIASUBTYPE_YV12, 720, 576, 12, false},
+        {"1088-line surface", MEDIASUBTYPE_I420, 768, 1088, 12, true},
+        {"no picture", MEDIASUBTYPE_I420, 720, 0, 12, false}}},
+      {MEDIASUBTYPE_YUY2,
+       8,
+       4,
+       16,
+       {{"a bit count of 0 is the subtype's", MEDIASUBTYPE_YUY2, 8, 4, 0, true},
+        {"RGB32 64 x 64", MEDIASUBTYPE_RGB32, 64, 64, 32, false}}},
+  };
+  for (const InputCase& in : inputs) {
+    TestMediaType input(in.subtype, FORMAT_VideoInfo, 88);
+    input.Picture(in.width, in.height, in.bitCount);
+    for (const Case& c : in.outputs) {
+      TestMediaType output(c.subtype, FORMAT_VideoInfo2, 112);
+      output.Picture(c.width, c.height, c.bitCount);
+      EXPECT_EQ(HoldsInputPictures(*output.get(), *input.get()), c.holds) << c.what;
+    }
+  }
+  TestMediaType noHeader(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 87);
+  TestMediaType rgb(MEDIASUBTYPE_RGB32, FORMAT_VideoInfo, 88);
+  rgb.Picture(8, 4, 32);
+  EXPECT_FALSE(HoldsInputPictures(*noHeader.get(), *rgb.get()));
+  EXPECT_FALSE(HoldsInputPictures(*rgb.get(), *noHeader.get()));
+}
+
+// A header without a bit count: the frames are sized as the subtype's, not as empty lines.
+TEST(GeometryRule, ABitCountOfZeroIsTheSubtypes) {
+  struct Case {
+    GUID subtype;
+    int32_t stride;
+    uint32_t bufferBytes;
+  };
+  const Case cases[] = {
+      {MEDIASUBTYPE_YUY2, 16, 64}, {MEDIASUBTYPE_UYVY, 16, 64}, {MEDIASUBTYPE_Y210, 32, 128},
+      {MEDIASUBTYPE_P010, 24, 96}, {MEDIASUBTYPE_NV12, 12, 48}, {MEDIASUBTYPE_YV12, 12, 48},
+      {MEDIASUBTYPE_I420, 12, 48},
+  };
+  for (const Case& c : cases) {
+    TestMediaType mt(c.subtype, FORMAT_VideoInfo, 88);
+    mt.Picture(8, 4, 0);
+    EXPECT_EQ(ApplyGeometryRule(mt.get(), FrameGeometry{}).stride, c.stride) << c.stride;
+    EXPECT_EQ(PictureBufferBytes(mt.get(), 0), c.bufferBytes) << c.stride;
+  }
 }
 
 TEST(FrameGeometry, DescribesPictureOnlyForRealFrames) {

@@ -1,5 +1,6 @@
 // Changes of the picture format while streaming: the upstream filter reconnecting the input
-// pin with a new type, a downstream pin asking for another stride (QueryAccept), each with
+// pin with a new type, a downstream pin switching to another stride (QueryAccept, then the type
+// attached to a buffer of its allocator), each with
 // the output types, buffer sizes and pictures checked; and a padded downstream stride with
 // every planar and packed YUV layout checked plane by plane, line by line.
 #include <cstring>
@@ -110,6 +111,7 @@ TEST_F(FormatChangeTest, APaddedDownstreamStrideMovesEveryPlaneLine) {
     TestMediaType padded(c.subtype, FORMAT_VideoInfo, TestMediaType::FullSize(FORMAT_VideoInfo));
     padded.Picture(2 * kWidth, kHeight, c.bitCount);
     ASSERT_EQ(harness_->FilterOutputPin()->QueryAccept(padded.get()), S_OK);
+    harness_->AttachToNextSinkBuffer(*padded.get());
     ASSERT_EQ(harness_->Run(), S_OK);
     for (int n = 0; n < kFrames; ++n) {
       HarnessInput input = Frame(n, kFrame25);
@@ -130,7 +132,7 @@ TEST_F(FormatChangeTest, APaddedDownstreamStrideMovesEveryPlaneLine) {
 // the output type's frame duration, 666,666, differs from the input's, 400,000).
 struct ChangeCase {
   const char* name;
-  bool reconnect;  // else the downstream pin's QueryAccept
+  bool reconnect;  // else the downstream pin's QueryAccept and the type on its next buffer
   GUID subtype;
   LONG width, height;
   WORD bitCount;
@@ -203,6 +205,7 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
       ASSERT_EQ(pOutput->SetProperties(&props, &granted), S_OK);
       ASSERT_EQ(pOutput->Commit(), S_OK);
       EXPECT_EQ(harness_->FilterOutputPin()->QueryAccept(&changed), c.expected);
+      harness_->AttachToNextSinkBuffer(changed);
     }
     for (int n = 3; n < 9; n++) harness_->PushSample(Frame(n, kFrame25));
     DrainToEndOfStream();

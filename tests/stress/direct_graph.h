@@ -1,11 +1,13 @@
 // The filter between fake pins, without the harness: an upstream pin whose samples come
 // from the filter's own allocator (ReceiveFrame calls Receive on the caller's thread), and a
-// downstream pin that accepts every type and offers a heap allocator with injected faults;
+// downstream pin that accepts every type and offers a heap allocator with injected faults
+// (which can attach a type to its next buffer, as a renderer's does);
 // delivery is direct. Every case ends with the base classes' object count back.
 #pragma once
 
 #include <memory>
 
+#include "tests/support/attaching_allocator.h"
 #include "tests/support/fake_pins.h"
 #include "tests/support/heap_allocator.h"
 #include "tests/stress/stress_graph.h"
@@ -16,7 +18,7 @@ class DirectGraphTest : public FilterFixture {
     nObjectsAtStart_ = CBaseObject::ObjectsActive();
     FilterFixture::SetUp();
     HRESULT hr = S_OK;
-    allocator_ = new CHeapAllocator(&hr);
+    allocator_ = new CAttachingAllocator<CHeapAllocator>(&hr);
     ASSERT_EQ(hr, S_OK);
     allocator_->AddRef();
     sink_ = std::make_unique<FakeDownstreamPin>(allocator_);
@@ -64,7 +66,7 @@ class DirectGraphTest : public FilterFixture {
   }
 
   LONG nObjectsAtStart_ = 0;
-  CHeapAllocator* allocator_ = nullptr;
+  CAttachingAllocator<CHeapAllocator>* allocator_ = nullptr;
   IMemAllocator* input_ = nullptr;
   std::unique_ptr<FakeDownstreamPin> sink_;
   std::unique_ptr<TestMediaType> type_;

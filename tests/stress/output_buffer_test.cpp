@@ -53,11 +53,12 @@ TEST_F(OutputBufferTest, ConversionFramesKeepTheLengthTheBufferCameWith) {
 
 // 25 passed through at 25 with gap filling: frames 2 and 3 are missing, so their slots are
 // repeats of frame 1. Equal geometries copy a block and set the length to the picture's 128
-// bytes; a downstream stride of 16 pixels makes a line copy, which leaves the buffer's length.
+// bytes; a downstream stride of 16 pixels (attached to the first buffer, as a renderer does)
+// makes a line copy, which leaves the buffer's length.
 TEST_F(OutputBufferTest, RepeatsSetTheLengthOnTheBlockPathOnly) {
   struct Case {
     const char* name;
-    int32_t downstreamWidth;  // 0: no QueryAccept
+    int32_t downstreamWidth;  // 0: no change of stride
     LONG repeatLength;
   };
   for (const Case& c : {Case{"block", 0, 128}, Case{"line", 16, 256}}) {
@@ -70,6 +71,7 @@ TEST_F(OutputBufferTest, RepeatsSetTheLengthOnTheBlockPathOnly) {
     if (c.downstreamWidth != 0) {
       TestMediaType wider = SmallPictureType(kFrame25, c.downstreamWidth);
       ASSERT_EQ(OutputPin()->QueryAccept(wider.get()), S_OK);
+      allocator_->AttachToNextBuffer(*wider.get());
     }
     Start();
     for (int64_t n : {0, 1, 4}) EXPECT_EQ(ReceiveFrame(n, TRUE), S_OK);

@@ -1,7 +1,8 @@
 // Reconnections of the input pin and QueryAccept calls on the output pin while a stream
 // runs. The harness's sink, like every base-class input pin, refuses a second connection,
 // so a reconnection ends at the downstream pin after the input buffers were re-sized; the
-// sink's QueryAccept proposals change the output stride and row order under the copies.
+// sink's proposals (QueryAccept, then the type attached to its allocator's next buffer)
+// change the output stride and row order under the copies.
 // (Accepted reconnections while streaming are the reconnection fuzz target's.)
 #include <atomic>
 #include <cstdio>
@@ -39,6 +40,7 @@ TEST_F(ReconnectionStressTest, TypeChangesDuringStreamingLeaveNothingHeld) {
     EXPECT_TRUE(hr == VFW_E_ALREADY_CONNECTED || hr == VFW_E_BUFFERS_OUTSTANDING) << std::hex << hr;
     nRefusedResize += hr == VFW_E_BUFFERS_OUTSTANDING;
     EXPECT_EQ(harness_->FilterOutputPin()->QueryAccept(proposals[i % 3]), S_OK);
+    harness_->AttachToNextSinkBuffer(*proposals[i % 3]);
   }
   std::printf("%d of %d growing reconnections refused: a sample in use\n", nRefusedResize,
               kChanges / 3);

@@ -133,6 +133,10 @@ GraphHarness::~GraphHarness() {
   m_pGraph->Release();
 }
 
+void GraphHarness::AttachToNextSinkBuffer(const AM_MEDIA_TYPE& mt) {
+  m_pSink->m_Pin.AttachToNextBuffer(mt);
+}
+
 void GraphHarness::SetSinkCanBlock(HRESULT hr) {
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
   m_pRecorder->hrCanBlock = hr;

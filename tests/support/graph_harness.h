@@ -112,6 +112,9 @@ class GraphHarness {
   void SetSinkTakesReconnections(bool bTake);
   // Types the sink enumerates (none at first).
   void SetSinkProposedTypes(std::vector<CMediaType> types);
+  // The sink's allocator attaches mt to the next buffer it gives, as a renderer switches its
+  // stride or surface after the filter's QueryAccept (may be called while streaming).
+  void AttachToNextSinkBuffer(const AM_MEDIA_TYPE& mt);
   // Source behaviour: the count it asks of the allocator (1 at first) and the buffer size
   // (0 at first: the picture size of the type, else its lSampleSize).
   void SetSourceBuffers(LONG cBuffers, LONG cbBuffer = 0);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "formats/bitmap_header.h"
+#include "tests/support/attaching_allocator.h"
 
 CHarnessSinkPin::CHarnessSinkPin(CHarnessSink* pFilter, CCritSec* pLock,
                                  std::shared_ptr<HarnessRecorder> pRecorder)
@@ -55,6 +56,35 @@ STDMETHODIMP CHarnessSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pPr
   pProps->cbBuffer = 0;
   pProps->cbAlign = 1;
   pProps->cbPrefix = 0;
+  return S_OK;
+}
+
+void CHarnessSinkPin::AttachToNextBuffer(const AM_MEDIA_TYPE& mt) {
+  CAutoLock lock(m_pLock);
+  if (m_pOwnAllocator != nullptr && m_pAllocator == m_pOwnAllocator) {
+    m_pOwnAllocator->AttachToNextBuffer(mt);
+  }
+}
+
+STDMETHODIMP CHarnessSinkPin::GetAllocator(IMemAllocator** ppAllocator) {
+  if (!ppAllocator) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  *ppAllocator = nullptr;
+  if (!m_pAllocator) {
+    HRESULT hr = S_OK;
+    CAttachingAllocator<CMemAllocator>* pAllocator =
+        new CAttachingAllocator<CMemAllocator>(nullptr, nullptr, &hr);
+    pAllocator->NonDelegatingAddRef();
+    if (SUCCEEDED(hr)) {
+      hr = pAllocator->NonDelegatingQueryInterface(IID_IMemAllocator,
+                                                   reinterpret_cast<void**>(&m_pAllocator));
+    }
+    if (SUCCEEDED(hr)) m_pOwnAllocator = pAllocator;
+    pAllocator->NonDelegatingRelease();
+    if (FAILED(hr)) return hr;
+  }
+  *ppAllocator = m_pAllocator;
+  m_pAllocator->AddRef();
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "baseclasses/streams.h"
+#include "tests/support/attaching_allocator.h"
 #include "tests/support/harness_recorder.h"
 
 class CHarnessSink;
@@ -21,6 +22,10 @@ class CHarnessSinkPin : public CBaseInputPin {
   // type CheckMediaType accepts.
   STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+  // The sink's own allocator: a memory allocator that can attach a type to the next buffer.
+  STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
+  // The sink's own allocator, while it is the connection's, attaches mt to its next buffer.
+  void AttachToNextBuffer(const AM_MEDIA_TYPE& mt);
   // The base check, then refusal, blocking and the record.
   STDMETHODIMP Receive(IMediaSample* pSample) override;
   STDMETHODIMP EndOfStream() override;
@@ -35,6 +40,9 @@ class CHarnessSinkPin : public CBaseInputPin {
   LONG LineBytes(const AM_MEDIA_TYPE* pmt);
 
   const std::shared_ptr<HarnessRecorder> m_pRecorder;
+  // The allocator GetAllocator made (no reference: m_pAllocator holds it while it is the
+  // connection's).
+  CAttachingAllocator<CMemAllocator>* m_pOwnAllocator = nullptr;
 };
 
 class CHarnessSink : public CBaseFilter {
