@@ -105,7 +105,7 @@ class CFramerateConverter : public CBaseFilter,
   // lock, read by the streaming thread. No lock: each is atomic.
   std::atomic<REFERENCE_TIME> m_rtInputFrameTime;  // input frame duration (100 ns)
   std::atomic<float> m_fInputFps;                  // 10,000,000 / m_rtInputFrameTime; 0 until known
-  std::atomic<int> m_bDefaultFieldOrder;  // field order of the weave; cleared by some inputs
+  std::atomic<int> m_bDefaultFieldOrder;  // 1: the input's top field first, 0: bottom first
 
   // Stream state: guarded by m_csReceive (the streaming thread, and Stop). After the pins: a
   // sample it holds goes back to its allocator before the pins go.

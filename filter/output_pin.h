@@ -45,7 +45,9 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // is the output frame duration (when the output rate is set).
   HRESULT OutputTypeFor(const AM_MEDIA_TYPE& input, CMediaType* pmt);
   // Puts the output frame duration into a video type's frame duration (when the output rate
-  // is set and the block holds one).
+  // is set and the block holds one), and the interlace flags of a VIDEOINFOHEADER2 into the
+  // numbering of that duration (InterlaceFlagsAtFrameTime), so that they name the field
+  // order of the frames made.
   void StampOutputFrameDuration(AM_MEDIA_TYPE* pmt);
   // The output buffers hold at least cbNeeded bytes: the agreed allocator is decommitted,
   // given the size and committed again when smaller. A size it refuses (a sample still

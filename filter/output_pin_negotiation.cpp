@@ -9,6 +9,7 @@
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 #include "formats/bitmap_header.h"
+#include "formats/frame_time_rule.h"
 #include "formats/geometry_rule.h"
 #include "include/ZMFramerateConverterModes.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr size_t kAvgTimePerFrameOffset = offsetof(VIDEOINFOHEADER, AvgTimePerFrame);
 static_assert(kAvgTimePerFrameOffset == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame),
               "both video format blocks keep the frame duration at one offset");
+
+constexpr size_t kInterlaceFlagsOffset = offsetof(VIDEOINFOHEADER2, dwInterlaceFlags);
 
 // Output buffers asked for while the frame interpolation is on: about 100 ms at 60 frames/s.
 constexpr long kWorkAheadBuffers = 6;
@@ -65,8 +68,20 @@ void CFramerateConverterOutputPin::StampOutputFrameDuration(AM_MEDIA_TYPE* pmt) 
       pmt->formattype == FORMAT_VideoInfo || pmt->formattype == FORMAT_VideoInfo2;
   if (fOutputFps != 0.0f && bVideoBlock && pmt->pbFormat != nullptr &&
       pmt->cbFormat >= kAvgTimePerFrameOffset + sizeof(REFERENCE_TIME)) {
+    REFERENCE_TIME rtInput = 0;
+    std::memcpy(&rtInput, pmt->pbFormat + kAvgTimePerFrameOffset, sizeof rtInput);
     const REFERENCE_TIME rtFrame = FrameDuration(fOutputFps);
     std::memcpy(pmt->pbFormat + kAvgTimePerFrameOffset, &rtFrame, sizeof rtFrame);
+    // The frames keep the input's field order (the weave puts each frame's earlier field on
+    // the lines of the input's first field); the flags name it in the numbering of the output
+    // frame time.
+    if (pmt->formattype == FORMAT_VideoInfo2 &&
+        pmt->cbFormat >= kInterlaceFlagsOffset + sizeof(DWORD)) {
+      DWORD flags = 0;
+      std::memcpy(&flags, pmt->pbFormat + kInterlaceFlagsOffset, sizeof flags);
+      flags = InterlaceFlagsAtFrameTime(flags, rtInput, rtFrame);
+      std::memcpy(pmt->pbFormat + kInterlaceFlagsOffset, &flags, sizeof flags);
+    }
   }
 }
 

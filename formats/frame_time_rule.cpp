@@ -5,8 +5,9 @@
 namespace {
 
 constexpr ULONG kAvgTimePerFrameAt = 40;
-constexpr ULONG kInterlaceFlagsAt = 48;      // VIDEOINFOHEADER2 only
-constexpr DWORD kInterlacedField1First = 5;  // AMINTERLACE_IsInterlaced | AMINTERLACE_Field1First
+constexpr ULONG kInterlaceFlagsAt = 48;  // VIDEOINFOHEADER2 only
+constexpr DWORD kIsInterlaced = 1;       // AMINTERLACE_IsInterlaced
+constexpr DWORD kField1First = 4;        // AMINTERLACE_Field1First
 
 // Copies sizeof(T) bytes at `at` into value when the block holds them.
 template <typename T>
@@ -20,19 +21,32 @@ bool ReadBlock(const AM_MEDIA_TYPE& mt, ULONG at, T& value) {
 
 bool IsFieldOneBottomFrameTime(int64_t t) { return t == 166833 || t == 333667 || t == 417188; }
 
+int32_t TopFieldFirst(uint32_t flags, int64_t frameTime) {
+  if ((flags & kIsInterlaced) == 0) return 1;
+  const bool fieldOneFirst = (flags & kField1First) != 0;
+  return fieldOneFirst != IsFieldOneBottomFrameTime(frameTime) ? 1 : 0;
+}
+
+uint32_t InterlaceFlagsAtFrameTime(uint32_t flags, int64_t from, int64_t to) {
+  if ((flags & kIsInterlaced) == 0 ||
+      IsFieldOneBottomFrameTime(from) == IsFieldOneBottomFrameTime(to))
+    return flags;
+  return flags ^ kField1First;
+}
+
 InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTiming& current) {
   if (mt == nullptr) return current;
   InputFrameTiming timing = current;
   if (IsEqualGUID(mt->formattype, FORMAT_VideoInfo)) {
     ReadBlock(*mt, kAvgTimePerFrameAt, timing.frameTime);
+    timing.defaultFieldOrder = 1;
   } else if (IsEqualGUID(mt->formattype, FORMAT_VideoInfo2)) {
     ReadBlock(*mt, kAvgTimePerFrameAt, timing.frameTime);
     DWORD flags = 0;
-    if (ReadBlock(*mt, kInterlaceFlagsAt, flags) &&
-        (flags & kInterlacedField1First) == kInterlacedField1First &&
-        IsFieldOneBottomFrameTime(timing.frameTime)) {
-      timing.defaultFieldOrder = 0;
-    }
+    ReadBlock(*mt, kInterlaceFlagsAt, flags);
+    timing.defaultFieldOrder = TopFieldFirst(flags, timing.frameTime);
+  } else {
+    timing.defaultFieldOrder = 1;
   }
   if (timing.frameTime != 0) {
     timing.fps = 10000000.0f / static_cast<float>(timing.frameTime);

@@ -9,7 +9,7 @@
 struct InputFrameTiming {
   int64_t frameTime = 0;          // frame duration, 100 ns units
   float fps = 0.0f;               // frames per second
-  int32_t defaultFieldOrder = 1;  // 1: first fields on even lines; this rule only ever clears it
+  int32_t defaultFieldOrder = 1;  // 1: first fields on even lines (top first); 0: odd lines
 };
 
 // The interlaced frame times (166833, 333667, 417188: 59.94, 29.97 and 23.97 frames a second,
@@ -18,9 +18,18 @@ struct InputFrameTiming {
 // top field, and first fields are on the even lines whatever the flag says.
 bool IsFieldOneBottomFrameTime(int64_t frameTime);
 
+// 1 when interlaced frames of these flags (AMINTERLACE_*) at frameTime have their top field
+// first, 0 when the bottom one: field 1 (AMINTERLACE_Field1First) is the top field except at
+// the frame times of IsFieldOneBottomFrameTime. Flags without AMINTERLACE_IsInterlaced: 1.
+int32_t TopFieldFirst(uint32_t flags, int64_t frameTime);
+
+// Interlace flags that name the same field order at frame time `to` as `flags` do at `from`:
+// AMINTERLACE_Field1First turns over between the two numberings, nothing else changes.
+uint32_t InterlaceFlagsAtFrameTime(uint32_t flags, int64_t from, int64_t to);
+
 // From `current` and mt: frameTime = AvgTimePerFrame of a FORMAT_VideoInfo or
 // FORMAT_VideoInfo2 block (other types, or a block too short to hold it, keep it);
-// defaultFieldOrder cleared for VideoInfo2 whose dwInterlaceFlags has bits 0 and 2 set and
-// whose frame time is 166833, 333667 or 417188; then, if frameTime is not 0,
-// fps = 10000000.0f / (float)frameTime. Null mt: `current`.
+// defaultFieldOrder = TopFieldFirst of a VideoInfo2 block's dwInterlaceFlags at that frame
+// time (every type sets it: without interlace flags, or another block, 1); then, if frameTime
+// is not 0, fps = 10000000.0f / (float)frameTime. Null mt: `current`.
 InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTiming& current);

@@ -1,5 +1,6 @@
 // The input pin's connection side: proposed types, acceptance, what a type sets, the
 // reconnection of a connected pin, and the allocator it offers.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,50 @@ TEST_F(InputNegotiationTest, AConnectionSetsTheFrameTimeAndTheGeometry) {
   ASSERT_EQ(Input().ConnectionMediaType(&connected), S_OK);
   EXPECT_EQ(connected.subtype, MEDIASUBTYPE_YUY2);
   FreeMediaType(connected);
+}
+
+// Every connection and reconnection takes the field order of its own type: field 1 is the top
+// field except at the NTSC frame times; a type without interlace flags is top first. The
+// output type names the same order at the output frame duration.
+TEST_F(InputNegotiationTest, EveryTypeSetsTheFieldOrderOfTheWeave) {
+  struct Step {
+    const char* what;
+    GUID formattype;
+    REFERENCE_TIME frameTime;
+    uint32_t flags;
+    float outputFps;
+    int topFirst;
+    uint32_t outputFlags;  // of the proposed output type (VIDEOINFOHEADER2 only)
+  };
+  const GUID vih = FORMAT_VideoInfo, vih2 = FORMAT_VideoInfo2;
+  const Step steps[] = {
+      {"NTSC field 1 first", vih2, 333667, 5, 59.94f, 0, 5},
+      {"then PAL field 1 first", vih2, 400000, 5, 50.0f, 1, 5},
+      {"PAL field 2 first (bottom first, as PAL DV)", vih2, 400000, 1, 50.0f, 0, 1},
+      {"... woven to NTSC fields", vih2, 400000, 1, 59.94f, 0, 5},
+      {"NTSC field 2 first", vih2, 333667, 1, 29.97f, 1, 1},
+      {"NTSC field 1 first to 25", vih2, 333667, 5, 25.0f, 0, 1},
+      {"progressive", vih2, 400000, 0, 50.0f, 1, 0},
+      {"NTSC field 1 first again", vih2, 333667, 5, 59.94f, 0, 5},
+      {"no interlace information", vih, 333667, 0, 59.94f, 1, 0},
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& c = steps[i];
+    SCOPED_TRACE(c.what);
+    TestMediaType mt = VideoType(MEDIASUBTYPE_YUY2, 720, 576, 16, c.formattype);
+    mt.FrameTime(c.frameTime);
+    if (IsEqualGUID(c.formattype, vih2)) mt.InterlaceFlags(c.flags);
+    ASSERT_EQ(filter_->SetOutputFramerate(c.outputFps), S_OK);
+    ASSERT_EQ(i == 0 ? ConnectInput(mt) : InputPin()->ReceiveConnection(&upstream_, mt.get()),
+              S_OK);
+    EXPECT_EQ(Inspect().DefaultFieldOrder(), c.topFirst);
+    CMediaType proposed;
+    ASSERT_EQ(Output().GetMediaType(0, &proposed), S_OK);
+    if (IsEqualGUID(c.formattype, vih2)) {
+      EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER2*>(proposed.pbFormat)->dwInterlaceFlags,
+                c.outputFlags);
+    }
+  }
 }
 
 TEST_F(InputNegotiationTest, RefusesAFirstConnectionWithAnUnacceptedType) {

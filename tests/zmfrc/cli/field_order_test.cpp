@@ -79,10 +79,9 @@ TEST_F(FieldOrderConversion, EachOutputFrameWeavesTwoConsecutiveFieldsOnTheirOwn
       {"PAL top first", "25:1", 't', "y4m", "50", ""},
       {"NTSC bottom first from AVI", "30000:1001", 'b', "bff", "60000/1001", ""},
       {"PAL top first from AVI", "25:1", 't', "tff", "50", ""},
-      {"PAL bottom first", "25:1", 'b', "y4m", "50",
-       "zmfrc: note: in.y4m: bottom field first at 25 frames/s: the converter weaves top fields "
-       "first at this "
-       "rate, so woven frames pair fields out of order\n"},
+      {"PAL bottom first", "25:1", 'b', "y4m", "50", ""},
+      {"PAL bottom first from AVI", "25:1", 'b', "bff", "50", ""},
+
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

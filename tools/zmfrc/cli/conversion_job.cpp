@@ -96,19 +96,11 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     }
     reader.SetFieldOrder(o.fieldOrder);
   }
-  const VideoFormat& in = reader.format();
   ConversionOutcome outcome;
   const auto note = [&](const std::string& text) {
     outcome.notes.push_back(text);
     if (notify) notify(text);
   };
-  if (o.mode == ZMCOMBINE_Field &&
-      FieldOrderOf(in.interlaceFlags, in.rate) == FieldOrder::kBottomFirst &&
-      !FieldOneIsBottom(in.rate)) {
-    note(Name(o.input) + ": bottom field first at " + FormatRate(in.rate) +
-         " frames/s: the converter weaves top fields first at this rate, so woven frames pair "
-         "fields out of order");
-  }
   if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
     throw MediaError(OutName(o.output) + ": y4m holds yuv video, not the input's rgb32");
   }

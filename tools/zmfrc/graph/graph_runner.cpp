@@ -187,9 +187,9 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     VideoFormat outFormat = sinkFilter->Format();
     // The rate that was asked for, exactly: the output type's frame time is rounded to 100 ns.
     outFormat.rate = settings.fps;
-    // The output type keeps the input's interlace flags, which number the fields for its rate.
-    outFormat.interlaceFlags =
-        InterlaceFlagsAtRate(outFormat.interlaceFlags, in.rate, outFormat.rate);
+    // The frames keep the input's field order, numbered for the exact output rate (the output
+    // type numbers it for the frame time that rate was rounded to).
+    outFormat.interlaceFlags = InterlaceFlagsAtRate(in.interlaceFlags, in.rate, outFormat.rate);
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
     FrameWriter& writer = makeWriter(outFormat);

@@ -30,7 +30,5 @@ FieldOrder FieldOrderOf(uint32_t flags, const Rate& rate) {
 }
 
 uint32_t InterlaceFlagsAtRate(uint32_t flags, const Rate& from, const Rate& to) {
-  if ((flags & interlace::kIsInterlaced) == 0 || FieldOneIsBottom(from) == FieldOneIsBottom(to))
-    return flags;
-  return flags ^ interlace::kField1First;
+  return InterlaceFlagsAtFrameTime(flags, AvgTimePerFrame(from), AvgTimePerFrame(to));
 }
