@@ -5,7 +5,8 @@
 set -euo pipefail
 
 host=(cmake ninja-build g++ zlib1g-dev libxxhash-dev
-  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
+  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev)
 tests=(
   clang libclang-rt-14-dev clang-format groff-base
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -13,7 +14,7 @@ tests=(
   wine wine64 gstreamer1.0-plugins-good
   xvfb x11-utils imagemagick
   ffmpeg
-  gstreamer1.0-tools
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-x
 )
 
 case "${1:-all}" in
