@@ -50,22 +50,15 @@ endfunction()
 
 # zm_library_view(TARGET SCOPE FOLDER): the view of a library's folder: its files and
 # its subfolders, except a subfolder with a CMakeLists.txt of its own, which is another
-# library that this one does not see unless it links it. Its sources may not include
-# through "../", which would pass by the view.
+# library that this one does not see unless it links it. (An include that would pass by
+# the view, next to the including file, is refused by zm_include_rule.)
 function(zm_library_view target scope folder)
   file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
        ${PROJECT_SOURCE_DIR}/${folder}/*)
-  set(sources)
   foreach(entry IN LISTS entries)
     set(path ${PROJECT_SOURCE_DIR}/${entry})
-    if(IS_DIRECTORY ${path})
-      if(EXISTS ${path}/CMakeLists.txt)
-        continue()
-      endif()
-      file(GLOB_RECURSE inner CONFIGURE_DEPENDS ${path}/*.h ${path}/*.cpp)
-      list(APPEND sources ${inner})
-    elseif(entry MATCHES "[.](h|cpp)$")
-      list(APPEND sources ${path})
+    if(IS_DIRECTORY ${path} AND EXISTS ${path}/CMakeLists.txt)
+      continue()
     endif()
     zm_view_link(${target} ${entry})
   endforeach()
@@ -79,13 +72,6 @@ function(zm_library_view target scope folder)
     if(IS_SYMLINK ${ZM_INCLUDE_VIEWS}/${target}/${link} AND
        (NOT EXISTS ${path} OR EXISTS ${path}/CMakeLists.txt))
       file(REMOVE ${ZM_INCLUDE_VIEWS}/${target}/${link})
-    endif()
-  endforeach()
-
-  foreach(source IN LISTS sources)
-    file(STRINGS ${source} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*\"[.][.]/")
-    if(climbing)
-      message(FATAL_ERROR "${source}: include by the path from the source root, not through ../")
     endif()
   endforeach()
 endfunction()
@@ -133,4 +119,32 @@ function(zm_library name)
   target_link_libraries(${name} ${scope} zm_warnings ${ARG_LIBS})
   zm_library_view(${name} ${scope} ${ARG_DIR})
   set_property(TARGET ${name} PROPERTY ZM_FOLDER ${ARG_DIR})
+endfunction()
+
+# zm_include_rule(): every quoted include of our sources names its header by the path from
+# the source root (cmake/ZmIncludeRule.cmake). A quoted include is looked up next to the
+# including file before the include path, so a header of a child library or a neighbour
+# folder would otherwise compile without the view. Checked whenever a source changes, before
+# anything of ours compiles (every target links zm_warnings); a breach fails the build.
+function(zm_include_rule)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/*)
+  set(patterns)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${entry} AND NOT entry MATCHES "^(build.*|[.].*)$")
+      foreach(extension IN ITEMS h c cpp)
+        list(APPEND patterns ${PROJECT_SOURCE_DIR}/${entry}/*.${extension})
+      endforeach()
+    endif()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
+  set(stamp ${PROJECT_BINARY_DIR}/include_rule.stamp)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/ZmIncludeRule.cmake)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${sources} ${script}
+    COMMENT "Checking that quoted includes start at the source root"
+    VERBATIM)
+  add_custom_target(zm_include_rule ALL DEPENDS ${stamp})
+  add_dependencies(zm_warnings zm_include_rule)
 endfunction()

@@ -1,4 +1,4 @@
-#include "clip_scenes.h"
+#include "bench/interpolation/clip_scenes.h"
 
 #include <algorithm>
 #include <cmath>

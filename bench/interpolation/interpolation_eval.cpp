@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "clip_scenes.h"
+#include "bench/interpolation/clip_scenes.h"
 #include "engine/interpolation/frame_interpolator.h"
 
 namespace {

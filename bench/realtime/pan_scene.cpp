@@ -1,4 +1,4 @@
-#include "pan_scene.h"
+#include "bench/realtime/pan_scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "picture_source.h"
+#include "bench/realtime/picture_source.h"
 
 #include <atomic>
 

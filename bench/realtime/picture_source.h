@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "baseclasses/streams.h"
-#include "pan_scene.h"
+#include "bench/realtime/pan_scene.h"
 
 class PictureSource : public CBaseFilter {
  public:

@@ -27,9 +27,9 @@
 #include <string>
 
 #include "include/ZMFramerateConverter.h"
-#include "pan_scene.h"
-#include "picture_source.h"
-#include "receive_timer.h"
+#include "bench/realtime/pan_scene.h"
+#include "bench/realtime/picture_source.h"
+#include "bench/realtime/receive_timer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "receive_timer.h"
+#include "bench/realtime/receive_timer.h"
 
 #include <mutex>
 
