@@ -110,7 +110,7 @@ HRESULT Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
 // source -> converter -> renderer, the converter at 59.94 progressive with the interpolation.
 struct PlaybackGraph {
   Com<IGraphBuilder> graph;
-  PictureSource* source = nullptr;  // held by the graph
+  CPictureSource* source = nullptr;  // held by the graph
   Com<IBaseFilter> converter;
   Com<IBaseFilter> renderer;
   HRESULT hr = E_FAIL;
@@ -124,8 +124,8 @@ struct PlaybackGraph {
       return;
     graph.reset(g);
     HRESULT made = S_OK;
-    source = new PictureSource(scene, *options.subtype->guid, kWidth, kHeight, kInputRate[0],
-                               kInputRate[1], frames, &made);
+    source = new CPictureSource(scene, *options.subtype->guid, kWidth, kHeight, kInputRate[0],
+                                kInputRate[1], frames, &made);
     Com<IBaseFilter> sourceFilter =
         Query<IBaseFilter>(static_cast<IBaseFilter*>(source), IID_IBaseFilter);
     if (Fail(made, "making the source") ||

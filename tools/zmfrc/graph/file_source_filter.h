@@ -3,37 +3,40 @@
 // times or, when it has none, from the exact rate.
 #pragma once
 
-#include <atomic>
 #include <string>
 
+#include "baseclasses/push_source.h"
 #include "baseclasses/streams.h"
 #include "tools/zmfrc/media/frame_reader.h"
 #include "tools/zmfrc/report/source_tracker.h"
 
 class CFileSourceFilter;
 
-class CFileSourcePin : public CBaseOutputPin {
+class CFileSourcePin : public CPushSourcePin {
  public:
+  // Four buffers of one frame each, unless the allocator asks for more.
   CFileSourcePin(CFileSourceFilter* pFilter, CCritSec* pLock, HRESULT* phr);
 
-  // The stream's one type.
-  HRESULT CheckMediaType(const CMediaType* pmt) override;
-  HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
-  // Four buffers of one frame each, unless the allocator asks for more.
-  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
-  // Commit the allocator, then start the streaming thread; Inactive stops it.
+  // The done event reset, then the streaming thread started.
   HRESULT Active() override;
-  HRESULT Inactive() override;
   // No quality management: the graph runs without a clock.
   STDMETHODIMP Notify(IBaseFilter* pSender, Quality q) override;
 
- private:
-  static DWORD WINAPI ThreadEntry(LPVOID pv);
-  void Stream();
+ protected:
+  // The stream's one type.
+  HRESULT OfferedType(CMediaType* pmt) override;
+  long SampleBytes() override;
+  bool FrameTimes(LONGLONG n, REFERENCE_TIME* prtStart, REFERENCE_TIME* prtStop) override;
+  // The picture read straight into the sample's buffer; the container's own times where it
+  // stamps each frame; its digest to the tracker.
+  HRESULT FillFrame(LONGLONG n, BYTE* pData, long cbData, REFERENCE_TIME* prtStart,
+                    REFERENCE_TIME* prtStop) override;
+  REFERENCE_TIME SegmentStop() override;
+  // Why the stream stopped early, for Error(); then the done event.
+  void StreamEnded(StreamEnd eEnd, LONGLONG nFrame, const std::string& what) override;
 
+ private:
   CFileSourceFilter* m_pSource;
-  HANDLE m_hThread = NULL;
-  std::atomic<bool> m_bStop{false};
 };
 
 class CFileSourceFilter : public CBaseFilter {
@@ -47,7 +50,7 @@ class CFileSourceFilter : public CBaseFilter {
   CBasePin* GetPin(int n) override { return n == 0 ? &m_Pin : nullptr; }
 
   // After the stream ended (or failed), read on the application's thread once the graph stopped.
-  int64_t FramesSent() const { return m_nSent.load(); }
+  int64_t FramesSent() const { return m_Pin.FramesSent(); }
   // Why the stream stopped early (a read error or a refused delivery), empty when it did not.
   const std::string& Error() const { return m_Error; }
   // Set when the end of stream was delivered (or the stream failed): the run may end.
@@ -63,7 +66,6 @@ class CFileSourceFilter : public CBaseFilter {
   FrameReader& m_Reader;
   SourceTracker* const m_pTracker;
   const REFERENCE_TIME m_rtSegmentStop;
-  std::atomic<int64_t> m_nSent{0};
   std::string m_Error;  // written by the streaming thread only
   HANDLE m_hDone;
 };
