@@ -9,34 +9,13 @@
 #include "tests/module/fake_mappers.h"
 #include "tests/module/registry_reader.h"
 #include "tests/module/test_templates.h"
+#include "tests/support/fake_class_factory.h"
 
 namespace {
 
 using fake_mappers::CFakeMapper2;
 using registry_reader::KeyExists;
 using registry_reader::ServerKey;
-
-class CMapperFactory : public IClassFactory {
- public:
-  explicit CMapperFactory(CFakeMapper2* pMapper) : m_pMapper(pMapper) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(LPUNKNOWN, REFIID riid, void** ppv) override {
-    return m_pMapper->QueryInterface(riid, ppv);
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
- private:
-  CFakeMapper2* const m_pMapper;
-};
 
 class MapperResultsTest : public ::testing::Test {
  protected:
@@ -60,7 +39,8 @@ class MapperResultsTest : public ::testing::Test {
   }
 
   CFakeMapper2 m_mapper;
-  CMapperFactory m_factory{&m_mapper};
+  CFakeClassFactory m_factory{
+      [this](IUnknown*, REFIID riid, void** ppv) { return m_mapper.QueryInterface(riid, ppv); }};
   DWORD m_dwCookie = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "tests/support/fake_class_factory.h"
+
 // {5A0C1E8B-3F6D-4B2A-9C7E-1D2F3A4B5C6D}
 DEFINE_GUID(CLSID_ZmTestServerObject, 0x5A0C1E8B, 0x3F6D, 0x4B2A, 0x9C, 0x7E, 0x1D, 0x2F, 0x3A,
             0x4B, 0x5C, 0x6D);
@@ -42,30 +44,14 @@ class TestObject final : public IPersist {
   std::atomic<ULONG> references_{1};
 };
 
-class Factory final : public IClassFactory {
- public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-    g_lastOuter = outer;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    TestObject* object = new TestObject;
-    const HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
-  }
-  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
+CFakeClassFactory g_factory([](IUnknown* outer, REFIID riid, void** ppv) {
+  g_lastOuter = outer;
+  if (outer) return CLASS_E_NOAGGREGATION;
+  TestObject* object = new TestObject;
+  const HRESULT hr = object->QueryInterface(riid, ppv);
+  object->Release();
+  return hr;
+});
 
 }  // namespace
 

@@ -6,38 +6,6 @@
 #include <future>
 #include <thread>
 
-void StreamingTest::SetUp() {
-  FilterFixture::SetUp();
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateConverter5,
-                                                 reinterpret_cast<void**>(&settings_)),
-            S_OK);
-  ASSERT_EQ(
-      filter_->NonDelegatingQueryInterface(IID_IZMFillFrame, reinterpret_cast<void**>(&fill_)),
-      S_OK);
-  harness_ = std::make_unique<GraphHarness>(static_cast<IBaseFilter*>(filter_));
-  harness_->SetSourceBuffers(4);
-  harness_->SetSinkBufferCount(4);
-}
-
-void StreamingTest::TearDown() {
-  if (harness_ != nullptr) {
-    EXPECT_EQ(harness_->Stop(), S_OK);
-    // A new segment lets go of the previous sample that a stop keeps.
-    harness_->PushNewSegment(0, MAX_TIME);
-    EXPECT_TRUE(harness_->WaitStreamingIdle());
-    EXPECT_LE(harness_->InputBuffersInUse(), 0) << "input samples still held";
-    EXPECT_LE(harness_->OutputBuffersInUse(), 0) << "output samples still held";
-    harness_.reset();
-  }
-  if (fill_ != nullptr) fill_->Release();
-  if (settings_ != nullptr) settings_->Release();
-  fill_ = nullptr;
-  settings_ = nullptr;
-  FilterFixture::TearDown();
-  filter_ = nullptr;
-}
-
 void StreamingTest::Connect(TestMediaType type) { ASSERT_EQ(harness_->Connect(*type.get()), S_OK); }
 
 void StreamingTest::Start(REFERENCE_TIME rtInputFrame) {

@@ -8,12 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "filter/framerate_converter.h"
-#include "tests/filter/filter_fixture.h"
-#include "tests/support/graph_harness.h"
+#include "tests/support/filter_graph_fixture.h"
 
-// Frame durations of the rates used here (10,000,000 / rate in single precision).
-inline constexpr REFERENCE_TIME kFrame25 = 400000;
+// Frame durations of the other rates used here (10,000,000 / rate in single precision).
 inline constexpr REFERENCE_TIME kFrame50 = 200000;
 inline constexpr REFERENCE_TIME kFrame2397 = 417188;
 inline constexpr REFERENCE_TIME kFrame2997 = 333667;
@@ -57,12 +54,8 @@ inline HarnessInput Frame(int n, REFERENCE_TIME d) {
 }
 
 // The filter of FilterFixture, wrapped by the harness instead of the fake pins.
-class StreamingTest : public FilterFixture {
+class StreamingTest : public FilterGraphTest {
  protected:
-  void SetUp() override;
-  // Stops the graph, lets the stream state go and checks that no sample is still held.
-  void TearDown() override;
-
   // A fresh filter and harness, for the next case of a table.
   void Renew() {
     TearDown();
@@ -82,10 +75,6 @@ class StreamingTest : public FilterFixture {
   std::vector<OutputSlot> Slots();
   // Frames 0 .. nCount - 1 of a regular stream of frame duration d.
   void PushFrames(int nCount, REFERENCE_TIME d);
-
-  IZMFramerateConverter5* settings_ = nullptr;
-  IZMFillFrame* fill_ = nullptr;
-  std::unique_ptr<GraphHarness> harness_;
 };
 
 // Samples of a small allocator of the test's own, each of 64 bytes, times not set.

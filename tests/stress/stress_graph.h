@@ -6,11 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "filter/framerate_converter.h"
-#include "tests/filter/filter_fixture.h"
-#include "tests/support/graph_harness.h"
+#include "tests/support/filter_graph_fixture.h"
 
 // 8 × 4 RGB32 pictures, bottom-up, at this frame duration.
 inline TestMediaType SmallPictureType(REFERENCE_TIME rtFrame, int32_t width = 8) {
@@ -19,10 +15,7 @@ inline TestMediaType SmallPictureType(REFERENCE_TIME rtFrame, int32_t width = 8)
   return mt;
 }
 
-inline constexpr REFERENCE_TIME kFrame25 = 400000;
-
-// The filter comes from FilterFixture (its creation function); the harness wraps it.
-class StressTest : public FilterFixture {
+class StressTest : public FilterGraphTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -31,11 +24,6 @@ class StressTest : public FilterFixture {
   void Start();
   // Frames nFirst .. nFirst + nCount - 1 of a 25 frames-per-second stream.
   void PushFrames(int64_t nFirst, int nCount);
-  // Stopped, the previous sample let go by a new segment, every push done: nothing held.
-  void ExpectNothingHeld();
 
   LONG nObjectsAtStart_ = 0;
-  IZMFramerateConverter5* settings_ = nullptr;
-  IZMFillFrame* fill_ = nullptr;
-  std::unique_ptr<GraphHarness> harness_;
 };
