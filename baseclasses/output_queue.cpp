@@ -121,7 +121,9 @@ DWORD COutputQueue::ThreadProc() {
       }
       SetBusy(TRUE);
       if (m_hPopEvent) SetEvent(m_hPopEvent);
-      bPass = m_hr == S_OK && !m_bFlushing;
+      // A downstream pin that takes no more samples (S_FALSE) still gets the end of the
+      // stream and new segments; one that failed gets nothing more.
+      bPass = !FAILED(m_hr) && !m_bFlushing;
     }
     if (nBatch > 0) SendBatch(nBatch);
     if (pControl) {
@@ -259,7 +261,7 @@ void COutputQueue::PassControl(ItemKind eKind, REFERENCE_TIME tStart, REFERENCE_
   if (nSamples > 0) SendBatch(nSamples);
   {
     CAutoLock lock(this);
-    if (m_hr != S_OK) return;
+    if (FAILED(m_hr)) return;
   }
   DeliverControl(control);
 }

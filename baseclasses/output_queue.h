@@ -4,7 +4,8 @@
 // The queue takes over one reference on each sample it is given and releases it once
 // the downstream pin has had it, or when it discards it. Once the downstream pin gives a
 // result other than S_OK the queue keeps that result: later samples are released unsent
-// and get it, and no end of stream or new segment is passed on, until a flush ends.
+// and get it, until a flush ends. An end of stream or new segment is still passed on
+// after S_FALSE (a pin that takes no more samples), not after a failure.
 // Its own lock only; it takes none of the filter's.
 #pragma once
 

@@ -6,9 +6,8 @@
 
 #include "engine/selection_status.h"
 #include "engine/slot_selection.h"
+#include "engine/stream_bounds.h"
 #include "include/ZMFramerateConverterModes.h"
-
-inline constexpr int64_t kLastFrameLimit = int64_t{60} * 10000000;  // one minute
 
 // Consecutive slots of one call that are made from the same source: `count` slots of
 // `duration` from `start`. Progressive runs carry no fields (kNoField); field runs name the

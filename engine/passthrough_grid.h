@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/selection_status.h"
+#include "engine/stream_bounds.h"
 
 struct GridSlot {
   SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
@@ -26,13 +27,6 @@ struct RetimedSample {
 
 // The pass-through re-timing of a sample starting at t.
 RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d);
-
-// The bounds of the fills, in 100 ns units. A gap of more than kGapFillLimit between the last
-// frame and the next is not filled: the next frame starts the grid afresh, as a discontinuity.
-// An end-of-stream fill whose end (fill time or segment stop) lies more than
-// kEndOfStreamFillLimit after the held frame counts as open-ended and makes no repeats.
-inline constexpr int64_t kGapFillLimit = int64_t{60} * 10000000;            // one minute
-inline constexpr int64_t kEndOfStreamFillLimit = int64_t{3600} * 10000000;  // one hour
 
 // A gap from the slot after `last` to the slot `current` (both slot numbers) longer than
 // kGapFillLimit at frame duration d.

@@ -73,8 +73,13 @@ HRESULT CFramerateConverter::DeliverSlots(ConversionSlots& slots, IMediaSample* 
     HRESULT hrDelivery = S_OK;
     const HRESULT hrFrame = DeliverFrame(frame, m_Stream.m_llPrevInput, &hrDelivery);
     if (FAILED(hrFrame)) return hrFrame;
-    if (pResult->hrDelivery == S_OK) pResult->hrDelivery = hrDelivery;
     m_Stream.m_rtNextOutput = frame.rtStop;
+    // A frame the downstream pin did not take ends the call: the ones after it would be made
+    // only to be refused (a writer with a full disk, a stopped renderer).
+    if (hrDelivery != S_OK) {
+      pResult->hrDelivery = hrDelivery;
+      return S_OK;
+    }
   }
   pResult->bSelectionFailed = slots.status() != SelectionStatus::kOk;
   return SelectionResult(slots.status());

@@ -147,14 +147,19 @@ class CFramerateConverter : public CBaseFilter,
   // The two roads of a sample (caller holds m_csReceive).
   HRESULT ReceivePassThrough(IMediaSample* pSample, LONGLONG llInput);
   HRESULT ReceiveConversion(IMediaSample* pSample, LONGLONG llInput);
-  // Lets go of the input pin's previous sample, counted as dropped when nothing showed it.
+  // A sample's start and end (FrameEnd: a missing stop is made good); false without times
+  // (both 0 then, the end as for a missing stop).
+  bool TimesOf(IMediaSample* pSample, REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd);
+  // Lets go of the previous sample, counted as dropped when nothing showed it.
   void LetGoOfPrevSample();
   // The slots of one conversion call, each made into a frame and delivered. A frame that
   // cannot be made (no buffer, or no address) ends the call with that failure, the grid
-  // staying at the failing slot. Otherwise the call gives the selection's result (E_FAIL for a
-  // dropped frame or a field slot without its fields).
+  // staying at the failing slot; a frame the downstream pin does not take (any result but
+  // S_OK) ends it with S_OK and that result in hrDelivery, the grid after that slot. Otherwise
+  // the call gives the selection's result (E_FAIL for a dropped frame or a field slot without
+  // its fields).
   struct ConversionResult {
-    HRESULT hrDelivery = S_OK;      // the first delivery result that was not S_OK
+    HRESULT hrDelivery = S_OK;      // the delivery result that was not S_OK
     bool bSelectionFailed = false;  // the call's result is the selection's failure
   };
   HRESULT Convert(ZMCombineMode mode, IMediaSample* pPrev, IMediaSample* pCurrent, PendingType type,
@@ -169,7 +174,8 @@ class CFramerateConverter : public CBaseFilter,
   HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
                        PendingType type, ConversionResult* pResult,
                        const InterpolatedPair* pInterpolated = nullptr);
-  // The slots that the previous sample still claims at the end of the stream.
+  // The slots that the previous sample still claims at the end of a stream or a segment, or
+  // before a jump.
   void ConvertLastFrame();
   // After a flush: lets go of the held and the previous sample.
   void ForgetFlushedSamples();

@@ -3,6 +3,7 @@
 // everything here runs under it.
 #include "engine/frame_duration.h"
 #include "engine/passthrough_grid.h"
+#include "engine/stream_bounds.h"
 #include "filter/framerate_converter.h"
 
 namespace {
@@ -64,12 +65,28 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
 // previous sample, so it becomes pending after the call, as the output type (the output frame
 // duration), and goes out with the frames of the next call that makes any (a call that makes
 // none, a dropped frame or no buffer, leaves it pending).
+//
+// A frame without a stop lasts until the next one starts, so it is kept for the next call. A
+// jump in the times (JumpBeyondFillLimit) ends the previous frame as at the end of a stream
+// and starts the grid afresh at the new frame, which goes out marked as a discontinuity.
 HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG llInput) {
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
-  pSample->GetTime(&tStart, &tStop);
+  const HRESULT hrTime = pSample->GetTime(&tStart, &tStop);
   AM_MEDIA_TYPE* pArrived = nullptr;
   if (pSample->GetMediaType(&pArrived) != S_OK) pArrived = nullptr;
+
+  if (m_Stream.m_pPrevSample != nullptr && hrTime != VFW_E_SAMPLE_TIME_NOT_SET) {
+    REFERENCE_TIME prevStart = 0;
+    REFERENCE_TIME prevEnd = 0;
+    if (TimesOf(m_Stream.m_pPrevSample, &prevStart, &prevEnd) &&
+        JumpBeyondFillLimit(prevStart, prevEnd, tStart)) {
+      ConvertLastFrame();
+      LetGoOfPrevSample();
+      m_Stream.m_rtNextOutput = tStart;
+      pSample->SetDiscontinuity(TRUE);
+    }
+  }
 
   HRESULT hr = S_OK;
   ConversionResult result;
@@ -84,7 +101,8 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   }
 
   LetGoOfPrevSample();
-  const bool bKept = KeptForNextCall(tStop, m_Stream.m_rtNextOutput);
+  const bool bKept =
+      hrTime == VFW_S_NO_STOP_TIME || KeptForNextCall(tStop, m_Stream.m_rtNextOutput);
   if (bKept) {
     pSample->AddRef();
     m_Stream.m_pPrevSample = pSample;
@@ -99,6 +117,16 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   return bKept || result.bSelectionFailed ? S_OK : hr;
 }
 
+bool CFramerateConverter::TimesOf(IMediaSample* pSample, REFERENCE_TIME* pStart,
+                                  REFERENCE_TIME* pEnd) {
+  REFERENCE_TIME tStop = 0;
+  *pStart = 0;
+  const HRESULT hr = pSample->GetTime(pStart, &tStop);
+  *pEnd = FrameEnd(*pStart, tStop, hr != VFW_S_NO_STOP_TIME, m_rtInputFrameTime,
+                   FrameDuration(m_fOutputFps));
+  return hr != VFW_E_SAMPLE_TIME_NOT_SET;
+}
+
 void CFramerateConverter::LetGoOfPrevSample() {
   AssertLockHeld(&m_csReceive);
   if (m_Stream.m_pPrevSample != nullptr) m_Statistics.InputLetGo(m_Stream.m_llPrevInput);
@@ -111,7 +139,7 @@ void CFramerateConverter::ConvertLastFrame() {
   if (m_Stream.m_pPrevSample == nullptr) return;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
-  m_Stream.m_pPrevSample->GetTime(&tStart, &tStop);
+  TimesOf(m_Stream.m_pPrevSample, &tStart, &tStop);
   ConversionSlots slots = ConversionSlots::LastFrame(m_nCombineMode, m_fOutputFps, m_fInputFps,
                                                      m_Stream.m_rtNextOutput, tStart, tStop);
   const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
@@ -145,7 +173,9 @@ HRESULT CFramerateConverter::NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TI
                                              double dRate) {
   AssertLockHeld(&m_csReceive);
   ForgetFlushedSamples();
-  // A frame of the old segment is not repeated in the new one.
+  // The old segment's last frame still gets its slots, before the new segment goes on; a
+  // frame of the old segment is not repeated in the new one.
+  ConvertLastFrame();
   m_Stream.ReleaseHeldSample();
   ResetStreamState();
   m_Stream.m_rtSegmentStart = tStart;

@@ -246,36 +246,44 @@ TEST_F(OutputQueueTest, SamplesGoOneByOneWithSegmentsAndEndOfStreamInOrder) {
   }
 }
 
-// After a result other than S_OK, later samples are released unsent with that result
-// and no end of stream passes, until a flush ends.
-TEST_F(OutputQueueTest, ADownstreamFailureIsKeptUntilTheFlushEnds) {
-  for (BOOL bQueue : {TRUE, FALSE}) {
-    SCOPED_TRACE(bQueue);
-    m_pin.SetResults({S_OK, S_FALSE});
-    MakeQueue(FALSE, bQueue);
-    const size_t nBefore = m_pin.Calls().size();
-    m_pQueue->Receive(NewSample());
-    m_pQueue->Receive(NewSample());
-    ASSERT_TRUE(m_pin.WaitForCalls(nBefore + 2));
-    ASSERT_TRUE(WaitQueueIdle());
-    EXPECT_EQ(S_FALSE, m_pQueue->Receive(NewSample()));
-    m_pQueue->EOS();
-    ASSERT_TRUE(WaitQueueIdle());
-    EXPECT_EQ(nBefore + 2, m_pin.Calls().size());
-    EXPECT_EQ(8, FreeCount());
+// After a result other than S_OK, later samples are released unsent with that result until a
+// flush ends. The end of the stream still passes after S_FALSE (a pin that takes no more
+// samples, whose graph waits for the end), not after a failure.
+TEST_F(OutputQueueTest, ADownstreamResultIsKeptUntilTheFlushEnds) {
+  for (HRESULT hrKept : {S_FALSE, E_FAIL}) {
+    for (BOOL bQueue : {TRUE, FALSE}) {
+      SCOPED_TRACE(testing::Message() << "result " << hrKept << ", queued " << bQueue);
+      m_pin.SetResults({S_OK, hrKept});
+      MakeQueue(FALSE, bQueue);
+      const size_t nBefore = m_pin.Calls().size();
+      m_pQueue->Receive(NewSample());
+      m_pQueue->Receive(NewSample());
+      ASSERT_TRUE(m_pin.WaitForCalls(nBefore + 2));
+      ASSERT_TRUE(WaitQueueIdle());
+      EXPECT_EQ(hrKept, m_pQueue->Receive(NewSample()));
+      m_pQueue->EOS();
+      ASSERT_TRUE(WaitQueueIdle());
+      const size_t nEnd = hrKept == S_FALSE ? 1 : 0;
+      ASSERT_EQ(nBefore + 2 + nEnd, m_pin.Calls().size());
+      if (nEnd == 1) {
+        EXPECT_EQ(Call::kEndOfStream, m_pin.Calls()[nBefore + 2].eKind);
+      }
+      EXPECT_EQ(8, FreeCount());
 
-    m_pQueue->BeginFlush();
-    m_pQueue->EndFlush();
-    m_pin.SetResults({});
-    EXPECT_EQ(S_OK, m_pQueue->Receive(NewSample()));
-    m_pQueue->EOS();
-    ASSERT_TRUE(m_pin.WaitForCalls(nBefore + 6));
-    const std::vector<Call> calls = m_pin.Calls();
-    EXPECT_EQ(Call::kBeginFlush, calls[nBefore + 2].eKind);
-    EXPECT_EQ(Call::kEndFlush, calls[nBefore + 3].eKind);
-    EXPECT_EQ(Call::kSample, calls[nBefore + 4].eKind);
-    EXPECT_EQ(Call::kEndOfStream, calls[nBefore + 5].eKind);
-    m_pQueue.reset();
+      m_pQueue->BeginFlush();
+      m_pQueue->EndFlush();
+      m_pin.SetResults({});
+      EXPECT_EQ(S_OK, m_pQueue->Receive(NewSample()));
+      m_pQueue->EOS();
+      const size_t nFlushed = nBefore + 2 + nEnd;
+      ASSERT_TRUE(m_pin.WaitForCalls(nFlushed + 4));
+      const std::vector<Call> calls = m_pin.Calls();
+      EXPECT_EQ(Call::kBeginFlush, calls[nFlushed].eKind);
+      EXPECT_EQ(Call::kEndFlush, calls[nFlushed + 1].eKind);
+      EXPECT_EQ(Call::kSample, calls[nFlushed + 2].eKind);
+      EXPECT_EQ(Call::kEndOfStream, calls[nFlushed + 3].eKind);
+      m_pQueue.reset();
+    }
   }
 }
 

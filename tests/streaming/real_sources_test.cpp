@@ -1,0 +1,159 @@
+// Streams as real sources send them: frames without stop times (capture sources, decoders),
+// a new segment without a flush, jumps in the times (damaged stamps, cuts), and a downstream
+// pin that takes no more.
+#include <string>
+
+#include "tests/streaming/streaming_fixture.h"
+
+namespace {
+
+using RealSourcesTest = StreamingTest;
+
+// Frame n of a regular stream of frame duration d, with a start and no stop.
+HarnessInput Unstopped(int n, REFERENCE_TIME d) {
+  HarnessInput input = Frame(n, d);
+  input.bStopSet = false;
+  return input;
+}
+
+struct RateCase {
+  const char* name;
+  REFERENCE_TIME rtInputFrame;
+  float fOutputFps;
+  ZMCombineMode mode;
+  int nFrames;
+  size_t nOutputs;  // of the stream with stops, and so of the one without
+};
+
+// 29.97 -> 23.976 keeps frame 1 for the slot at 417083 and frame 6 for 2085415; the ends give
+// the last frame its own length.
+const RateCase kRateCases[] = {
+    {"29.97 to 23.976", kFrame2997, 23.976f, ZMCOMBINE_Progressive, 12, 10},
+    {"25 to 50, three frames", kFrame25, 50.0f, ZMCOMBINE_Progressive, 3, 6},
+    {"29.97 to 59.94", kFrame2997, 59.94f, ZMCOMBINE_Progressive, 300, 600},
+    {"25 to 50, fields", kFrame25, 50.0f, ZMCOMBINE_Field, 5, 10},
+};
+
+// A frame without a stop lasts until the next one starts: every slot shows what the same
+// stream with contiguous stops shows, the last frame for its input frame time.
+TEST_F(RealSourcesTest, FramesWithoutStopsShowAsContiguousFrames) {
+  for (const RateCase& c : kRateCases) {
+    std::vector<OutputSlot> withStops;
+    for (bool bStops : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (bStops ? ", stops" : ", no stops"));
+      Renew();
+      ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+      ASSERT_EQ(settings_->SetCombineMode(c.mode, 0), S_OK);
+      Start(c.rtInputFrame);
+      for (int n = 0; n < c.nFrames; ++n) {
+        harness_->PushSample(bStops ? Frame(n, c.rtInputFrame) : Unstopped(n, c.rtInputFrame));
+      }
+      DrainToEndOfStream();
+      EXPECT_EQ(harness_->Samples().size(), c.nOutputs);
+      if (bStops) {
+        withStops = Slots();
+      } else {
+        EXPECT_EQ(Slots(), withStops);
+      }
+    }
+  }
+}
+
+// A new segment without a flush first gives the old segment's last frame its slots, as the
+// end of a stream does, and only then goes downstream.
+TEST_F(RealSourcesTest, NewSegmentWithoutAFlushShowsTheLastFrame) {
+  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+  Start(kFrame25);
+  PushFrames(3, kFrame25);
+  harness_->PushNewSegment(0, MAX_TIME);
+  ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kNewSegment));
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  std::vector<HarnessEvent::Kind> kinds;
+  std::vector<int> frames;
+  for (const HarnessEvent& e : harness_->Events()) {
+    kinds.push_back(e.eKind);
+    if (e.eKind == HarnessEvent::kSample) frames.push_back(e.nInputIndex);
+  }
+  EXPECT_EQ(frames, (std::vector<int>{0, 0, 1, 1, 2, 2}));
+  ASSERT_FALSE(kinds.empty());
+  EXPECT_EQ(kinds.back(), HarnessEvent::kNewSegment);
+}
+
+struct JumpCase {
+  const char* name;
+  REFERENCE_TIME rtJumpTo;  // start of frame 2, after frames 0 and 1 at 25 fps
+  bool bStopSet;            // the frames carry stops
+};
+
+// A jump longer than the gap fill's bound, forwards or back, is a discontinuity: the frame
+// before it gets its own slots, the grid starts again at the frame after it, which goes out
+// marked, and the work stays that of a few frames.
+TEST_F(RealSourcesTest, JumpsStartTheGridAgainAsADiscontinuity) {
+  const JumpCase cases[] = {
+      {"an hour ahead", REFERENCE_TIME{36000000000}, true},
+      {"2^60 ahead", REFERENCE_TIME{1} << 60, true},
+      {"ten hours ahead, no stops", REFERENCE_TIME{360000000000}, false},
+      {"back two minutes", -REFERENCE_TIME{1200000000}, true},
+  };
+  for (const JumpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(59.94f), S_OK);
+    Start(kFrame25);
+    for (int n = 0; n < 2; ++n) {
+      harness_->PushSample(c.bStopSet ? Frame(n, kFrame25) : Unstopped(n, kFrame25));
+    }
+    HarnessInput jumped = HarnessInput::Timed(c.rtJumpTo, c.rtJumpTo + kFrame25);
+    jumped.bStopSet = c.bStopSet;
+    harness_->PushSample(jumped);
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    ASSERT_LE(samples.size(), 10u);
+    size_t nBefore = 0;
+    while (nBefore < samples.size() && samples[nBefore].nInputIndex < 2) ++nBefore;
+    // Frames 0 and 1 fill [0, 80 ms) at 59.94: five slots, the last one frame 1's.
+    EXPECT_EQ(nBefore, 5u);
+    ASSERT_LT(nBefore, samples.size()) << "the frame after the jump never went out";
+    EXPECT_EQ(samples[nBefore].tStart, c.rtJumpTo);
+    EXPECT_TRUE(samples[nBefore].bDiscontinuity);
+    for (size_t k = 0; k < nBefore; ++k) EXPECT_FALSE(samples[k].bDiscontinuity) << k;
+  }
+}
+
+// A frame the downstream pin does not take ends the call at once (the rest would be made
+// only to be refused), and the end of the stream still reaches the pin after S_FALSE.
+TEST_F(RealSourcesTest, ARefusedDeliveryEndsTheCallAndTheEndStillArrives) {
+  struct Case {
+    const char* name;
+    float fOutputFps;    // 25: pass-through; 50: conversion
+    HRESULT hrCanBlock;  // S_OK: queued delivery; S_FALSE: direct
+  } cases[] = {
+      {"pass-through, queued", 25.0f, S_OK},
+      {"pass-through, direct", 25.0f, S_FALSE},
+      {"conversion, queued", 50.0f, S_OK},
+      {"conversion, direct", 50.0f, S_FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+    harness_->SetSinkCanBlock(c.hrCanBlock);
+    Start(kFrame25);
+    harness_->RefuseSink(S_FALSE);
+    // Frame 0 lasts ten seconds: at 50 its call has 500 slots.
+    harness_->PushSamples({HarnessInput::Timed(0, 250 * kFrame25),
+                           HarnessInput::Timed(250 * kFrame25, 251 * kFrame25)});
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    if (c.fOutputFps == 50.0f && c.hrCanBlock == S_FALSE) {
+      EXPECT_EQ(Inspect().Stream().m_rtNextOutput, kFrame50) << "slots made after the refusal";
+      const std::vector<HRESULT> results = harness_->PushResults();
+      ASSERT_EQ(results.size(), 2u);
+      EXPECT_EQ(results[1], S_FALSE);
+    }
+    harness_->PushEndOfStream();
+    EXPECT_TRUE(harness_->WaitForEvent(HarnessEvent::kEndOfStream));
+    EXPECT_TRUE(harness_->Samples().empty());
+  }
+}
+
+}  // namespace
