@@ -7,18 +7,6 @@ namespace {
 
 constexpr int kRowsPerBand = 32;
 
-// Sum of absolute differences of the window of block (bx, by) from its mean.
-uint32_t WindowSpread(const LumaPlane& plane, int bx, int by, const PixelKernels& kernels) {
-  const uint8_t* window = plane.At(bx * kBlockSize - kWindowReach, by * kBlockSize - kWindowReach);
-  // Differences against a line repeated down the window (pitch 0): first of zeros, giving the
-  // sum, then of the mean.
-  uint8_t line[kWindow] = {};
-  const uint32_t sum = kernels.sad16(window, plane.Pitch(), line, 0);
-  std::memset(line, static_cast<int>((sum + kWindow * kWindow / 2) / (kWindow * kWindow)),
-              sizeof line);
-  return kernels.sad16(window, plane.Pitch(), line, 0);
-}
-
 bool SameGeometry(const PictureLayout& a, const PictureLayout& b) {
   return a.format == b.format && a.width == b.width && a.height == b.height;
 }
@@ -51,47 +39,70 @@ bool FrameInterpolator::SetPair(const PictureLayout& layout, const PictureView& 
     m_mode = InterpolationMode::kNone;
     return false;
   }
-  if (!SameGeometry(layout, m_layout)) {
+  // The same pair again in another mode keeps what was measured of it.
+  const bool same = m_mode != InterpolationMode::kNone && SamePair(layout, earlier, later);
+  m_mode = mode;
+  if (!same) {
+    if (!SameGeometry(layout, m_layout)) {
+      m_forward.clear();
+      m_backward.clear();
+      m_hasCut = false;
+    }
+    m_layout = layout;
+    m_earlier = earlier;
+    m_later = later;
+    m_motionMeasured = false;
+    MeasurePair();
+  }
+  if (mode == InterpolationMode::kMotion && !m_sceneCut && !m_motionMeasured) MeasureMotion();
+  return true;
+}
+
+bool FrameInterpolator::SamePair(const PictureLayout& layout, const PictureView& earlier,
+                                 const PictureView& later) const {
+  if (!SameGeometry(layout, m_layout)) return false;
+  for (int p = 0; p < kMaxPlanes; ++p) {
+    if (layout.pitch[p] != m_layout.pitch[p] || earlier.plane[p] != m_earlier.plane[p] ||
+        later.plane[p] != m_later.plane[p])
+      return false;
+  }
+  return true;
+}
+
+void FrameInterpolator::MeasurePair() {
+  m_earlierLuma.Build(m_layout, m_earlier, *m_pool);
+  m_laterLuma.Build(m_layout, m_later, *m_pool);
+  const BrightnessMap brightness = MatchBrightness(m_earlierLuma, m_laterLuma);
+  if (!brightness.identity) m_laterLuma.Map(brightness.level, *m_pool);
+  const CutMeasure previous = m_cut;
+  m_cut = MeasureCut(m_earlierLuma, m_laterLuma, *m_pool, m_kernels);
+  m_sceneCut = ::IsSceneCut(m_cut, m_hasCut ? &previous : nullptr);
+  m_hasCut = true;
+  if (m_sceneCut) {
+    // Nothing of the earlier shot is in the next pair: no vectors to seed its search with.
     m_forward.clear();
     m_backward.clear();
   }
-  m_layout = layout;
-  m_earlier = earlier;
-  m_later = later;
-  m_mode = mode;
-  m_sceneCut = false;
-  if (mode != InterpolationMode::kMotion) return true;
-  m_earlierLuma.Build(layout, earlier, *m_pool);
-  m_laterLuma.Build(layout, later, *m_pool);
+}
+
+void FrameInterpolator::MeasureMotion() {
   m_previousForward.swap(m_forward);
   m_previousBackward.swap(m_backward);
   EstimateMotion(m_earlierLuma, m_laterLuma, MotionHints{&m_previousForward, nullptr}, m_forward,
                  *m_pool, m_kernels);
   EstimateMotion(m_laterLuma, m_earlierLuma, MotionHints{&m_previousBackward, &m_forward},
                  m_backward, *m_pool, m_kernels);
-  m_sceneCut = DetectSceneCut();
-  return true;
+  m_motionMeasured = true;
 }
 
-bool FrameInterpolator::DetectSceneCut() {
-  const MotionField& forward = m_forward[0];
-  const MotionField& backward = m_backward[0];
-  const LumaPlane& a = m_earlierLuma.Level(0);
-  const LumaPlane& b = m_laterLuma.Level(0);
-  std::vector<uint8_t> unmatched(forward.costs.size(), 0);
-  m_pool->Run(forward.rows, [&](int by) {
-    for (int bx = 0; bx < forward.cols; ++bx) {
-      const size_t i = static_cast<size_t>(by) * forward.cols + bx;
-      const uint32_t spread =
-          WindowSpread(a, bx, by, m_kernels) + WindowSpread(b, bx, by, m_kernels);
-      const uint32_t bad =
-          std::max<uint32_t>(kCutMatch * kWindow * kWindow, spread * kCutSpreadPercent / 100);
-      unmatched[i] = std::min(forward.costs[i], backward.costs[i]) > bad;
-    }
-  });
-  size_t count = 0;
-  for (uint8_t u : unmatched) count += u;
-  return count * 100 >= unmatched.size() * kCutSharePercent;
+const MotionField& FrameInterpolator::Forward() const {
+  static const MotionField kNone;
+  return m_motionMeasured && !m_sceneCut ? m_forward[0] : kNone;
+}
+
+const MotionField& FrameInterpolator::Backward() const {
+  static const MotionField kNone;
+  return m_motionMeasured && !m_sceneCut ? m_backward[0] : kNone;
 }
 
 void FrameInterpolator::Render(int phase, const PictureTarget& out) {

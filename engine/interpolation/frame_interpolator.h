@@ -3,8 +3,9 @@
 // SetPair takes the two inputs an output slot lies between and, for motion, measures motion in
 // both directions (the previous pair's vectors seed the search); Render then makes the picture
 // at any phase between them, as often as slots fall between the pair. A pair whose pictures do
-// not match anywhere (a scene cut) renders as the nearer input. Work within one picture is
-// spread over a band pool; results do not depend on the thread count or the SIMD level.
+// not match (a scene cut, judged alike in both modes) renders as the nearer input; a change
+// of the whole picture's brightness (a fade) is seen through when matching. Work within one picture
+// is spread over a band pool; results do not depend on the thread count or the SIMD level.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "engine/interpolation/motion_compensation.h"
 #include "engine/interpolation/motion_search.h"
 #include "engine/interpolation/pixel_kernels.h"
+#include "engine/interpolation/scene_change.h"
 
 enum class InterpolationMode : int32_t {
   kNone = 0,    // whole frames repeated or dropped
@@ -28,14 +30,6 @@ struct InterpolatorOptions {
   int threads = 0;                    // 0: the process's shared pool, one thread per processor
   SimdLevel simd = SimdLevel::kAvx2;  // the best supported up to this
 };
-
-// A full-size block has no match when its best match in either direction differs by more than
-// kCutMatch a sample on average and by more than kCutSpreadPercent of the two windows' spread
-// about their means (what two unrelated windows differ by); a pair counts as a scene cut when
-// kCutSharePercent of its blocks have none.
-inline constexpr int kCutMatch = 12;
-inline constexpr int kCutSpreadPercent = 40;
-inline constexpr int kCutSharePercent = 50;
 
 // Phases are in 1/256 of the way from the earlier to the later picture.
 inline constexpr int kPhaseOne = 256;
@@ -56,8 +50,9 @@ class FrameInterpolator {
   void Render(int phase, const PictureTarget& out);
 
   bool IsSceneCut() const { return m_sceneCut; }
-  const MotionField& Forward() const { return m_forward[0]; }
-  const MotionField& Backward() const { return m_backward[0]; }
+  // The full-size fields of the pair (empty when it is a cut or not in motion).
+  const MotionField& Forward() const;
+  const MotionField& Backward() const;
   // The block plans of the last motion-compensated Render.
   const PlanGrid& Plans() const { return m_plans; }
   int Threads() const { return m_pool->Threads(); }
@@ -65,7 +60,10 @@ class FrameInterpolator {
  private:
   void Copy(const PictureView& from, const PictureTarget& out);
   void Blend(int phase, const PictureTarget& out);
-  bool DetectSceneCut();
+  bool SamePair(const PictureLayout& layout, const PictureView& earlier,
+                const PictureView& later) const;
+  void MeasurePair();
+  void MeasureMotion();
 
   // Settings.
   const PixelKernels& m_kernels;
@@ -76,6 +74,10 @@ class FrameInterpolator {
   PictureView m_later{};
   InterpolationMode m_mode = InterpolationMode::kNone;
   bool m_sceneCut = false;
+  bool m_motionMeasured = false;  // the current pair's fields are its own
+  // The cut measure of the current pair, once a pair of this geometry was measured.
+  CutMeasure m_cut{};
+  bool m_hasCut = false;
   // Motion of the current pair (per pyramid level) and of the previous one.
   LumaPyramid m_earlierLuma;
   LumaPyramid m_laterLuma;

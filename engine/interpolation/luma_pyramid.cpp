@@ -70,6 +70,21 @@ void LumaPlane::FillBorder() {
   }
 }
 
+void LumaPlane::Map(const uint8_t table[256], BandPool& pool) {
+  const int lines = m_height + 2 * m_border;
+  pool.Run(Bands(lines), [&](int band) {
+    const int end = std::min(lines, (band + 1) * kRowsPerBand);
+    for (int y = band * kRowsPerBand; y < end; ++y) {
+      uint8_t* row = m_bytes.data() + y * m_pitch;
+      for (ptrdiff_t x = 0; x < m_pitch; ++x) row[x] = table[row[x]];
+    }
+  });
+}
+
+void LumaPyramid::Map(const uint8_t table[256], BandPool& pool) {
+  for (int l = 0; l < m_levels; ++l) m_planes[l].Map(table, pool);
+}
+
 int PyramidBorder(int level) { return (kMaxMotion >> level) + 24; }
 
 void LumaPyramid::Build(const PictureLayout& layout, const PictureView& picture, BandPool& pool) {

@@ -18,6 +18,8 @@ class LumaPlane {
   void Resize(int width, int height, int border);
   // Repeats the edge samples into the border.
   void FillBorder();
+  // Replaces every sample v, border included, by table[v].
+  void Map(const uint8_t table[256], BandPool& pool);
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -44,6 +46,9 @@ class LumaPyramid {
   // Takes the luma of `picture` (layout must be interpolable) and halves it down to levels of
   // at least 24 samples along each axis, at most kMaxLevels in all.
   void Build(const PictureLayout& layout, const PictureView& picture, BandPool& pool);
+
+  // Replaces every level's samples v by table[v].
+  void Map(const uint8_t table[256], BandPool& pool);
 
   static constexpr int kMaxLevels = 5;
   int Levels() const { return m_levels; }

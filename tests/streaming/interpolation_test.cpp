@@ -133,21 +133,21 @@ TEST_F(InterpolationTest, ASlotATickShortOfAFrameIsNamedAsThatFrameWhole) {
   statistics->Release();
 }
 
-TEST_F(InterpolationTest, MotionWeighsTheFramesOfAFlatSceneAndTakesTheNearerAtACut) {
-  // Flat pictures a little apart match everywhere at the zero vector: the made frame is the
-  // two weighted. Pictures far apart match nowhere (a cut): the made frame is the nearer one,
-  // the earlier at the middle.
+TEST_F(InterpolationTest, MotionWeighsTheFramesOfFlatScenesWhateverTheirStep) {
+  // Flat pictures match everywhere at the zero vector once their brightness is matched: the
+  // made frame is the two weighted, for a small step and for a large one (a flat picture
+  // fading, not a cut: a cut needs pictures with something to match).
   const std::vector<std::vector<BYTE>> gentle =
       Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3, Shading{100, 2});
   const std::vector<std::vector<BYTE>> expectGentle = {Shade(100), Shade(101), Shade(102),
                                                        Shade(103), Shade(104), Shade(104)};
   EXPECT_EQ(gentle, expectGentle);
   Renew();
-  const std::vector<std::vector<BYTE>> cuts =
+  const std::vector<std::vector<BYTE>> steps =
       Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3);
-  const std::vector<std::vector<BYTE>> expectCuts = {Shade(10), Shade(10), Shade(30),
-                                                     Shade(30), Shade(50), Shade(50)};
-  EXPECT_EQ(cuts, expectCuts);
+  const std::vector<std::vector<BYTE>> expectSteps = {Shade(10), Shade(20), Shade(30),
+                                                      Shade(40), Shade(50), Shade(50)};
+  EXPECT_EQ(steps, expectSteps);
 }
 
 // A reference clock that always tells the same time; it lives on the test's stack.
@@ -179,12 +179,11 @@ class StoppedClock : public IReferenceClock {
 
 // In a graph running on a clock, a motion frame whose start is too near (or past) is blended
 // instead, and the statistics say so; with time to spare, or without a clock, it is motion's.
-// Pictures far apart are a cut to the motion (the nearer frame) and a mix to the blend.
+// (Flat pictures come out alike from both.)
 TEST_F(InterpolationTest, AMotionFrameWithoutTimeLeftIsBlendedInAGraphOnAClock) {
-  const std::vector<std::vector<BYTE>> motion = {Shade(10), Shade(10), Shade(30),
-                                                 Shade(30), Shade(50), Shade(50)};
-  const std::vector<std::vector<BYTE>> blend = {Shade(10), Shade(20), Shade(30),
-                                                Shade(40), Shade(50), Shade(50)};
+  const std::vector<std::vector<BYTE>> motion = {Shade(10), Shade(20), Shade(30),
+                                                 Shade(40), Shade(50), Shade(50)};
+  const std::vector<std::vector<BYTE>>& blend = motion;
   constexpr int M = ZM_SOURCE_MADE;
   constexpr int B = ZM_SOURCE_BLENDED_IN_TIME;
   struct Case {

@@ -136,24 +136,71 @@ TEST(Interpolation, FractionalTranslationIsRebuiltClosely) {
   }
 }
 
-TEST(Interpolation, SceneCutGivesTheNearerPicture) {
-  for (InterpolationMode mode : {InterpolationMode::kMotion}) {
-    TestPicture earlier(PictureFormat::kI420, 128, 96);
-    TestPicture later(PictureFormat::kI420, 128, 96);
-    earlier.Paint(GrainScene(1));
-    later.Paint(SmoothScene(8));
-    FrameInterpolator interpolator;
-    TestPicture out(PictureFormat::kI420, 128, 96);
-    // (phase, true when the earlier picture is the nearer one): the middle goes to the earlier.
-    const std::pair<int, bool> cases[] = {
-        {1, true}, {100, true}, {128, true}, {129, false}, {230, false}};
-    for (const auto& [phase, earlierNearer] : cases) {
-      Make(interpolator, earlier, later, mode, phase, out);
-      EXPECT_TRUE(interpolator.IsSceneCut());
-      const TestPicture& nearer = earlierNearer ? earlier : later;
-      EXPECT_EQ(out.planes[0], nearer.planes[0]) << phase;
-      EXPECT_EQ(out.planes[1], nearer.planes[1]) << phase;
+TEST(Interpolation, ASceneCutGivesTheNearerPictureInBothModes) {
+  // Three pictures: one shot moving, then the pair under test. The rule: a phase up to one half
+  // shows the earlier picture, past it the later one, whole.
+  const SceneFunction shot = SmoothScene(8);
+  const SceneFunction other = SmoothScene(9);
+  struct Sequence {
+    const char* name;
+    SceneFunction before, earlier, later;
+  };
+  const Sequence cuts[] = {
+      {"unrelated shots", Moved(GrainScene(1), -4, 0), GrainScene(1), other},
+      {"one place seen closer and aside", Moved(shot, -1.5, 0), shot, Moved(shot, 37, 23, 1.4)},
+      {"inside a fade", Faded(Moved(shot, -2, 1), 0.55), Faded(shot, 0.45), Faded(other, 0.45)},
+  };
+  for (const Sequence& cut : cuts) {
+    for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
+      TestPicture before(PictureFormat::kI420, 160, 96);
+      TestPicture earlier(PictureFormat::kI420, 160, 96);
+      TestPicture later(PictureFormat::kI420, 160, 96);
+      before.Paint(cut.before);
+      earlier.Paint(cut.earlier);
+      later.Paint(cut.later);
+      FrameInterpolator interpolator;
+      TestPicture out(PictureFormat::kI420, 160, 96);
+      Make(interpolator, before, earlier, mode, 128, out);
+      EXPECT_FALSE(interpolator.IsSceneCut()) << cut.name;
+      const std::pair<int, bool> phases[] = {{1, true}, {128, true}, {129, false}, {230, false}};
+      for (const auto& [phase, earlierNearer] : phases) {
+        Make(interpolator, earlier, later, mode, phase, out);
+        EXPECT_TRUE(interpolator.IsSceneCut()) << cut.name;
+        const TestPicture& nearer = earlierNearer ? earlier : later;
+        EXPECT_EQ(out.planes[0], nearer.planes[0]) << cut.name << " " << phase;
+        EXPECT_EQ(out.planes[1], nearer.planes[1]) << cut.name << " " << phase;
+      }
     }
+  }
+}
+
+TEST(Interpolation, FadesAndBrightnessChangesAreNoCutsAndMotionSeesThroughThem) {
+  // A pan whose brightness changes between the two pictures: no cut, and the motion picture
+  // half way is near the truth (the pan at the mean brightness), far above the blend.
+  const SceneFunction scene = GrainScene(12);
+  struct Change {
+    const char* name;
+    double from, to;
+  };
+  const Change changes[] = {
+      {"fading out", 1.0, 0.8}, {"fading in from dark", 0.3, 0.45}, {"brighter", 0.85, 1.0}};
+  for (const Change& change : changes) {
+    const Movie movie = [&](double t) {
+      return Faded(Moved(scene, 8 * t, -4 * t), change.from + (change.to - change.from) * t);
+    };
+    for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
+      TestPicture earlier(PictureFormat::kNv12, 160, 96);
+      TestPicture later(PictureFormat::kNv12, 160, 96);
+      earlier.Paint(movie(0));
+      later.Paint(movie(1));
+      FrameInterpolator interpolator;
+      TestPicture out(PictureFormat::kNv12, 160, 96);
+      Make(interpolator, earlier, later, mode, 128, out);
+      EXPECT_FALSE(interpolator.IsSceneCut()) << change.name;
+    }
+    const MiddleScores scores = ScoreMiddle(PictureFormat::kNv12, 160, 96, movie, 16);
+    EXPECT_GE(scores.motion, 40) << change.name;
+    EXPECT_GE(scores.motion, scores.blend + 10) << change.name;
   }
 }
 

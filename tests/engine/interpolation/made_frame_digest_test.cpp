@@ -44,10 +44,6 @@ struct Movie {
   std::function<SceneFunction(double time)> scene;
 };
 
-SceneFunction Pan(const SceneFunction& scene, double dx, double dy, double t) {
-  return [=](int c, double x, double y) { return scene(c, x - dx * t, y - dy * t); };
-}
-
 // A grain card of 36 × 28 moving right by `speed` a picture from x = `from` over a still
 // background of smooth blobs: at the right edge it leaves the picture.
 SceneFunction Card(int from, int speed, double t, int maxValue) {
@@ -92,9 +88,17 @@ TEST(MadeFrameDigests, EveryMadePictureMatchesItsGoldenDigest) {
   for (PictureFormat format : formats) {
     const int maxValue = ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255;
     const Movie movies[] = {
-        {"pan", [=](double t) { return Pan(SmoothScene(7, maxValue), 5.25, -2.5, t); }},
-        {"grain-pan", [=](double t) { return Pan(GrainScene(8, maxValue), -11, 3.75, t); }},
+        {"pan", [=](double t) { return Moved(SmoothScene(7, maxValue), 5.25 * t, -2.5 * t); }},
+        {"grain-pan", [=](double t) { return Moved(GrainScene(8, maxValue), -11 * t, 3.75 * t); }},
         {"card-leaving", [=](double t) { return Card(52, 23, t, maxValue); }},
+        {"fade",
+         [=](double t) {
+           return Faded(Moved(SmoothScene(9, maxValue), 3 * t, 2.25 * t), 1 - 0.2 * t);
+         }},
+        {"cut",
+         [=](double t) {
+           return t < 2 ? Moved(GrainScene(10, maxValue), 4 * t, 0) : SmoothScene(11, maxValue);
+         }},
     };
     for (const Movie& movie : movies) {
       TestPicture pictures[3] = {TestPicture(format, kWidth, kHeight),

@@ -157,6 +157,19 @@ inline SceneFunction SmoothScene(uint32_t seed, int maxValue = 255) {
   };
 }
 
+// A scene scaled towards black by `gain` (luma about 16, chroma about 128; 8-bit scenes).
+inline SceneFunction Faded(const SceneFunction& scene, double gain) {
+  return [=](int c, double x, double y) {
+    const double centre = c == 0 ? 16 : 128;
+    return centre + (scene(c, x, y) - centre) * gain;
+  };
+}
+
+// A scene zoomed by `zoom` about the origin, then displaced by (dx, dy).
+inline SceneFunction Moved(const SceneFunction& scene, double dx, double dy, double zoom = 1) {
+  return [=](int c, double x, double y) { return scene(c, x / zoom - dx, y / zoom - dy); };
+}
+
 // A grain object of 48 × 40 moving by (objectDx, 0) over a grain background moving by
 // (backgroundDx, 0), at time `at` (0 earlier, 1 later).
 inline SceneFunction Occlusion(double at, int objectDx, int backgroundDx) {
