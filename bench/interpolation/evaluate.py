@@ -15,7 +15,8 @@ import sys
 import tempfile
 import time
 
-CLIPS = ["pan", "zoom", "objects", "fast-pan", "scene-cut"]
+CLIPS = ["pan", "zoom", "objects", "fast-pan", "scene-cut", "cut-similar", "fade", "fade-cut", "fence", "balls",
+         "credits", "leaving"]
 WIDTH, HEIGHT = 512, 288
 MINTERPOLATE = "minterpolate=fps=60:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:vsbmc=1"
 PEERS = {"fps": "fps=60", "framerate": "framerate=fps=60", "minterpolate": MINTERPOLATE}
@@ -68,23 +69,26 @@ def peer(filter_, src, dst, width=WIDTH, height=HEIGHT, prefix=()):
 
 
 def score(truth, test, frames, work):
-    """Mean PSNR and SSIM of luma over the made frames (the odd ones between two kept frames)."""
+    """Over the made frames (the odd ones between two kept frames): mean luma PSNR, mean luma SSIM,
+    the worst frame's luma PSNR and the mean chroma PSNR (of U and V)."""
     made = f"select='mod(n\\,2)*lt(n\\,{frames - 2})',setpts=N/60/TB"
-    results = {}
+    psnr = {"y": [], "u": [], "v": []}
+    ssim = []
     for metric in ("psnr", "ssim"):
         log = os.path.join(work, metric + ".log")
         run(["ffmpeg", "-v", "error", *raw_input(truth, 60), *raw_input(test, 60), "-lavfi",
              f"[0:v]{made}[a];[1:v]{made}[b];[a][b]{metric}=stats_file={log}", "-f", "null", "-"])
-        values = []
         with open(log) as f:
             for line in f:
                 if metric == "psnr":
-                    m = re.search(r"psnr_y:(\S+)", line)
-                    values.append(99.0 if m.group(1) == "inf" else min(99.0, float(m.group(1))))
+                    for c in psnr:
+                        m = re.search(rf"psnr_{c}:(\S+)", line)
+                        psnr[c].append(99.0 if m.group(1) == "inf" else min(99.0, float(m.group(1))))
                 else:
-                    values.append(float(re.search(r"Y:(\S+)", line).group(1)))
-        results[metric] = (sum(values) / len(values), len(values))
-    return results["psnr"][0], results["ssim"][0], results["psnr"][1]
+                    ssim.append(float(re.search(r"Y:(\S+)", line).group(1)))
+    mean = lambda values: sum(values) / len(values)
+    return {"psnr": mean(psnr["y"]), "ssim": mean(ssim), "worst": min(psnr["y"]),
+            "chroma": (mean(psnr["u"]) + mean(psnr["v"])) / 2}
 
 
 def ours(tool, mode, src, dst, width=WIDTH, height=HEIGHT, threads=0, prefix=()):
@@ -99,15 +103,19 @@ def main():
     ap.add_argument("work")
     ap.add_argument("--frames", type=int, default=120, help="60 fps frames of each clip")
     ap.add_argument("--speed-frames", type=int, default=32, help="60 fps frames of the 1080p clip")
+    ap.add_argument("--clips", default=",".join(CLIPS), help="the clips to score, comma separated")
+    ap.add_argument("--no-speed", action="store_true", help="scores only")
     args = ap.parse_args()
+    clips = [c for c in CLIPS if c in args.clips.split(",")]
     os.makedirs(args.work, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="zm-interpolation-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     try:
         photos = raw_photos(photo_dir(os.path.join(args.work, "photos")), scratch)
-        run([args.tool, "render", scratch, str(WIDTH), str(HEIGHT), str(args.frames), "all", *photos])
+        for clip in clips:
+            run([args.tool, "render", scratch, str(WIDTH), str(HEIGHT), str(args.frames), clip, *photos])
         methods = ["fps", "framerate", "minterpolate", "blend", "motion"]
         table = {}
-        for clip in CLIPS:
+        for clip in clips:
             src = os.path.join(scratch, clip + ".30.yuv")
             truth = os.path.join(scratch, clip + ".60.yuv")
             for method in methods:
@@ -119,13 +127,15 @@ def main():
                 table[clip, method] = score(truth, out, args.frames, scratch)
                 os.remove(out)
 
+        speeds = {}
+        if args.no_speed:
+            return report(clips, methods, table, speeds, args)
         # Speed at 1080p: the objects clip, our conversion against minterpolate, end to end from
         # and to raw files on tmpfs, all cores and two.
         run([args.tool, "render", scratch, "1920", "1080", str(args.speed_frames), "objects", *photos])
         src = os.path.join(scratch, "objects.30.yuv")
         dst = os.path.join(scratch, "speed.yuv")
         made = args.speed_frames  # output frames of the 30 -> 60 conversion
-        speeds = {}
         for cores, prefix, threads in (("all", (), 0), ("2", ("taskset", "-c", "0,1"), 2)):
             best = min(ours(args.tool, "motion", src, dst, 1920, 1080, threads, prefix) for _ in range(3))
             peer_seconds = peer(MINTERPOLATE, src, dst, 1920, 1080, prefix)
@@ -136,40 +146,61 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
+    return report(clips, methods, table, speeds, args)
+
+
+def report(clips, methods, table, speeds, args):
     lines = []
     lines.append(f"Clips of {WIDTH}x{HEIGHT}, {args.frames} frames at 60 fps, every other frame kept, converted back to 60; "
                  "mean luma PSNR (dB) / SSIM over the made frames.")
     lines.append("")
     lines.append("| clip | " + " | ".join(methods) + " |")
     lines.append("|---|" + "---|" * len(methods))
-    for clip in CLIPS:
-        cells = [f"{table[clip, m][0]:.2f} / {table[clip, m][1]:.4f}" for m in methods]
+    for clip in clips:
+        cells = [f"{table[clip, m]['psnr']:.2f} / {table[clip, m]['ssim']:.4f}" for m in methods]
         lines.append(f"| {clip} | " + " | ".join(cells) + " |")
-    means = {m: sum(table[c, m][0] for c in CLIPS) / len(CLIPS) for m in methods}
-    lines.append("| mean | " + " | ".join(f"{means[m]:.2f}" for m in methods) + " |")
+    means = {m: sum(table[c, m]["psnr"] for c in clips) / len(clips) for m in methods}
+    lines.append("| mean PSNR | " + " | ".join(f"{means[m]:.2f}" for m in methods) + " |")
     lines.append("")
-    lines.append("1080p 30 -> 60, motion, output frames per second (raw files on tmpfs):")
+    lines.append("The worst made frame's luma PSNR, and the mean chroma PSNR (U and V), in dB:")
     lines.append("")
-    lines.append("| cores | ours | minterpolate | ratio | ours, engine alone in memory |")
-    lines.append("|---|---|---|---|---|")
-    for cores, (ours_fps, peer_fps, in_memory) in speeds.items():
-        lines.append(f"| {cores} | {ours_fps:.1f} | {peer_fps:.2f} | {ours_fps / peer_fps:.1f} | {in_memory:.1f} |")
+    lines.append("| clip | " + " | ".join(f"{m} worst" for m in methods) + " | motion chroma | motion luma - chroma |")
+    lines.append("|---|" + "---|" * (len(methods) + 2))
+    for clip in clips:
+        cells = [f"{table[clip, m]['worst']:.2f}" for m in methods]
+        motion = table[clip, "motion"]
+        lines.append(f"| {clip} | " + " | ".join(cells) + f" | {motion['chroma']:.2f} | {motion['psnr'] - motion['chroma']:.2f} |")
+    if speeds:
+        lines.append("")
+        lines.append("1080p 30 -> 60, motion, output frames per second (raw files on tmpfs):")
+        lines.append("")
+        lines.append("| cores | ours | minterpolate | ratio | ours, engine alone in memory |")
+        lines.append("|---|---|---|---|---|")
+        for cores, (ours_fps, peer_fps, in_memory) in speeds.items():
+            lines.append(f"| {cores} | {ours_fps:.1f} | {peer_fps:.2f} | {ours_fps / peer_fps:.1f} | {in_memory:.1f} |")
     print("\n".join(lines))
     print()
 
-    below = [c for c in CLIPS if table[c, "motion"][0] < table[c, "blend"][0]]
+    def better_peer(clip, key):
+        return max(table[clip, "framerate"][key], table[clip, "minterpolate"][key])
+
+    below = [c for c in clips if table[c, "motion"]["psnr"] < better_peer(c, "psnr")
+             or table[c, "motion"]["ssim"] < better_peer(c, "ssim")]
+    worse = [c for c in clips if table[c, "motion"]["worst"] < table[c, "blend"]["worst"] - 1]
     targets = [
-        ("motion mean PSNR >= minterpolate's", means["motion"] - means["minterpolate"], means["motion"] >= means["minterpolate"]),
-        ("motion mean PSNR >= blend's + 2 dB", means["motion"] - means["blend"], means["motion"] >= means["blend"] + 2),
-        ("motion on no clip below blend", len(below), not below),
-        ("blend within 0.3 dB of framerate", means["blend"] - means["framerate"], abs(means["blend"] - means["framerate"]) <= 0.3),
-        ("1080p motion >= 60 output fps, all cores", speeds["all"][0], speeds["all"][0] >= 60),
-        ("1080p motion >= 10 x minterpolate, all cores", speeds["all"][0] / speeds["all"][1],
-         speeds["all"][0] >= 10 * speeds["all"][1]),
+        ("clips where motion is below the better of framerate and minterpolate (PSNR or SSIM)", len(below), not below,
+         below),
+        ("clips whose worst motion frame is more than 1 dB below the blend's worst", len(worse), not worse, worse),
+        ("motion mean PSNR >= blend's + 2 dB", means["motion"] - means["blend"], means["motion"] >= means["blend"] + 2, []),
     ]
+    if speeds:
+        targets += [
+            ("1080p motion >= 60 output fps, all cores", speeds["all"][0], speeds["all"][0] >= 60, []),
+            ("1080p motion >= 60 output fps, two cores", speeds["2"][0], speeds["2"][0] >= 60, []),
+        ]
     status = 0
-    for name, value, holds in targets:
-        print(f"{name}: {value:.2f} {'holds' if holds else 'does not hold'}")
+    for name, value, holds, which in targets:
+        print(f"{name}: {value:.2f} {'holds' if holds else 'does not hold'}" + (f" ({', '.join(which)})" if which else ""))
         status |= 0 if holds else 1
     return status
 
