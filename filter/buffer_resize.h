@@ -27,3 +27,22 @@ inline HRESULT ResizeAllocatorBuffers(IMemAllocator* pAllocator, LONG cbBuffer, 
   if (bCommit) pAllocator->Commit();
   return hr;
 }
+
+// How long a reconnection waits for the frames it has made to reach the downstream pin (a
+// renderer on a clock takes each at its time), and then for their buffers to come back.
+inline constexpr DWORD kDeliveryWaitMs = 5000;
+inline constexpr DWORD kBufferReturnWaitMs = 1000;
+
+// ResizeAllocatorBuffers, tried again while samples are still in use (SetProperties gives
+// VFW_E_BUFFERS_OUTSTANDING) for about kBufferReturnWaitMs; that failure when they do not
+// come back in that time. Only for buffers that nobody takes meanwhile (the caller holds
+// what would take them).
+inline HRESULT ResizeWhenBuffersReturn(IMemAllocator* pAllocator, LONG cbBuffer, bool bCommit) {
+  HRESULT hr = ResizeAllocatorBuffers(pAllocator, cbBuffer, bCommit);
+  for (DWORD waited = 0; hr == VFW_E_BUFFERS_OUTSTANDING && waited < kBufferReturnWaitMs;
+       ++waited) {
+    Sleep(1);
+    hr = ResizeAllocatorBuffers(pAllocator, cbBuffer, bCommit);
+  }
+  return hr;
+}

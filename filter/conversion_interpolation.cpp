@@ -56,11 +56,6 @@ int64_t PictureBytes(const PictureLayout& layout, const int64_t offsets[kMaxPlan
   return end;
 }
 
-bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
-  return a.width == b.width && a.height == b.height && a.stride == b.stride &&
-         a.bottomUp == b.bottomUp && a.layout == b.layout && a.lineWidth == b.lineWidth;
-}
-
 }  // namespace
 
 std::optional<PictureFormat> InterpolationFormatOf(const GUID& subtype) {

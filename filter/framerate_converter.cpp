@@ -123,6 +123,11 @@ void CFramerateConverter::LetGoOfHeldPictures() {
   LetGoOfPrevSample();
 }
 
+void CFramerateConverter::ForgetPendingType() {
+  CAutoLock lock(&m_csReceive);
+  m_Stream.ClearPendingType();
+}
+
 HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
   if (pmt == nullptr) return E_POINTER;
   return IsAcceptedVideoType(*pmt, m_bAcceptP010 != 0, m_bAcceptY210 != 0,

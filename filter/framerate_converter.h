@@ -122,6 +122,7 @@ class CFramerateConverter : public CBaseFilter,
   CCritSec* StreamingLock() override { return &m_csReceive; }
   bool SubtypeSwitchedOn(const GUID& subtype) override;
   void LetGoOfHeldPictures() override;
+  void ForgetPendingType() override;
   void TakeInputTiming(const AM_MEDIA_TYPE* pmt) override;
   float OutputFramerate() override { return m_fOutputFps; }
   ZMInterpolation FrameInterpolation() override { return m_nInterpolation; }

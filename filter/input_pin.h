@@ -25,6 +25,15 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   STDMETHODIMP ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
   STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+  // S_OK for a type the pin follows when it comes attached to a sample (FollowedInStream);
+  // S_FALSE for another accepted type, which the upstream filter must reconnect with; the
+  // acceptance test's failure otherwise.
+  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;
+  // A type attached to a sample is followed when its subtype and frame geometry are the
+  // connection's: its frame time and field order take effect, and it goes on with the next
+  // frame made. A change of picture needs a reconnection (the frames held and queued are of
+  // the old picture).
+  bool FollowedInStream(const AM_MEDIA_TYPE& mt);
 
   // Sample flow
   STDMETHODIMP Receive(IMediaSample* pSample) override;

@@ -82,11 +82,6 @@ bool FramesGrew(const BitmapFields& was, const BitmapFields& now) {
   return now.width > was.width || now.height > was.height || now.bitCount != was.bitCount;
 }
 
-bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
-  return a.width == b.width && a.height == b.height && a.stride == b.stride &&
-         a.bottomUp == b.bottomUp && a.layout == b.layout && a.lineWidth == b.lineWidth;
-}
-
 LONG BufferBytes(const AM_MEDIA_TYPE* pmt, const BITMAPINFOHEADER* pHeader) {
   return static_cast<LONG>(PictureBufferBytes(pmt, GetBitmapSize(pHeader)));
 }
@@ -95,13 +90,20 @@ LONG BufferBytes(const AM_MEDIA_TYPE* pmt, const BITMAPINFOHEADER* pHeader) {
 
 // A connected pin given a new type by its upstream filter. The new type must pass the
 // acceptance test of a first connection and keep the major type and the subtype (unless it
-// is a switched-on subtype, which the downstream pin is asked about first). The type passed
-// downstream is the output type of the new frames (the output frame duration). Before
-// anything changes, the output buffers grow to the new frame size or the reconnection is
-// refused; the samples of the old format that the filter holds are let go of (they cannot
-// be combined with frames of the new one), then grown frames re-size the input buffers, and
-// the downstream pin and both pins take the types. A downstream S_FALSE ends the call before
-// anything changes, so the downstream pin never receives a type that it declined.
+// is a switched-on subtype, which the downstream pin is asked about first; its S_FALSE ends
+// the call before anything changes). The type passed downstream is the output type of the
+// new frames (the output frame duration).
+//
+// The call holds the streaming lock: no frame is made meanwhile. The frames already made
+// reach the downstream pin first (the output queue is waited for, a bounded time), so that
+// none of them is read in the new type, and their buffers (input samples on the
+// pass-through road) are back unless the downstream pin keeps one; then the downstream pin
+// takes the new type (a renderer lets go of the picture it keeps when given another). The
+// samples of the old picture that the filter holds are let go of, the input buffers are
+// re-sized for larger frames (a sample the upstream filter still holds makes that fail), and
+// the output buffers once their samples are back (GrowBuffers). A re-size that fails gives
+// the downstream pin its old type back, and nothing has changed but the samples let go of.
+// A pending type from an earlier sample goes: the new type describes the frames from now on.
 HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   if (pmt == nullptr) return E_POINTER;
   CMediaType current;
@@ -132,14 +134,18 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   const BITMAPINFOHEADER* pNewHeader = GetBitmapHeader(pmt);
   if (pCurrentHeader == nullptr || pNewHeader == nullptr) return E_FAIL;
   if (bDeclined) return S_FALSE;
-  if (pDownstream != nullptr) {
-    hr = output.GrowBuffers(BufferBytes(&outputType, GetBitmapHeader(&outputType)));
-    if (FAILED(hr)) return hr;
-  }
-
   hr = S_OK;
   const CMediaType newType(*pmt, &hr);
   if (FAILED(hr)) return hr;
+
+  CAutoLock streaming(m_pSite->StreamingLock());
+  CMediaType oldOutputType;
+  if (pDownstream != nullptr) {
+    hr = output.ConnectionMediaType(&oldOutputType);
+    if (SUCCEEDED(hr)) hr = output.WaitUntilDelivered();
+    if (SUCCEEDED(hr)) hr = pDownstream->ReceiveConnection(&output, &outputType);
+    if (FAILED(hr)) return hr;
+  }
   if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
     m_pSite->LetGoOfHeldPictures();
   }
@@ -149,15 +155,30 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
       m_pAllocator != nullptr) {
     // A size the allocator refuses brings the old one back: the stream goes on in the old type.
     hr = ResizeAllocatorBuffers(m_pAllocator, BufferBytes(pmt, pNewHeader), true);
-    if (FAILED(hr)) return hr;
   }
-
-  if (pDownstream != nullptr) {
-    hr = pDownstream->ReceiveConnection(&output, &outputType);
-    if (FAILED(hr)) return hr;
+  if (SUCCEEDED(hr) && pDownstream != nullptr) {
+    hr = output.GrowBuffers(BufferBytes(&outputType, GetBitmapHeader(&outputType)));
   }
+  if (FAILED(hr)) {
+    if (pDownstream != nullptr) pDownstream->ReceiveConnection(&output, &oldOutputType);
+    return hr;
+  }
+  m_pSite->ForgetPendingType();
   SetMediaType(&newType);
   return output.SetMediaType(&outputType);
+}
+
+STDMETHODIMP CFramerateConverterInputPin::QueryAccept(const AM_MEDIA_TYPE* pmt) {
+  const HRESULT hr = m_pSite->CheckVideoType(pmt);
+  if (hr != S_OK) return hr;
+  return FollowedInStream(*pmt) ? S_OK : S_FALSE;
+}
+
+bool CFramerateConverterInputPin::FollowedInStream(const AM_MEDIA_TYPE& mt) {
+  CMediaType current;
+  if (!IsConnected() || FAILED(ConnectionMediaType(&current))) return false;
+  return IsEqualGUID(mt.subtype, current.subtype) && GetBitmapHeader(&mt) != nullptr &&
+         SameGeometry(ApplyGeometryRule(&mt, Geometry()), Geometry());
 }
 
 // The allocator the pin has (its own, or the one announced by NotifyAllocator), else a

@@ -10,6 +10,21 @@ STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
   // S_FALSE while flushing (or after an error): the sample goes no further.
   const HRESULT hrBase = CBaseInputPin::Receive(pSample);
   if (hrBase != S_OK) return hrBase;
+  AM_MEDIA_TYPE* pType = nullptr;
+  if (pSample->GetMediaType(&pType) == S_OK && pType != nullptr) {
+    const bool bFollowed = FollowedInStream(*pType);
+    if (bFollowed) m_pSite->TakeInputTiming(pType);
+    DeleteMediaType(pType);
+    if (!bFollowed) {
+      // Another picture on the sample (QueryAccept answered S_FALSE): as for a type the pin
+      // does not accept, the stream ends with an error; the frames are never read in a
+      // geometry they do not have.
+      EndOfStream();
+      m_bRunTimeError = true;
+      m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
+      return VFW_E_INVALIDMEDIATYPE;
+    }
+  }
   return m_pSite->ReceiveSample(pSample);
 }
 

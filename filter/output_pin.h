@@ -50,9 +50,15 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   // order of the frames made.
   void StampOutputFrameDuration(AM_MEDIA_TYPE* pmt);
   // The output buffers hold at least cbNeeded bytes: the agreed allocator is decommitted,
-  // given the size and committed again when smaller. A size it refuses (a sample still
-  // downstream) brings the old one back, committed, and that failure is the result.
+  // given the size and committed again when smaller, once its samples are back
+  // (ResizeWhenBuffersReturn; the caller holds the streaming lock, so no frame takes one
+  // meanwhile). A size it refuses (a sample still downstream after the wait) brings the old
+  // one back, committed, and that failure is the result.
   HRESULT GrowBuffers(LONG cbNeeded);
+  // Every frame handed to the output queue has been passed to the downstream pin: S_OK, or
+  // VFW_E_TIMEOUT after about kDeliveryWaitMs (a downstream pin that does not take them). The
+  // caller holds the streaming lock.
+  HRESULT WaitUntilDelivered();
 
   // The one frame maker: a new output frame made as `frame` says from the input geometry
   // snapshot `input` and one snapshot of the output geometry, then delivered. A frame that

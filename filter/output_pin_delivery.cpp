@@ -3,6 +3,7 @@
 // and quality messages passed upstream.
 #include <new>
 
+#include "filter/buffer_resize.h"
 #include "filter/input_pin.h"
 #include "filter/output_pin.h"
 
@@ -45,6 +46,14 @@ HRESULT CFramerateConverterOutputPin::Deliver(IMediaSample* pSample) {
   if (m_pOutputQueue == nullptr) return S_OK;
   pSample->AddRef();
   return m_pOutputQueue->Receive(pSample);
+}
+
+HRESULT CFramerateConverterOutputPin::WaitUntilDelivered() {
+  for (DWORD waited = 0; m_pOutputQueue != nullptr && !m_pOutputQueue->IsIdle(); ++waited) {
+    if (waited >= kDeliveryWaitMs) return VFW_E_TIMEOUT;
+    Sleep(1);
+  }
+  return S_OK;
 }
 
 HRESULT CFramerateConverterOutputPin::DeliverEndOfStream() {

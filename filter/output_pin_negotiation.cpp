@@ -150,5 +150,5 @@ HRESULT CFramerateConverterOutputPin::GrowBuffers(LONG cbNeeded) {
   if (FAILED(hr)) return hr;
   if (props.cbBuffer >= cbNeeded) return S_OK;
   // Committed again only while the pin streams; a stopped pin commits when it is activated.
-  return ResizeAllocatorBuffers(m_pAllocator, cbNeeded, !IsStopped());
+  return ResizeWhenBuffersReturn(m_pAllocator, cbNeeded, !IsStopped());
 }

@@ -34,8 +34,11 @@ class PinSite {
   // A flush began (the caller holds the filter lock only).
   virtual void BeginInputFlush() = 0;
   // The samples the filter holds (the previous and the pass-through sample) are let go of:
-  // their picture format is ending. Takes StreamingLock(); the caller must not hold it.
+  // their picture format is ending. Takes StreamingLock().
   virtual void LetGoOfHeldPictures() = 0;
+  // A type that waits to go out with the next frame made is dropped: a reconnection gave the
+  // frames their type. Takes StreamingLock().
+  virtual void ForgetPendingType() = 0;
 
   virtual CFramerateConverterInputPin& InputPin() = 0;
   virtual CFramerateConverterOutputPin& OutputPin() = 0;

@@ -35,6 +35,12 @@ struct FrameGeometry {
   int32_t lineWidth = 0;
 };
 
+// Every value equal: frames of a and b are arranged alike in memory.
+constexpr bool SameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
+  return a.width == b.width && a.height == b.height && a.stride == b.stride &&
+         a.bottomUp == b.bottomUp && a.layout == b.layout && a.lineWidth == b.lineWidth;
+}
+
 // The largest buffer the platform can describe (sample and allocator sizes are 32-bit signed).
 inline constexpr int64_t kMaxBufferBytes = INT32_MAX;
 

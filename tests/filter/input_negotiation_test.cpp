@@ -298,7 +298,9 @@ TEST_P(InputReconnectionTest, FollowsTheTable) {
   EXPECT_EQ(downstream_.received.size() - receivedBefore, c.downstreamReceived);
   if (c.downstreamReceived > 0) {
     EXPECT_EQ(downstream_.received.back()->subtype, c.toSubtype);
-    EXPECT_EQ(bufferWhenDownstreamAsked, c.expectedBuffer) << "re-sized before the downstream pin";
+    // The downstream pin takes the type first: then a renderer lets go of its picture, and
+    // the buffers can be re-sized.
+    EXPECT_EQ(bufferWhenDownstreamAsked, request.cbBuffer) << "re-sized before the downstream pin";
   }
   // Only a switched-on P010 is put to the downstream pin first.
   const bool asked = c.outputConnected && c.acceptP010 && c.toSubtype == MEDIASUBTYPE_P010;
@@ -344,8 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReconnectCase{"P010DeclinedSameSize", kRGB32, 640, 480, 32, kP010, 640, 480,
                                     32, 1, true, S_FALSE, S_FALSE, 1228800, false, 0},
                       // No buffer can hold the picture: the old buffers serve on.
+                      // (the downstream pin, given the new type first, gets its old one back).
                       ReconnectCase{"LargerThanAnyBuffer", kYUY2, 640, 480, 16, kYUY2, 40000, 30000,
-                                    16, 0, true, S_OK, VFW_E_SIZENOTSET, 614400, false, 0},
+                                    16, 0, true, S_OK, VFW_E_SIZENOTSET, 614400, false, 2},
                       ReconnectCase{"UnconnectedOutputGrown", kYUY2, 640, 480, 16, kYUY2, 1280, 720,
                                     16, 0, false, S_FALSE, S_OK, 1843200, true, 0},
                       ReconnectCase{"UnconnectedOutputP010", kRGB32, 640, 480, 32, kP010, 640, 480,

@@ -129,48 +129,98 @@ TEST_F(FormatChangeTest, APaddedDownstreamStrideMovesEveryPlaneLine) {
 }
 
 // One format change in the middle of a stream of YUY2 16 × 8 at 25 converted to 15 (so that
-// the output type's frame duration, 666,666, differs from the input's, 400,000).
+// the output type's frame duration, 666,666, differs from the input's, 400,000). Every
+// picture carries a value of its own on every line of every plane.
+enum class Change {
+  kReconnect,  // the upstream filter reconnects the input pin
+  kAttach,     // the sink's QueryAccept, then the type on its allocator's next buffer
+  kProbe,      // the sink's QueryAccept only: a probe it does not follow
+};
+
 struct ChangeCase {
   const char* name;
-  bool reconnect;  // else the downstream pin's QueryAccept and the type on its next buffer
+  Change change;
   GUID subtype;
   LONG width, height;
   WORD bitCount;
   bool sinkRefuses;  // the sink takes no type of this size
+  bool sinkHolds;    // the sink keeps the last sample it received, as a renderer does
   HRESULT expected;
-  // The output pictures of the frames after the change (of the old frames when it is
-  // refused): lines of lineBytes bytes, outPitch apart (a planar frame's planes counted as
-  // lines of its luma pitch).
-  LONG lineBytes, outPitch, lines;
-  LONG outputBuffer;  // the output buffers' size afterwards
-  LONG inputBuffer;   // the input buffers' size afterwards
+  std::vector<Plane> in;   // the input frames after the change (the old ones when refused)
+  std::vector<Plane> out;  // where their lines land in the output frames
+  LONG outputBuffer;       // the output buffers' size afterwards
+  LONG inputBuffer;        // the input buffers' size afterwards
 };
 
 using FormatChangeTableTest = StreamingTest;
 
 TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
   constexpr LONG kOld = 16 * 2 * 8;  // YUY2 16 x 8
+  const std::vector<Plane> old = {{0, 32, 8}};
+  const std::vector<Plane> larger = {{0, 64, 16}};
+  const std::vector<Plane> p010 = {{0, 32, 8}, {256, 32, 4}};
   const ChangeCase cases[] = {
-      {"same size", true, MEDIASUBTYPE_YUY2, 16, 8, 16, false, S_OK, 32, 32, 8, kOld, kOld},
-      {"larger", true, MEDIASUBTYPE_YUY2, 32, 16, 16, false, S_OK, 64, 64, 16, 32 * 2 * 16,
-       32 * 2 * 16},
-      {"smaller", true, MEDIASUBTYPE_YUY2, 8, 4, 16, false, S_OK, 16, 16, 4, kOld, kOld},
-      // The downstream pin, whose buffers have room, asks for lines of 32 pixels.
-      {"stride only, asked downstream", false, MEDIASUBTYPE_YUY2, 32, 8, 16, false, S_OK, 32, 64, 8,
-       32 * 2 * 8, kOld},
-      {"to P010, switched on", true, MEDIASUBTYPE_P010, 16, 8, 24, false, S_OK, 32, 32, 12,
-       16 * 3 * 8, 16 * 3 * 8},
-      {"to Y210, switched on", true, MEDIASUBTYPE_Y210, 16, 8, 32, false, S_OK, 64, 64, 8,
-       16 * 4 * 8, 16 * 4 * 8},
-      {"refused by downstream", true, MEDIASUBTYPE_YUY2, 8, 4, 16, true, VFW_E_TYPE_NOT_ACCEPTED,
-       32, 32, 8, kOld, kOld},
+      {"same size", Change::kReconnect, MEDIASUBTYPE_YUY2, 16, 8, 16, false, false, S_OK, old, old,
+       kOld, kOld},
+      {"larger", Change::kReconnect, MEDIASUBTYPE_YUY2, 32, 16, 16, false, false, S_OK, larger,
+       larger, 32 * 2 * 16, 32 * 2 * 16},
+      {"larger, the sink holding its last frame", Change::kReconnect, MEDIASUBTYPE_YUY2, 32, 16, 16,
+       false, true, S_OK, larger, larger, 32 * 2 * 16, 32 * 2 * 16},
+      {"smaller",
+       Change::kReconnect,
+       MEDIASUBTYPE_YUY2,
+       8,
+       4,
+       16,
+       false,
+       true,
+       S_OK,
+       {{0, 16, 4}},
+       {{0, 16, 4}},
+       kOld,
+       kOld},
+      // The sink, whose buffers have room, switches to lines of 32 pixels.
+      {"stride, attached to a buffer",
+       Change::kAttach,
+       MEDIASUBTYPE_YUY2,
+       32,
+       8,
+       16,
+       false,
+       true,
+       S_OK,
+       old,
+       {{0, 64, 8}},
+       32 * 2 * 8,
+       kOld},
+      {"stride, asked but not followed", Change::kProbe, MEDIASUBTYPE_YUY2, 32, 8, 16, false, true,
+       S_OK, old, old, 32 * 2 * 8, kOld},
+      {"to P010, switched on", Change::kReconnect, MEDIASUBTYPE_P010, 16, 8, 24, false, true, S_OK,
+       p010, p010, 16 * 3 * 8, 16 * 3 * 8},
+      {"to Y210, switched on",
+       Change::kReconnect,
+       MEDIASUBTYPE_Y210,
+       16,
+       8,
+       32,
+       false,
+       true,
+       S_OK,
+       {{0, 64, 8}},
+       {{0, 64, 8}},
+       16 * 4 * 8,
+       16 * 4 * 8},
+      {"refused by downstream", Change::kReconnect, MEDIASUBTYPE_YUY2, 8, 4, 16, true, true,
+       VFW_E_TYPE_NOT_ACCEPTED, old, old, kOld, kOld},
   };
+  constexpr int kFrames = 9;
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
     ASSERT_EQ(filter_->SetAcceptP010(1), S_OK);
     ASSERT_EQ(filter_->SetAcceptY210(1), S_OK);
     harness_->SetSinkTakesReconnections(true);
+    harness_->SetSinkHoldsLastSample(c.sinkHolds);
     if (c.sinkRefuses) {
       const LONG width = c.width;
       harness_->SetSinkAccept([width](const AM_MEDIA_TYPE& mt) {
@@ -183,35 +233,48 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
                         TestMediaType::FullSize(FORMAT_VideoInfo));
     first.Picture(16, 8, 16).FrameTime(kFrame25);
     Connect(std::move(first));
-    ASSERT_EQ(harness_->Run(), S_OK);
-    // Frame 0 fills the slot at 0; the slot at 666,666 waits for frame 2's successor.
-    PushFrames(3, kFrame25);
-    ASSERT_TRUE(harness_->WaitStreamingIdle());
-    ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kSample, 1));
-    const size_t nBefore = harness_->Samples().size();
     const CMediaType changed = HarnessVideoType(c.subtype, c.width, c.height, c.bitCount, kFrame25);
-    if (c.reconnect) {
-      harness_->PushReconnection(changed);
-      ASSERT_TRUE(harness_->WaitStreamingIdle());
-      EXPECT_EQ(harness_->PushResults().back(), c.expected);
-    } else {
-      // Once every output sample is back, the sink makes its buffers larger.
-      for (int wait = 0; wait < 1000 && harness_->OutputBuffersInUse() != 0; ++wait) Sleep(1);
+    if (c.change != Change::kReconnect) {
+      // The sink's buffers have room for its wider lines from the start.
       IMemAllocator* pOutput = harness_->OutputAllocator();
       ALLOCATOR_PROPERTIES props{}, granted{};
       ASSERT_EQ(pOutput->GetProperties(&props), S_OK);
       props.cbBuffer = c.outputBuffer;
-      ASSERT_EQ(pOutput->Decommit(), S_OK);
       ASSERT_EQ(pOutput->SetProperties(&props, &granted), S_OK);
-      ASSERT_EQ(pOutput->Commit(), S_OK);
-      EXPECT_EQ(harness_->FilterOutputPin()->QueryAccept(&changed), c.expected);
-      harness_->AttachToNextSinkBuffer(changed);
     }
-    for (int n = 3; n < 9; n++) harness_->PushSample(Frame(n, kFrame25));
+    ASSERT_EQ(harness_->Run(), S_OK);
+    // Frame 0 fills the slot at 0; the slot at 666,666 waits for frame 2's successor.
+    for (int n = 0; n < 3; ++n) {
+      HarnessInput input = Frame(n, kFrame25);
+      input.contents = FrameContents(n, old, kOld);
+      harness_->PushSample(input);
+    }
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kSample, 1));
+    const size_t nBefore = harness_->Samples().size();
+    if (c.change == Change::kReconnect) {
+      harness_->PushReconnection(changed);
+      ASSERT_TRUE(harness_->WaitStreamingIdle());
+      EXPECT_EQ(harness_->PushResults().back(), c.expected);
+    } else {
+      EXPECT_EQ(harness_->FilterOutputPin()->QueryAccept(&changed), c.expected);
+      if (c.change == Change::kAttach) harness_->AttachToNextSinkBuffer(changed);
+    }
+    const int inBytes = c.in.back().offset + c.in.back().pitch * c.in.back().lines;
+    for (int n = 3; n < kFrames; n++) {
+      HarnessInput input = Frame(n, kFrame25);
+      input.contents = FrameContents(n, c.in, inBytes);
+      harness_->PushSample(input);
+    }
     DrainToEndOfStream();
+    const std::vector<HRESULT> results = harness_->PushResults();
+    for (size_t i = 0; i < results.size(); ++i) {
+      if (c.change == Change::kReconnect && i == 3) continue;  // the reconnection's, above
+      EXPECT_EQ(results[i], S_OK) << "push " << i;
+    }
 
     // The downstream pin was reconnected with the new type at the output frame duration.
-    const bool reconnected = c.reconnect && c.expected == S_OK;  // else no kReconnection
+    const bool reconnected = c.change == Change::kReconnect && c.expected == S_OK;
     const bool geometryChanged = reconnected && (c.width != 16 || c.height != 8 ||
                                                  !IsEqualGUID(c.subtype, MEDIASUBTYPE_YUY2));
     int nReconnections = 0;
@@ -231,29 +294,129 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
     ASSERT_EQ(harness_->InputAllocator()->GetProperties(&props), S_OK);
     EXPECT_EQ(props.cbBuffer, c.inputBuffer);
 
-    // Every frame's picture is one input frame's whole picture: the frames made before the
-    // change in the old lines, the ones made after it in theirs. A reconnection to another
-    // geometry lets go of the old frame the filter kept: no frame after it shows an old picture.
+    // Every line of every frame is the line of one input frame in its place: the frames made
+    // before the change in the old lines, the ones made after it in theirs. A reconnection to
+    // another geometry lets go of the old frame the filter kept: no frame after it shows an
+    // old picture.
     const std::vector<HarnessEvent> samples = harness_->Samples();
     EXPECT_EQ(nBefore, 1u);
+    int nLast = -1;
     for (size_t k = 0; k < samples.size(); ++k) {
-      const HarnessEvent& e = samples[k];
       const bool after = k >= nBefore;
-      if (after && geometryChanged) {
-        EXPECT_GE(e.nInputIndex, 3) << "output frame " << k;
-      }
-      const LONG lineBytes = after ? c.lineBytes : 32, pitch = after ? c.outPitch : 32;
-      const LONG lines = after ? c.lines : 8;
-      ASSERT_GE(static_cast<LONG>(e.data.size()), (lines - 1) * pitch + lineBytes)
-          << "frame of input " << e.nInputIndex;
-      for (LONG l = 0; l < lines; ++l) {
-        for (LONG at = l * pitch; at + 4 <= l * pitch + lineBytes; at += 4) {
-          ASSERT_EQ(ReadStamp(&e.data[static_cast<size_t>(at)]), e.nInputIndex)
-              << "byte " << at << " of the frame of input " << e.nInputIndex;
-        }
-      }
+      const int n = after ? SourceFrame(samples[k].data, c.in, c.out, kFrames)
+                          : SourceFrame(samples[k].data, old, old, kFrames);
+      EXPECT_GE(n, after && geometryChanged ? 3 : 0) << "output frame " << k;
+      EXPECT_GE(n, nLast) << "output frame " << k;
+      nLast = n;
     }
     EXPECT_GE(samples.size(), nBefore + 3) << "frames after the change";
+  }
+}
+
+// The pass-through road delivers the input samples themselves: a sink that holds the last one
+// holds an input buffer, which comes back when the reconnection gives the sink its new type,
+// so that the input buffers grow.
+TEST_F(FormatChangeTableTest, GrowthOnThePassThroughRoadWithTheSinkHoldingASample) {
+  harness_->SetSinkTakesReconnections(true);
+  harness_->SetSinkHoldsLastSample(true);
+  ASSERT_EQ(settings_->SetOutputFramerate(25.0f), S_OK);
+  const std::vector<Plane> old = {{0, 32, 8}}, larger = {{0, 64, 16}};
+  TestMediaType first(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo,
+                      TestMediaType::FullSize(FORMAT_VideoInfo));
+  first.Picture(16, 8, 16).FrameTime(kFrame25);
+  Connect(std::move(first));
+  ASSERT_EQ(harness_->Run(), S_OK);
+  for (int n = 0; n < 6; ++n) {
+    if (n == 3)
+      harness_->PushReconnection(HarnessVideoType(MEDIASUBTYPE_YUY2, 32, 16, 16, kFrame25));
+    HarnessInput input = Frame(n, kFrame25);
+    input.contents = FrameContents(n, n < 3 ? old : larger, n < 3 ? 256 : 1024);
+    harness_->PushSample(input);
+  }
+  DrainToEndOfStream();
+  for (HRESULT hr : harness_->PushResults()) EXPECT_EQ(hr, S_OK);
+  const std::vector<HarnessEvent> samples = harness_->Samples();
+  ASSERT_EQ(samples.size(), 6u);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    EXPECT_EQ(SourceFrame(samples[k].data, k < 3 ? old : larger, k < 3 ? old : larger, 6),
+              static_cast<int>(k));
+  }
+}
+
+// A type that waits on the conversion road for the next frame made does not outlive a
+// reconnection: the frames after it are of the reconnection's type, which the sink took.
+TEST_F(FormatChangeTableTest, AReconnectionDropsThePendingType) {
+  harness_->SetSinkTakesReconnections(true);
+  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+  const CMediaType small = HarnessVideoType(MEDIASUBTYPE_RGB32, 8, 4, 32, kFrame25);
+  Connect(Rgb32Type(kFrame25));
+  ASSERT_EQ(harness_->Run(), S_OK);
+  harness_->PushSample(Frame(0, kFrame25));
+  HarnessInput typed = Frame(1, kFrame25);
+  typed.bTypeAttached = true;
+  typed.mtAttached = small;
+  harness_->PushSample(typed);
+  harness_->PushReconnection(HarnessVideoType(MEDIASUBTYPE_RGB32, 16, 8, 32, kFrame25));
+  for (int n = 2; n < 6; ++n) harness_->PushSample(Frame(n, kFrame25));
+  DrainToEndOfStream();
+  ASSERT_EQ(harness_->PushResults()[2], S_OK);
+  const std::vector<HarnessEvent> samples = harness_->Samples();
+  ASSERT_GE(samples.size(), 4u);
+  for (const HarnessEvent& e : samples) {
+    EXPECT_FALSE(e.bTypeAttached) << "a frame of input " << e.nInputIndex << " typed 8 x 4";
+  }
+}
+
+// What a decoder's type on a sample may change: the input pin's QueryAccept answers S_OK for
+// the connection's picture (the frame time and the interlace flags may differ) and S_FALSE
+// for another picture, which needs a reconnection. A sample that brings another picture
+// anyway is refused and ends the stream with an error; nothing is made from it in a geometry
+// it does not have.
+TEST_F(FormatChangeTableTest, ATypeOnAnInputSampleKeepsThePicture) {
+  struct Case {
+    const char* what;
+    GUID subtype;
+    LONG width, height;
+    DWORD interlaceFlags;
+    HRESULT query;
+    HRESULT received;
+    int topFirst;  // the weave's field order afterwards
+  };
+  const Case cases[] = {
+      {"the same picture, field 2 first at 25 (bottom first)", MEDIASUBTYPE_YUY2, 8, 4, 1, S_OK,
+       S_OK, 0},
+      {"the same picture, progressive", MEDIASUBTYPE_YUY2, 8, 4, 0, S_OK, S_OK, 1},
+      {"fewer lines", MEDIASUBTYPE_YUY2, 8, 2, 0, S_FALSE, VFW_E_INVALIDMEDIATYPE, 1},
+      {"more lines", MEDIASUBTYPE_YUY2, 8, 8, 0, S_FALSE, VFW_E_INVALIDMEDIATYPE, 1},
+      {"another subtype", MEDIASUBTYPE_UYVY, 8, 4, 0, S_FALSE, VFW_E_INVALIDMEDIATYPE, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
+    ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+    ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Field, 0), S_OK);
+    TestMediaType first(MEDIASUBTYPE_YUY2, FORMAT_VideoInfo2,
+                        TestMediaType::FullSize(FORMAT_VideoInfo2));
+    first.Picture(8, 4, 16).FrameTime(kFrame25).InterlaceFlags(5);
+    Connect(std::move(first));
+    ASSERT_EQ(harness_->Run(), S_OK);
+    TestMediaType attached(c.subtype, FORMAT_VideoInfo2,
+                           TestMediaType::FullSize(FORMAT_VideoInfo2));
+    attached.Picture(c.width, c.height, 16).FrameTime(kFrame25).InterlaceFlags(c.interlaceFlags);
+    EXPECT_EQ(harness_->FilterInputPin()->QueryAccept(attached.get()), c.query);
+    PushFrames(2, kFrame25);
+    HarnessInput typed = Frame(2, kFrame25);
+    typed.bTypeAttached = true;
+    typed.mtAttached = CMediaType(*attached.get());
+    harness_->PushSample(typed);
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    EXPECT_EQ(harness_->PushResults().back(), c.received);
+    EXPECT_EQ(Inspect().DefaultFieldOrder(), c.topFirst);
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    for (const HarnessEvent& e : samples) {
+      EXPECT_LT(e.nInputIndex, c.received == S_OK ? 3 : 2) << "a frame made from the typed sample";
+    }
   }
 }
 

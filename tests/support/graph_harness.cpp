@@ -152,6 +152,11 @@ void GraphHarness::SetSinkAccept(std::function<HRESULT(const AM_MEDIA_TYPE&)> fn
   m_pRecorder->fnAccept = std::move(fnAccept);
 }
 
+void GraphHarness::SetSinkHoldsLastSample(bool bHold) {
+  std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
+  m_pRecorder->bHoldLast = bHold;
+}
+
 void GraphHarness::SetSinkTakesReconnections(bool bTake) {
   std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
   m_pRecorder->bTakeReconnections = bTake;

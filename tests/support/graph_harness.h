@@ -110,6 +110,10 @@ class GraphHarness {
   // A connected sink takes ReceiveConnection with a type its CheckMediaType accepts, and
   // records a kReconnection (at first it refuses, as a base-class input pin does).
   void SetSinkTakesReconnections(bool bTake);
+  // The sink keeps the last sample it received until the next one arrives, a reconnection
+  // gives it a new type (its picture is of the old one), a flush or Stop: as a renderer
+  // keeps the picture it shows.
+  void SetSinkHoldsLastSample(bool bHold);
   // Types the sink enumerates (none at first).
   void SetSinkProposedTypes(std::vector<CMediaType> types);
   // The sink's allocator attaches mt to the next buffer it gives, as a renderer switches its

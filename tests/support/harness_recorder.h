@@ -21,6 +21,10 @@ struct HarnessRecorder {
   std::function<HRESULT(const AM_MEDIA_TYPE&)> fnAccept;
   std::vector<CMediaType> proposedTypes;
   bool bTakeReconnections = false;  // a connected sink takes ReceiveConnection
+  // The sink keeps the last sample it received, as a renderer keeps the picture it shows,
+  // until the next one, a new type, a flush or Stop (pHeld: one reference).
+  bool bHoldLast = false;
+  IMediaSample* pHeld = nullptr;
   HRESULT hrRefuse = S_OK;
   size_t nRefused = 0;     // samples the sink answered with hrRefuse
   bool bBlock = false;     // samples wait in the sink

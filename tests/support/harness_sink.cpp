@@ -36,6 +36,7 @@ STDMETHODIMP CHarnessSinkPin::ReceiveConnection(IPin* pConnector, const AM_MEDIA
   if (CheckMediaType(&mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
   const HRESULT hr = SetMediaType(&mt);
   if (FAILED(hr)) return hr;
+  Keep(nullptr);  // a picture of the old type
   HarnessEvent event;
   event.eKind = HarnessEvent::kReconnection;
   event.mtAttached = mt;
@@ -146,7 +147,29 @@ STDMETHODIMP CHarnessSinkPin::Receive(IMediaSample* pSample) {
   const LONG lLine = LineBytes(event.bTypeAttached ? &event.mtAttached : nullptr);
   if (lLine > 0 && lActual >= lLine + 4) event.nSecondLineIndex = ReadStamp(pb + lLine);
   m_pRecorder->Add(std::move(event));
+  bool bHold = false;
+  {
+    std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
+    bHold = m_pRecorder->bHoldLast;
+  }
+  if (bHold) Keep(pSample);
   return S_OK;
+}
+
+void CHarnessSinkPin::Keep(IMediaSample* pSample) {
+  if (pSample) pSample->AddRef();
+  IMediaSample* pOld = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
+    pOld = m_pRecorder->pHeld;
+    m_pRecorder->pHeld = pSample;
+  }
+  if (pOld) pOld->Release();
+}
+
+HRESULT CHarnessSinkPin::Inactive() {
+  Keep(nullptr);
+  return CBaseInputPin::Inactive();
 }
 
 STDMETHODIMP CHarnessSinkPin::EndOfStream() {
@@ -170,6 +193,7 @@ STDMETHODIMP CHarnessSinkPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME t
 
 STDMETHODIMP CHarnessSinkPin::BeginFlush() {
   const HRESULT hr = CBaseInputPin::BeginFlush();
+  Keep(nullptr);
   {
     std::lock_guard<std::mutex> lock(m_pRecorder->mutex);
     m_pRecorder->bReleased = true;

@@ -32,10 +32,14 @@ class CHarnessSinkPin : public CBaseInputPin {
   STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
   STDMETHODIMP BeginFlush() override;
   STDMETHODIMP EndFlush() override;
+  // Lets go of the kept sample, then the base class's Inactive.
+  HRESULT Inactive() override;
 
   IMemAllocator* Allocator() { return m_pAllocator; }
 
  private:
+  // Keeps pSample (null: none) in place of the kept one, which is released.
+  void Keep(IMediaSample* pSample);
   // Bytes from one line of the picture to the next, by pmt (or the connection type); 0 unknown.
   LONG LineBytes(const AM_MEDIA_TYPE* pmt);
 
