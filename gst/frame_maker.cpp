@@ -206,13 +206,15 @@ GstBuffer* FrameMaker::Made(const OutputFrame& frame, InterpolationMode* madeBy)
     CopyPlanes(layout_, made, &target);
   }
   gst_video_frame_unmap(&target);
+  // The largest recent cost, forgotten by an eighth a frame, so that motion is tried again
+  // after a slow frame (the first one starts the threads).
+  GstClockTime cost = 0;
   if (mode == InterpolationMode::kMotion) {
-    // The largest recent cost, forgotten by an eighth a frame.
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const GstClockTime cost = static_cast<GstClockTime>(
+    cost = static_cast<GstClockTime>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-    motionCost_ = std::max(cost, motionCost_ - motionCost_ / 8);
   }
+  motionCost_ = std::max(cost, motionCost_ - motionCost_ / 8);
   *madeBy = mode;
   if (mode != frame.interpolation) PostFallback(frame, jitter);
   return out;
