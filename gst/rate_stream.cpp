@@ -5,6 +5,7 @@
 #include "engine/frame_duration.h"
 #include "engine/interpolation/slot_phase.h"
 #include "engine/passthrough_grid.h"
+#include "engine/stream_bounds.h"
 #include "engine/time_arithmetic.h"
 #include "engine/wide_time.h"
 
@@ -16,12 +17,6 @@ int64_t UnitsOf(GstClockTimeDiff ns) { return ns / kNsPerUnit; }
 
 GstClockTime NsOf(int64_t units) {
   return units <= 0 ? 0 : static_cast<GstClockTime>(SaturateTime(WideTime{units} * kNsPerUnit));
-}
-
-// A jump between two times that is no gap of the stream (a damaged stamp, a source that
-// starts far from its segment): the grid starts again at the later frame.
-bool BeyondFillLimit(int64_t a, int64_t b) {
-  return SubtractTime(a, b) > kGapFillLimit || SubtractTime(b, a) > kGapFillLimit;
 }
 
 }  // namespace
@@ -95,10 +90,12 @@ StreamFrame RateStream::FrameOf(GstBuffer* buffer) const {
     frame.start = AddTime(lastOutput_, OutputDuration());
   }
   frame.stopKnown = GST_BUFFER_DURATION_IS_VALID(buffer);
-  const int64_t length = frame.stopKnown
-                             ? UnitsOf(static_cast<GstClockTimeDiff>(GST_BUFFER_DURATION(buffer)))
-                             : FrameDuration(inputFps_ > 0.0f ? inputFps_ : outputFps_);
-  frame.stop = AddTime(frame.start, length);
+  const int64_t stop =
+      frame.stopKnown ? AddTime(frame.start,
+                                UnitsOf(static_cast<GstClockTimeDiff>(GST_BUFFER_DURATION(buffer))))
+                      : frame.start;
+  frame.stop = FrameEnd(frame.start, stop, frame.stopKnown,
+                        inputFps_ > 0.0f ? FrameDuration(inputFps_) : 0, OutputDuration());
   switch (interlace_) {
     case GST_VIDEO_INTERLACE_MODE_INTERLEAVED:
       frame.interlaced = true;
@@ -195,9 +192,13 @@ GstFlowReturn RateStream::FillBefore(int64_t t, const StreamFrame* first, bool* 
 // The conversion road: the pair (previous, current) fills the slots the engine hands out; the
 // current frame is kept while it can still reach a slot.
 GstFlowReturn RateStream::ReceiveConversion(StreamFrame frame, const StreamSettings& settings) {
-  if (prev_.buffer != nullptr && BeyondFillLimit(frame.start, prev_.start)) Finish(settings);
+  // A jump in the times (a damaged stamp, a source that starts far from its segment) ends the
+  // frame before it as at the end of the stream; the grid starts again at the new frame.
+  if (prev_.buffer != nullptr && JumpBeyondFillLimit(prev_.start, prev_.stop, frame.start)) {
+    Finish(settings);
+  }
   if (prev_.buffer == nullptr) {
-    if (BeyondFillLimit(frame.start, nextOutput_)) {
+    if (JumpBeyondFillLimit(nextOutput_, nextOutput_, frame.start)) {
       nextOutput_ = frame.start;
       discont_ = true;
     }

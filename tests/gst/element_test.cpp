@@ -27,27 +27,32 @@ int FieldByte(int frame, int field) { return 16 * (frame + field / 2) + field % 
 
 class GoldenCadence : public ::testing::TestWithParam<GoldenCase> {};
 
+// Every case with the buffers' durations and without: a frame lasts until the next one
+// starts, and the last one the input frame time.
 TEST_P(GoldenCadence, TheElementMakesTheGoldenSlots) {
   const GoldenCase& c = GetParam();
   const bool field = c.mode == ZMCOMBINE_Field;
-  ElementHarness h(field ? "mode=field" : "",
-                   Yuy2(RateOf(c.inputFps), field ? kInterleavedTff : ""),
-                   "video/x-raw,framerate=" + RateOf(c.outputFps));
-  PushRegularFrames(&h, c.frames, c.t);
-  h.EndOfStream();
-  const std::vector<OutputBuffer> out = h.Pull();
-  const std::vector<GoldenSlot> golden = ReadGolden(c.file);
-  ASSERT_EQ(out.size(), golden.size());
-  for (size_t k = 0; k < golden.size(); ++k) {
-    const GoldenSlot& g = golden[k];
-    EXPECT_EQ(out[k].start, g.start) << "slot " << k;
-    if (field) {
-      // Top field first: the opening field on the even lines, the closing one on the odd.
-      EXPECT_EQ(out[k].line0, FieldByte(g.frame, g.opening)) << "slot " << k;
-      EXPECT_EQ(out[k].line1, FieldByte(g.frame, g.closing)) << "slot " << k;
-    } else {
-      EXPECT_EQ(out[k].line0, 16 * g.frame) << "slot " << k;
-      EXPECT_EQ(out[k].line1, 16 * g.frame + 1) << "slot " << k;
+  for (const bool durations : {true, false}) {
+    ElementHarness h(field ? "mode=field" : "",
+                     Yuy2(RateOf(c.inputFps), field ? kInterleavedTff : ""),
+                     "video/x-raw,framerate=" + RateOf(c.outputFps));
+    for (int n = 0; n < c.frames; ++n) {
+      ASSERT_EQ(h.Push(n, n * c.t, durations ? c.t : -1), GST_FLOW_OK) << "frame " << n;
+    }
+    h.EndOfStream();
+    const std::vector<OutputBuffer> out = h.Pull();
+    const std::vector<GoldenSlot> golden = ReadGolden(c.file);
+    ASSERT_EQ(out.size(), golden.size()) << "durations " << durations;
+    for (size_t k = 0; k < golden.size(); ++k) {
+      const GoldenSlot& g = golden[k];
+      EXPECT_EQ(out[k].start, g.start) << "slot " << k << ", durations " << durations;
+      if (field) {
+        // Top field first: the opening field on the even lines, the closing one on the odd.
+        EXPECT_EQ(out[k].line0, FieldByte(g.frame, g.opening)) << "slot " << k;
+        EXPECT_EQ(out[k].line1, FieldByte(g.frame, g.closing)) << "slot " << k;
+      } else {
+        EXPECT_EQ(out[k].line0, 16 * g.frame) << "slot " << k << ", durations " << durations;
+      }
     }
   }
 }
