@@ -89,7 +89,7 @@ HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llI
                                           HRESULT* phrDelivery) {
   ZMInterpolation nMadeBy = ZMINTERPOLATE_None;
   const HRESULT hr = m_OutputPin.MakeFrame(frame, m_InputPin.Geometry(), phrDelivery, &nMadeBy);
-  if (SUCCEEDED(hr) && SUCCEEDED(*phrDelivery)) {
+  if (SUCCEEDED(hr) && Taken(*phrDelivery)) {
     // The ends of a pair are its two frames, whole: phase 0 the source itself, phase one a slot
     // a tick short of the next frame's start (a grid of rounded times).
     if (nMadeBy == ZMINTERPOLATE_None || frame.phase == 0) {

@@ -95,18 +95,20 @@ STDMETHODIMP CFramerateConverter::Stop() {
   CAutoLock filterLock(this);
   m_InputPin.Inactive();
   CAutoLock receiveLock(&m_csReceive);
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   m_OutputPin.Inactive();
   m_State = State_Stopped;
   return S_OK;
 }
 
-// A run of the graph starts its statistics afresh.
+// A run of the graph starts its statistics afresh; a previous frame that Stop kept is the new
+// run's first input frame.
 STDMETHODIMP CFramerateConverter::Pause() {
   CAutoLock filterLock(this);
   if (m_State == State_Stopped) {
     CAutoLock receiveLock(&m_csReceive);
     m_Statistics.Reset();
+    if (m_Stream.m_pPrevSample != nullptr) m_Stream.m_llPrevInput = m_Statistics.InputArrived();
   }
   return CBaseFilter::Pause();
 }
@@ -119,7 +121,7 @@ void CFramerateConverter::ResetStreamState() {
 
 void CFramerateConverter::LetGoOfHeldPictures() {
   CAutoLock lock(&m_csReceive);
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   LetGoOfPrevSample();
 }
 

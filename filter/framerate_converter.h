@@ -151,6 +151,8 @@ class CFramerateConverter : public CBaseFilter,
   // A sample's start and end (FrameEnd: a missing stop is made good); false without times
   // (both 0 then, the end as for a missing stop).
   bool TimesOf(IMediaSample* pSample, REFERENCE_TIME* pStart, REFERENCE_TIME* pEnd);
+  // Lets go of the held pass-through sample, counted as dropped when nothing showed it.
+  void LetGoOfHeldSample();
   // Lets go of the previous sample, counted as dropped when nothing showed it.
   void LetGoOfPrevSample();
   // The slots of one conversion call, each made into a frame and delivered. A frame that
@@ -185,6 +187,9 @@ class CFramerateConverter : public CBaseFilter,
                         int bFirstFrame, bool* pbMade);
   // Makes one frame from one snapshot of the input geometry and counts it when delivered.
   HRESULT DeliverFrame(const OutputFrame& frame, LONGLONG llInput, HRESULT* phrDelivery);
+  // A delivery that the downstream pin took: S_OK on a connected output (a frame refused, or
+  // discarded by a flushing queue, or with nowhere to go, is not counted as out).
+  bool Taken(HRESULT hrDelivery) { return hrDelivery == S_OK && m_OutputPin.IsConnected(); }
   // Counts a delivered frame of input llInput.
   void CountDelivered(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop, LONGLONG llInput, int opening,
                       int closing);

@@ -45,7 +45,7 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
     m_Statistics.InputLetGo(llInput);
     return E_INVALIDARG;
   }
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   REFERENCE_TIME start = slot.start;
   REFERENCE_TIME stop = slot.stop;
   m_Stream.m_rtLastOutput = start;
@@ -55,7 +55,7 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
   m_Stream.m_pHeldSample = pSample;
   m_Stream.m_llHeldInput = llInput;
   const HRESULT hr = m_OutputPin.Deliver(pSample);
-  if (SUCCEEDED(hr)) CountDelivered(start, stop, llInput, kNoField, kNoField);
+  if (Taken(hr)) CountDelivered(start, stop, llInput, kNoField, kNoField);
   return hr;
 }
 
@@ -127,6 +127,12 @@ bool CFramerateConverter::TimesOf(IMediaSample* pSample, REFERENCE_TIME* pStart,
   return hr != VFW_E_SAMPLE_TIME_NOT_SET;
 }
 
+void CFramerateConverter::LetGoOfHeldSample() {
+  AssertLockHeld(&m_csReceive);
+  if (m_Stream.m_pHeldSample != nullptr) m_Statistics.InputLetGo(m_Stream.m_llHeldInput);
+  m_Stream.ReleaseHeldSample();
+}
+
 void CFramerateConverter::LetGoOfPrevSample() {
   AssertLockHeld(&m_csReceive);
   if (m_Stream.m_pPrevSample != nullptr) m_Statistics.InputLetGo(m_Stream.m_llPrevInput);
@@ -153,7 +159,7 @@ void CFramerateConverter::ConvertLastFrame() {
 // the next stream event (the flush itself must not wait for the streaming lock).
 void CFramerateConverter::ForgetFlushedSamples() {
   if (!m_bFlushed.exchange(0)) return;
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   LetGoOfPrevSample();
 }
 
@@ -164,7 +170,7 @@ HRESULT CFramerateConverter::EndOfInputStream() {
   ForgetFlushedSamples();
   ConvertLastFrame();
   FillAtEndOfStream();
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   ResetStreamState();
   return m_OutputPin.DeliverEndOfStream();
 }
@@ -176,7 +182,7 @@ HRESULT CFramerateConverter::NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TI
   // The old segment's last frame still gets its slots, before the new segment goes on; a
   // frame of the old segment is not repeated in the new one.
   ConvertLastFrame();
-  m_Stream.ReleaseHeldSample();
+  LetGoOfHeldSample();
   ResetStreamState();
   m_Stream.m_rtSegmentStart = tStart;
   m_Stream.m_rtSegmentStop = tStop;

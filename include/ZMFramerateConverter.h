@@ -154,10 +154,15 @@ ZM_DEFINE_GUID_(CLSID_ZMConverterProp, 0xd895212d, 0xfba9, 0x4b8e, 0x9d, 0xad, 0
 #define ZM_IZMFILLFRAME_METHODS \
   STDMETHOD(SetFillFrame)(THIS_ int nFlags, REFERENCE_TIME rtFillTime) PURE;
 
-/* What the filter has done since the graph last left the stopped state. */
+/* What the filter has done since the graph last left the stopped state (a frame kept over a
+ * stop counts as the new run's first input). Once a stream has ended, on the pass-through road
+ * and on the conversion road with whole frames (progressive, no frame interpolation):
+ *   llFramesIn = llFramesOut - llFramesRepeated + llFramesDropped.
+ * A weave shows two frames in one output frame and a made frame is a new picture, so with
+ * fields or interpolation llFramesOut - llFramesRepeated exceeds the frames shown. */
 typedef struct ZMFrameCounts {
   LONGLONG llFramesIn;       /* input samples taken by Receive */
-  LONGLONG llFramesOut;      /* output frames handed to the downstream pin */
+  LONGLONG llFramesOut;      /* output frames the downstream pin took (S_OK) */
   LONGLONG llFramesRepeated; /* output frames showing the same source as the frame before */
   LONGLONG llFramesDropped;  /* input frames let go without any output frame showing them */
 } ZMFrameCounts;

@@ -46,6 +46,13 @@ class StatisticsTest : public StreamingTest {
   IZMFramerateStatistics* statistics_ = nullptr;
 };
 
+// Whole frames, once the stream has ended: every input frame was shown or dropped.
+void ExpectInputIdentity(const ZMFrameCounts& c) {
+  EXPECT_EQ(c.llFramesIn, c.llFramesOut - c.llFramesRepeated + c.llFramesDropped)
+      << c.llFramesIn << " in, " << c.llFramesOut << " out, " << c.llFramesRepeated << " repeated, "
+      << c.llFramesDropped << " dropped";
+}
+
 struct CountCase {
   const char* name;
   ZMCombineMode nMode;
@@ -131,6 +138,8 @@ TEST_F(StatisticsTest, CountsAndSourcesOfEachRoad) {
     EXPECT_EQ(counts.llFramesOut, c.out);
     EXPECT_EQ(counts.llFramesRepeated, c.repeated);
     EXPECT_EQ(counts.llFramesDropped, c.dropped);
+    // A weave shows two frames at once: the identity holds for whole frames.
+    if (c.nMode == ZMCOMBINE_Progressive) ExpectInputIdentity(counts);
     EXPECT_EQ(Sources(c.out), c.sources);
     ZMFrameSource beyond{};
     EXPECT_EQ(statistics_->GetFrameSource(c.out, &beyond), S_FALSE);
@@ -152,6 +161,63 @@ TEST_F(StatisticsTest, ANewRunStartsItsCountsAfresh) {
   EXPECT_EQ(Counts().llFramesOut, 0);
   ZMFrameSource source{};
   EXPECT_EQ(statistics_->GetFrameSource(0, &source), S_FALSE);
+}
+
+// A run after a stop without a new segment goes on with the frame the stop kept: it is the
+// new run's input frame 0, and the frames the new run drops are counted.
+TEST_F(StatisticsTest, ARunAfterAStopNumbersTheKeptFrameFirst) {
+  ASSERT_EQ(settings_->SetOutputFramerate(15.0f), S_OK);
+  Start(kFrame25);
+  PushFrames(20, kFrame25);
+  ASSERT_TRUE(harness_->WaitStreamingIdle());
+  ASSERT_EQ(harness_->Stop(), S_OK);
+  harness_->ClearEvents();
+  ASSERT_EQ(harness_->Run(), S_OK);
+  for (int n = 20; n < 40; ++n) harness_->PushSample(Frame(n, kFrame25));
+  DrainToEndOfStream();
+  const ZMFrameCounts counts = Counts();
+  EXPECT_EQ(counts.llFramesIn, 21);
+  EXPECT_GT(counts.llFramesDropped, 0);
+  ExpectInputIdentity(counts);
+  ZMFrameSource first{};
+  ASSERT_EQ(statistics_->GetFrameSource(0, &first), S_OK);
+  EXPECT_EQ(first.llInputFrame, 0);
+}
+
+// Out counts the frames the downstream pin took: not those it refused, nor those made with
+// the output unconnected. Those inputs count as dropped.
+TEST_F(StatisticsTest, FramesNotTakenAreNotCountedAsOut) {
+  struct Case {
+    const char* name;
+    float fOutput;
+    bool bConnectOutput;
+  } cases[] = {
+      {"pass-through, refused", 25.0f, true},
+      {"conversion, refused", 50.0f, true},
+      {"pass-through, output unconnected", 25.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutput), S_OK);
+    harness_->SetSinkCanBlock(S_FALSE);
+    TestMediaType type = Rgb32Type(kFrame25);
+    if (c.bConnectOutput) {
+      ASSERT_EQ(harness_->Connect(*type.get()), S_OK);
+    } else {
+      ASSERT_EQ(harness_->ConnectInput(*type.get()), S_OK);
+    }
+    ASSERT_EQ(harness_->Run(), S_OK);
+    harness_->RefuseSink(S_FALSE);
+    PushFrames(4, kFrame25);
+    harness_->PushEndOfStream();
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    const ZMFrameCounts counts = Counts();
+    EXPECT_EQ(counts.llFramesIn, 4);
+    EXPECT_EQ(counts.llFramesOut, 0);
+    EXPECT_TRUE(harness_->Samples().empty());
+    ExpectInputIdentity(counts);
+  }
 }
 
 // Only the last ZM_FRAME_SOURCE_HISTORY sources are kept.
