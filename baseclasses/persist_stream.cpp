@@ -73,15 +73,25 @@ STDMETHODIMP CPersistStream::Load(IStream* pStm) {
 
 STDMETHODIMP CPersistStream::Save(IStream* pStm, BOOL fClearDirty) {
   if (!pStm) return E_POINTER;
-  BYTE field[kPersistVersionFieldBytes];
-  FormatPersistVersionField(static_cast<int>(GetSoftwareVersion()), field);
-  HRESULT hr = pStm->Write(field, sizeof field, nullptr);
-  if (FAILED(hr)) return hr;
-  hr = WriteToStream(pStm);
-  if (FAILED(hr)) return hr;
-  // A save that keeps the flag leaves the object as dirty as it was (IPersistStream's contract).
-  if (fClearDirty) mPS_fDirty = FALSE;
+  // Cleared before the state is read, so that a change made while the stream is written keeps
+  // the object dirty; a failed save puts the flag back. A save that keeps the flag leaves the
+  // object as dirty as it was (IPersistStream's contract).
+  const BOOL fWasDirty = fClearDirty ? mPS_fDirty.exchange(FALSE) : FALSE;
+  const HRESULT hr = WriteVersionedData(pStm);
+  if (FAILED(hr) && fWasDirty) mPS_fDirty = TRUE;
   return hr;
+}
+
+HRESULT CPersistStream::WriteVersionedData(IStream* pStream) {
+  const HRESULT hr = WriteVersionField(pStream, GetSoftwareVersion());
+  if (FAILED(hr)) return hr;
+  return WriteToStream(pStream);
+}
+
+HRESULT CPersistStream::WriteVersionField(IStream* pStream, DWORD nVersion) {
+  BYTE field[kPersistVersionFieldBytes];
+  FormatPersistVersionField(static_cast<int>(nVersion), field);
+  return pStream->Write(field, sizeof field, nullptr);
 }
 
 STDMETHODIMP CPersistStream::GetSizeMax(ULARGE_INTEGER* pcbSize) {

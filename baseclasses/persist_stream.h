@@ -57,6 +57,14 @@ class CPersistStream : public IPersistStream {
   virtual DWORD GetSoftwareVersion();
 
  protected:
+  // What Save writes: the version field, then the data. The default writes GetSoftwareVersion's
+  // field and WriteToStream's data; an object whose version follows its data overrides it to
+  // take both from one reading of its state, so that a change made meanwhile on another thread
+  // cannot give a stream whose version does not fit its data.
+  virtual HRESULT WriteVersionedData(IStream* pStream);
+  // Writes the version field of nVersion.
+  static HRESULT WriteVersionField(IStream* pStream, DWORD nVersion);
+
   // Marks the object changed since it was last saved (or clean); any thread may call it.
   void SetDirty(BOOL fDirty) { mPS_fDirty = fDirty; }
 

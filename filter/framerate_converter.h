@@ -16,6 +16,8 @@
 #include "filter/stream_state.h"
 #include "include/ZMFramerateConverter.h"
 
+struct PersistedSettings;
+
 class CFramerateConverter : public CBaseFilter,
                             public CCritSec,
                             public IZMFramerateConverter7,
@@ -76,6 +78,7 @@ class CFramerateConverter : public CBaseFilter,
   DWORD GetSoftwareVersion() override;
   HRESULT WriteToStream(IStream* pStream) override;
   HRESULT ReadFromStream(IStream* pStream) override;
+  HRESULT WriteVersionedData(IStream* pStream) override;
 
  private:
   // The tests' one read-only view of what is private here (tests/support/filter_inspector.h).
@@ -85,6 +88,8 @@ class CFramerateConverter : public CBaseFilter,
   CFramerateConverterInputPin m_InputPin;
   CFramerateConverterOutputPin m_OutputPin;
   // Streaming lock: Receive, EndOfStream and NewSegment end to end. Order: filter lock first.
+  // Pause from Stopped takes it too (after the filter lock), to reset the statistics while no
+  // stream event counts into them.
   CCritSec m_csReceive;
 
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
@@ -145,6 +150,8 @@ class CFramerateConverter : public CBaseFilter,
   // holds m_csReceive.
   HRESULT PassThroughFill(IMediaSample* pSample, int* pbSkip);
   HRESULT FillAtEndOfStream();
+  // The settings a Save writes, each read once.
+  PersistedSettings SettingsToPersist();
   // The two roads of a sample (caller holds m_csReceive).
   HRESULT ReceivePassThrough(IMediaSample* pSample, LONGLONG llInput);
   HRESULT ReceiveConversion(IMediaSample* pSample, LONGLONG llInput);

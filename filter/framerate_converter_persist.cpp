@@ -4,19 +4,26 @@
 
 #include "filter/settings_stream.h"
 
-int CFramerateConverter::SizeMax() {
-  return m_nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes
-                                                : kInterpolationSettingsBytes;
-}
+int CFramerateConverter::SizeMax() { return StoredBytesFor(m_nInterpolation); }
 
 DWORD CFramerateConverter::GetSoftwareVersion() { return StreamVersionFor(m_nInterpolation); }
 
+PersistedSettings CFramerateConverter::SettingsToPersist() {
+  return PersistedSettings{StoredSettings{m_fOutputFps, m_nCombineMode}, m_nInterpolation};
+}
+
 HRESULT CFramerateConverter::WriteToStream(IStream* pStream) {
   if (!pStream) return E_POINTER;
-  const ZMInterpolation nInterpolation = m_nInterpolation;
-  const HRESULT hr = WriteStoredSettings(pStream, StoredSettings{m_fOutputFps, m_nCombineMode});
-  if (FAILED(hr) || nInterpolation == ZMINTERPOLATE_None) return hr;
-  return WriteStoredInterpolation(pStream, nInterpolation);
+  return WritePersistedSettings(pStream, SettingsToPersist());
+}
+
+// The version field and the data from one reading of the settings: an interpolation switched
+// on or off meanwhile cannot give a version that does not fit the bytes after it.
+HRESULT CFramerateConverter::WriteVersionedData(IStream* pStream) {
+  const PersistedSettings persisted = SettingsToPersist();
+  const HRESULT hr = WriteVersionField(pStream, StreamVersionFor(persisted.nInterpolation));
+  if (FAILED(hr)) return hr;
+  return WritePersistedSettings(pStream, persisted);
 }
 
 HRESULT CFramerateConverter::ReadFromStream(IStream* pStream) {

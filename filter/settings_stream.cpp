@@ -61,6 +61,16 @@ HRESULT WriteStoredInterpolation(IStream* pStream, int nInterpolation) {
   return pStream->Write(value, sizeof value, nullptr);
 }
 
+int StoredBytesFor(int nInterpolation) {
+  return nInterpolation == ZMINTERPOLATE_None ? kStoredSettingsBytes : kInterpolationSettingsBytes;
+}
+
+HRESULT WritePersistedSettings(IStream* pStream, const PersistedSettings& persisted) {
+  const HRESULT hr = WriteStoredSettings(pStream, persisted.settings);
+  if (FAILED(hr) || persisted.nInterpolation == ZMINTERPOLATE_None) return hr;
+  return WriteStoredInterpolation(pStream, persisted.nInterpolation);
+}
+
 HRESULT ReadVersionedSettings(IStream* pStream, DWORD nVersion, StoredSettings* pSettings,
                               int* pnInterpolation) {
   StoredSettings settings = *pSettings;

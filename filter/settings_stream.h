@@ -21,6 +21,19 @@ inline constexpr int kInterpolationSettingsBytes = 12;
 // The version field's value for a filter with this interpolation.
 DWORD StreamVersionFor(int nInterpolation);
 
+// The bytes after the version field for a filter with this interpolation.
+int StoredBytesFor(int nInterpolation);
+
+// Everything one Save writes, read from the filter once: the version, the size and the bytes
+// of a stream all follow from these values, so that they agree whatever changes meanwhile.
+struct PersistedSettings {
+  StoredSettings settings;
+  int nInterpolation;  // a ZMInterpolation
+};
+
+// The data after the version field: the two values, then the interpolation while it is on.
+HRESULT WritePersistedSettings(IStream* pStream, const PersistedSettings& persisted);
+
 // Two writes of 4 bytes; the first failure ends it.
 HRESULT WriteStoredSettings(IStream* pStream, const StoredSettings& settings);
 

@@ -513,6 +513,41 @@ TEST_F(InterpolationSettingsTest, SavesItsOwnVersionOnlyWhileOn) {
   EXPECT_EQ(size.QuadPart, 32u);
 }
 
+// A change made on another thread while Save writes: the stream holds the settings of one
+// moment (its version fits its data, so it loads), and the filter stays dirty, since the change
+// is not in the stream.
+TEST_F(InterpolationSettingsTest, AChangeWhileSavingLeavesALoadableStreamAndADirtyFilter) {
+  const struct {
+    const char* name;
+    int nBefore;
+    int nMeanwhile;
+    std::vector<BYTE> saved;
+  } cases[] = {
+      {"none, then blend", ZMINTERPOLATE_None, ZMINTERPOLATE_Blend,
+       StreamBytes("00000000000 ", 15.0f, 1)},
+      {"blend, then none", ZMINTERPOLATE_Blend, ZMINTERPOLATE_None,
+       InterpolationStreamBytes(15.0f, 1, ZMINTERPOLATE_Blend)},
+  };
+  for (const auto& c : cases) {
+    for (int nWrite : {0, 1}) {  // while the version field or the rate is written
+      SCOPED_TRACE(testing::Message() << c.name << ", write " << nWrite);
+      ASSERT_EQ(m_pInterpolation->SetFrameInterpolation(c.nBefore), S_OK);
+      CScriptedStream stream;
+      stream.m_OnWrite = [&](int n) {
+        if (n == nWrite) {
+          EXPECT_EQ(m_pInterpolation->SetFrameInterpolation(c.nMeanwhile), S_OK);
+        }
+      };
+      ASSERT_EQ(m_pPersist->Save(&stream, TRUE), S_OK);
+      EXPECT_EQ(stream.m_Data, c.saved);
+      EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
+      CScriptedStream again(stream.m_Data);
+      EXPECT_EQ(m_pPersist->Load(&again), S_OK);
+      EXPECT_EQ(Interpolation(), c.nBefore);
+    }
+  }
+}
+
 TEST_F(InterpolationSettingsTest, LoadReadsBothVersions) {
   const std::vector<BYTE> blend = InterpolationStreamBytes(25.0f, 1, 1);
   // Version 1 in a field of three code units, a rate far below one frame a year, bytes after.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/win32.h"
@@ -17,6 +18,10 @@ class CScriptedStream : public IStream {
   int m_nFailingRead = -1;
   int m_nFailingWrite = -1;
   HRESULT m_hrFailure = STG_E_READFAULT;
+
+  // Called at the start of every Write with the call's index (from 0), when set: what another
+  // thread might do while the stream is written.
+  std::function<void(int)> m_OnWrite;
 
   std::vector<BYTE> m_Data;
   size_t m_nPos = 0;
@@ -46,6 +51,7 @@ class CScriptedStream : public IStream {
     return S_OK;
   }
   STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    if (m_OnWrite) m_OnWrite(m_nWrites);
     if (m_nWrites++ == m_nFailingWrite) return m_hrFailure;
     if (m_Data.size() < m_nPos + cb) m_Data.resize(m_nPos + cb);
     std::memcpy(m_Data.data() + m_nPos, pv, cb);

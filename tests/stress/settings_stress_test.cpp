@@ -1,5 +1,8 @@
 // Settings changed from the application's thread while the streaming thread converts and
-// passes frames through: the rates, the mode, the fill frames, and a settings stream Load.
+// passes frames through: the rates, the mode, the fill frames, and a settings stream Load;
+// and settings saved while another thread changes them.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "tests/control/scripted_stream.h"
@@ -50,6 +53,49 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
   pPersist->Release();
   ASSERT_TRUE(harness_->WaitStreamingIdle());
   EXPECT_FALSE(harness_->Samples().empty());
+}
+
+// Every stream that a Save writes loads again, whatever another thread switches meanwhile:
+// the interpolation (which decides the stream's version and length), the rate and the mode.
+// The changes go on for as long as the saves do.
+TEST(SettingsSaveStress, EverySavedStreamLoads) {
+  constexpr int kSaves = 20000;
+  HRESULT hr = E_FAIL;
+  CUnknown* pSaving = CFramerateConverter::CreateInstance(nullptr, &hr);
+  CUnknown* pLoading = CFramerateConverter::CreateInstance(nullptr, &hr);
+  ASSERT_NE(pSaving, nullptr);
+  ASSERT_NE(pLoading, nullptr);
+  pSaving->NonDelegatingAddRef();
+  pLoading->NonDelegatingAddRef();
+  auto* pFilter = static_cast<CFramerateConverter*>(pSaving);
+  auto* pLoaded = static_cast<CFramerateConverter*>(pLoading);
+
+  std::atomic<bool> bChanging{false};
+  std::atomic<bool> bSaved{false};
+  std::thread changer([&] {
+    for (int i = 0; !bSaved; ++i) {
+      pFilter->SetFrameInterpolation(i % 3);
+      pFilter->SetOutputFramerate(i % 2 ? 25.0f : 59.94f);
+      pFilter->SetCombineMode(i % 4 == 0 ? ZMCOMBINE_Field : ZMCOMBINE_Progressive, 0);
+      bChanging = true;
+    }
+  });
+  while (!bChanging) std::this_thread::yield();
+  int nFailed = 0;
+  for (int i = 0; i < kSaves; ++i) {
+    CScriptedStream stream;
+    if (pFilter->Save(&stream, TRUE) != S_OK) {
+      ++nFailed;
+      continue;
+    }
+    CScriptedStream saved(stream.m_Data);
+    if (pLoaded->Load(&saved) != S_OK || saved.m_nPos != saved.m_Data.size()) ++nFailed;
+  }
+  bSaved = true;
+  changer.join();
+  EXPECT_EQ(nFailed, 0) << "of " << kSaves << " saves";
+  pSaving->NonDelegatingRelease();
+  pLoading->NonDelegatingRelease();
 }
 
 }  // namespace
