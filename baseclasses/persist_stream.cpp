@@ -68,7 +68,13 @@ STDMETHODIMP CPersistStream::Load(IStream* pStm) {
     return VFW_E_INVALID_FILE_FORMAT;
   }
   mPS_dwFileVersion = parser.Version();
-  return ReadFromStream(pStm);
+  // What a load takes is what the stream holds: nothing to save. Cleared before the data are
+  // read, as in Save, so that a change made meanwhile keeps the object dirty; a failed load
+  // leaves the flag as it was.
+  const BOOL fWasDirty = mPS_fDirty.exchange(FALSE);
+  const HRESULT hr = ReadFromStream(pStm);
+  if (FAILED(hr) && fWasDirty) mPS_fDirty = TRUE;
+  return hr;
 }
 
 STDMETHODIMP CPersistStream::Save(IStream* pStm, BOOL fClearDirty) {

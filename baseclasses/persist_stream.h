@@ -68,7 +68,8 @@ class CPersistStream : public IPersistStream {
   // Marks the object changed since it was last saved (or clean); any thread may call it.
   void SetDirty(BOOL fDirty) { mPS_fDirty = fDirty; }
 
-  // Reported by IsDirty: set by SetDirty, cleared by a Save that is asked to clear it.
+  // Reported by IsDirty: set by SetDirty, cleared by a Save that is asked to clear it and by a
+  // successful Load.
   std::atomic<BOOL> mPS_fDirty;
   DWORD mPS_dwFileVersion;  // version parsed by the last Load (a signed value); 0 after a failure
 };

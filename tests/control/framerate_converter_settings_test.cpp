@@ -294,11 +294,13 @@ TEST_F(FilterTest, ChangedSavedSettingsMakeTheFilterDirtyUntilASaveClearsIt) {
     Saved(FALSE);
     EXPECT_EQ(m_pPersist->IsDirty(), c.hrDirty);
   }
+  // A loaded filter holds what its stream holds: clean. A refused stream changes nothing.
   ASSERT_EQ(m_pSettings->SetOutputFramerate(50.0f), S_OK);
+  CScriptedStream refused(StreamBytes("00000000000 ", 0.0f, 0));
+  EXPECT_EQ(m_pPersist->Load(&refused), VFW_E_INVALID_FILE_FORMAT);
+  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
   CScriptedStream stream(StreamBytes("00000000000 ", 50.0f, 0));
   ASSERT_EQ(m_pPersist->Load(&stream), S_OK);
-  EXPECT_EQ(m_pPersist->IsDirty(), S_OK);
-  Saved(TRUE);
   EXPECT_EQ(m_pPersist->IsDirty(), S_FALSE);
 }
 

@@ -33,7 +33,7 @@ class CTestPersist : public CPersistStream {
   }
   HRESULT ReadFromStream(IStream* pStream) override {
     m_nReadAt = static_cast<int>(static_cast<CScriptedStream*>(pStream)->m_nPos);
-    return S_OK;
+    return m_hrRead;
   }
   int SizeMax() override { return 8; }
   DWORD GetSoftwareVersion() override { return m_dwVersion; }
@@ -43,6 +43,7 @@ class CTestPersist : public CPersistStream {
 
   DWORD m_dwVersion = 0;
   HRESULT m_hrWrite = S_OK;
+  HRESULT m_hrRead = S_OK;
   int m_nReadAt = -1;  // stream position at ReadFromStream; -1: not called
 };
 
@@ -197,12 +198,34 @@ TEST(PersistStreamLoad, AFailingReadIsReturnedAndClearsTheVersion) {
   }
 }
 
-TEST(PersistStreamLoad, LeavesTheDirtyFlag) {
-  CTestPersist object;
-  object.Change();
+// What a load takes is what the stream holds, so a successful load leaves the object clean;
+// a load that fails, in the version field or in the data, leaves the flag as it was.
+TEST(PersistStreamLoad, ASuccessfulLoadMakesTheObjectClean) {
+  const struct {
+    const char* name;
+    std::string field;
+    HRESULT hrRead;  // ReadFromStream's answer
+    HRESULT hr;
+    HRESULT hrDirty;  // IsDirty afterwards; the object was dirty before
+  } cases[] = {
+      {"loaded", "00000000000 ", S_OK, S_OK, S_FALSE},
+      {"bad version field", "0000000x000 ", S_OK, VFW_E_INVALID_FILE_FORMAT, S_OK},
+      {"data refused", "00000000000 ", VFW_E_INVALID_FILE_FORMAT, VFW_E_INVALID_FILE_FORMAT, S_OK},
+  };
+  for (const auto& c : cases) {
+    CTestPersist object;
+    object.Change();
+    object.m_hrRead = c.hrRead;
+    CScriptedStream stream(Utf16Le(c.field));
+    EXPECT_EQ(object.Load(&stream), c.hr) << c.name;
+    EXPECT_EQ(object.IsDirty(), c.hrDirty) << c.name;
+  }
+  // A clean object stays clean through a failed load.
+  CTestPersist clean;
+  clean.m_hrRead = E_FAIL;
   CScriptedStream stream(Utf16Le("00000000000 "));
-  ASSERT_EQ(object.Load(&stream), S_OK);
-  EXPECT_EQ(object.IsDirty(), S_OK);
+  EXPECT_EQ(clean.Load(&stream), E_FAIL);
+  EXPECT_EQ(clean.IsDirty(), S_FALSE);
 }
 
 }  // namespace
