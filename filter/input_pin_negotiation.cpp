@@ -19,32 +19,36 @@ HRESULT CFramerateConverterInputPin::CheckMediaType(const CMediaType* pmt) {
   return m_pSite->CheckVideoType(pmt);
 }
 
-// RGB32, YUY2, then P010 and Y210 at their own positions while switched on, then the decoder
-// formats (NV12, YV12, IYUV, I420, UYVY) while they are switched on.
+namespace {
+
+// The subtype proposed at iPosition (not negative), or none. RGB32 and YUY2, then P010 and Y210
+// at their own positions while switched on: with either off the enumeration stops at its
+// position (Y210 alone is still given when asked for position 3). With the decoder formats
+// switched on the list has no gap, so that all of them are proposed whatever the P010 and Y210
+// switches say: the switched-on ones of those two, then NV12, YV12, IYUV, I420 and UYVY.
+const GUID* ProposedSubtype(PinSite* pSite, int iPosition) {
+  if (iPosition < 2) return sudPinTypes[iPosition].clsMinorType;
+  const GUID* const kSwitched[] = {&MEDIASUBTYPE_P010, &MEDIASUBTYPE_Y210};
+  size_t nRest = static_cast<size_t>(iPosition) - 2;
+  if (!pSite->SubtypeSwitchedOn(*kDecoderSubtypes[0])) {
+    return nRest < std::size(kSwitched) && pSite->SubtypeSwitchedOn(*kSwitched[nRest])
+               ? kSwitched[nRest]
+               : nullptr;
+  }
+  for (const GUID* pSubtype : kSwitched) {
+    if (!pSite->SubtypeSwitchedOn(*pSubtype)) continue;
+    if (nRest == 0) return pSubtype;
+    --nRest;
+  }
+  return nRest < std::size(kDecoderSubtypes) ? kDecoderSubtypes[nRest] : nullptr;
+}
+
+}  // namespace
+
 HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt) {
   if (pmt == nullptr) return E_POINTER;
   if (iPosition < 0) return E_INVALIDARG;
-  const GUID* pSubtype = nullptr;
-  switch (iPosition) {
-    case 0:
-    case 1:
-      pSubtype = sudPinTypes[iPosition].clsMinorType;
-      break;
-    case 2:
-      if (m_pSite->SubtypeSwitchedOn(MEDIASUBTYPE_P010)) pSubtype = &MEDIASUBTYPE_P010;
-      break;
-    case 3:
-      if (m_pSite->SubtypeSwitchedOn(MEDIASUBTYPE_Y210)) pSubtype = &MEDIASUBTYPE_Y210;
-      break;
-    default: {
-      const size_t nDecoder = static_cast<size_t>(iPosition) - 4;
-      if (nDecoder < std::size(kDecoderSubtypes) &&
-          m_pSite->SubtypeSwitchedOn(*kDecoderSubtypes[nDecoder])) {
-        pSubtype = kDecoderSubtypes[nDecoder];
-      }
-      break;
-    }
-  }
+  const GUID* pSubtype = ProposedSubtype(m_pSite, iPosition);
   if (pSubtype == nullptr) return VFW_S_NO_MORE_ITEMS;
   FreeMediaType(*pmt);
   AM_MEDIA_TYPE& mt = *pmt;

@@ -30,6 +30,15 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
   const std::vector<GUID> all = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010,
                                  MEDIASUBTYPE_Y210,  MEDIASUBTYPE_NV12, MEDIASUBTYPE_YV12,
                                  MEDIASUBTYPE_IYUV,  MEDIASUBTYPE_I420, MEDIASUBTYPE_UYVY};
+  const auto without = [&](std::vector<GUID> subtypes) {
+    std::vector<GUID> left;
+    for (const GUID& subtype : all) {
+      bool bLeftOut = false;
+      for (const GUID& out : subtypes) bLeftOut = bLeftOut || subtype == out;
+      if (!bLeftOut) left.push_back(subtype);
+    }
+    return left;
+  };
   struct Case {
     const char* name;
     BOOL p010, y210;
@@ -44,9 +53,11 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
        {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210}},
       // The enumerator stops at the first gap although position 3 has a type.
       {"Y210OnAlone", 0, 1, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}},
-      // The decoder formats come after the four, so they need both switches before them.
+      // The decoder formats come after the switched-on ones of P010 and Y210, without a gap.
       {"EverythingOn", 1, 1, all, 1},
-      {"DecoderFormatsAlone", 0, 0, {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_YUY2}, 1},
+      {"DecoderFormatsAlone", 0, 0, without({MEDIASUBTYPE_P010, MEDIASUBTYPE_Y210}), 1},
+      {"DecoderFormatsAndP010", 1, 0, without({MEDIASUBTYPE_Y210}), 1},
+      {"DecoderFormatsAndY210", 0, 1, without({MEDIASUBTYPE_P010}), 1},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(filter_->SetAcceptP010(c.p010), S_OK);
@@ -58,21 +69,36 @@ TEST_F(InputNegotiationTest, EnumerationFollowsTheP010AndY210Switches) {
 
 TEST_F(InputNegotiationTest, EachPositionGivesAPartialVideoTypeOrNoMoreItems) {
   ASSERT_EQ(filter_->SetAcceptY210(1), S_OK);
-  ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
   struct Case {
+    BOOL decoder;
     int position;
     HRESULT expected;
     const GUID* subtype;
-  } cases[] = {{0, S_OK, &MEDIASUBTYPE_RGB32},    {1, S_OK, &MEDIASUBTYPE_YUY2},
-               {2, VFW_S_NO_MORE_ITEMS, nullptr}, {3, S_OK, &MEDIASUBTYPE_Y210},
-               {4, S_OK, &MEDIASUBTYPE_NV12},     {5, S_OK, &MEDIASUBTYPE_YV12},
-               {6, S_OK, &MEDIASUBTYPE_IYUV},     {7, S_OK, &MEDIASUBTYPE_I420},
-               {8, S_OK, &MEDIASUBTYPE_UYVY},     {9, VFW_S_NO_MORE_ITEMS, nullptr},
-               {-1, E_INVALIDARG, nullptr}};
+  } cases[] = {
+      // Y210 alone keeps its own position, after the gap that P010 leaves.
+      {0, 0, S_OK, &MEDIASUBTYPE_RGB32},
+      {0, 1, S_OK, &MEDIASUBTYPE_YUY2},
+      {0, 2, VFW_S_NO_MORE_ITEMS, nullptr},
+      {0, 3, S_OK, &MEDIASUBTYPE_Y210},
+      {0, 4, VFW_S_NO_MORE_ITEMS, nullptr},
+      {0, -1, E_INVALIDARG, nullptr},
+      // With the decoder formats on, the list closes up.
+      {1, 1, S_OK, &MEDIASUBTYPE_YUY2},
+      {1, 2, S_OK, &MEDIASUBTYPE_Y210},
+      {1, 3, S_OK, &MEDIASUBTYPE_NV12},
+      {1, 4, S_OK, &MEDIASUBTYPE_YV12},
+      {1, 5, S_OK, &MEDIASUBTYPE_IYUV},
+      {1, 6, S_OK, &MEDIASUBTYPE_I420},
+      {1, 7, S_OK, &MEDIASUBTYPE_UYVY},
+      {1, 8, VFW_S_NO_MORE_ITEMS, nullptr},
+      {1, -1, E_INVALIDARG, nullptr},
+  };
   for (const Case& c : cases) {
+    ASSERT_EQ(filter_->SetAcceptDecoderFormats(c.decoder), S_OK);
     CMediaType mt;
     mt.SetSubtype(&MEDIASUBTYPE_RGB24);
-    EXPECT_EQ(Input().GetMediaType(c.position, &mt), c.expected) << c.position;
+    EXPECT_EQ(Input().GetMediaType(c.position, &mt), c.expected)
+        << c.position << ", decoder formats " << c.decoder;
     if (c.subtype == nullptr) {
       EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24) << "left untouched at " << c.position;
       continue;
