@@ -13,6 +13,8 @@ const GUID* OtherUnitFillIid(void);
 
 static const GUID kConverter5 = {
     0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
+static const GUID kConverter7 = {
+    0x924143ca, 0xf0ab, 0x42e4, {0x96, 0x77, 0xd8, 0xe7, 0x06, 0x41, 0xe6, 0xd7}};
 
 /* Not called: the calls compile only if the lpVtbl form has these methods and arguments. */
 HRESULT SetThroughTheTable(IZMFramerateConverter5* p, IZMFillFrame* fill) {
@@ -22,6 +24,17 @@ HRESULT SetThroughTheTable(IZMFramerateConverter5* p, IZMFillFrame* fill) {
   if (SUCCEEDED(hr)) hr = p->lpVtbl->GetAcceptY210(p, &bAccept);
   if (SUCCEEDED(hr)) hr = fill->lpVtbl->SetFillFrame(fill, ZMFILL_Gaps | ZMFILL_EndOfStream, -1);
   p->lpVtbl->Release(p);
+  return hr;
+}
+
+/* Not called: the methods after the five versions, through the newest table. */
+HRESULT SetTheNewestSettings(IZMFramerateConverter7* p) {
+  BOOL bAccept = FALSE;
+  int nInterpolation = ZMINTERPOLATE_None;
+  HRESULT hr = p->lpVtbl->SetAcceptDecoderFormats(p, TRUE);
+  if (SUCCEEDED(hr)) hr = p->lpVtbl->GetAcceptDecoderFormats(p, &bAccept);
+  if (SUCCEEDED(hr)) hr = p->lpVtbl->SetFrameInterpolation(p, ZMINTERPOLATE_Blend);
+  if (SUCCEEDED(hr)) hr = p->lpVtbl->GetFrameInterpolation(p, &nInterpolation);
   return hr;
 }
 
@@ -50,5 +63,15 @@ int main(void) {
   if (offsetof(IZMFillFrameVtbl, SetFillFrame) != ZM_SLOT(3)) return 13;
   if (sizeof(IZMFillFrameVtbl) != ZM_SLOT(4)) return 14;
   if (offsetof(IZMFramerateStatisticsVtbl, GetFrameSource) != ZM_SLOT(4)) return 15;
+  /* The versions after the five: slots 15 to 18. */
+  if (!IsEqualGUID(&IID_IZMFramerateConverter7, &kConverter7)) return 16;
+  if (offsetof(IZMFramerateConverter6Vtbl, SetAcceptDecoderFormats) != ZM_SLOT(15)) return 17;
+  if (offsetof(IZMFramerateConverter6Vtbl, GetAcceptDecoderFormats) != ZM_SLOT(16)) return 18;
+  if (sizeof(IZMFramerateConverter6Vtbl) != ZM_SLOT(17)) return 19;
+  if (offsetof(IZMFramerateConverter7Vtbl, GetAcceptY210) != ZM_SLOT(14)) return 20;
+  if (offsetof(IZMFramerateConverter7Vtbl, SetFrameInterpolation) != ZM_SLOT(17)) return 21;
+  if (offsetof(IZMFramerateConverter7Vtbl, GetFrameInterpolation) != ZM_SLOT(18)) return 22;
+  if (sizeof(IZMFramerateConverter7Vtbl) != ZM_SLOT(19)) return 23;
+  if (sizeof(IZMFramerateStatisticsVtbl) != ZM_SLOT(5)) return 24;
   return 0;
 }

@@ -13,7 +13,7 @@ const GUID kConverter5 = {
     0x46f32b74, 0x105a, 0x4152, {0x8d, 0x73, 0x51, 0xe8, 0x7a, 0x45, 0xe8, 0x68}};
 
 // A client's object: every method of the chain can be overridden.
-class CClientConverter : public IZMFramerateConverter5 {
+class CClientConverter : public IZMFramerateConverter7 {
  public:
   STDMETHODIMP QueryInterface(REFIID, void** ppv) {
     *ppv = 0;
@@ -33,16 +33,24 @@ class CClientConverter : public IZMFramerateConverter5 {
   STDMETHODIMP GetAcceptP010(BOOL*) { return S_OK; }
   STDMETHODIMP SetAcceptY210(BOOL) { return S_OK; }
   STDMETHODIMP GetAcceptY210(BOOL*) { return S_OK; }
+  STDMETHODIMP SetAcceptDecoderFormats(BOOL) { return S_OK; }
+  STDMETHODIMP GetAcceptDecoderFormats(BOOL*) { return S_OK; }
+  STDMETHODIMP SetFrameInterpolation(int) { return S_OK; }
+  STDMETHODIMP GetFrameInterpolation(int*) { return S_OK; }
 };
 
 }  // namespace
 
 // Not called: compiles only if IID_PPV_ARGS finds the interfaces' UUIDs.
-HRESULT QueryBoth(IUnknown* pUnknown) {
+HRESULT QueryEach(IUnknown* pUnknown) {
   IZMFramerateConverter5* pSettings = 0;
+  IZMFramerateConverter7* pNewest = 0;
   IZMFillFrame* pFill = 0;
+  IZMFramerateStatistics* pStatistics = 0;
   HRESULT hr = pUnknown->QueryInterface(IID_PPV_ARGS(&pSettings));
+  if (SUCCEEDED(hr)) hr = pUnknown->QueryInterface(IID_PPV_ARGS(&pNewest));
   if (SUCCEEDED(hr)) hr = pUnknown->QueryInterface(IID_PPV_ARGS(&pFill));
+  if (SUCCEEDED(hr)) hr = pUnknown->QueryInterface(IID_PPV_ARGS(&pStatistics));
   return hr;
 }
 
@@ -57,8 +65,12 @@ int main() {
   if (!IsEqualGUID(__uuidof(IZMFramerateConverter5), IID_IZMFramerateConverter5)) return 8;
   if (!IsEqualGUID(__uuidof(IZMFillFrame), IID_IZMFillFrame)) return 9;
   if (!IsEqualGUID(__uuidof(IZMFramerateStatistics), IID_IZMFramerateStatistics)) return 11;
+  if (!IsEqualGUID(__uuidof(IZMFramerateConverter6), IID_IZMFramerateConverter6)) return 12;
+  if (!IsEqualGUID(__uuidof(IZMFramerateConverter7), IID_IZMFramerateConverter7)) return 13;
   CClientConverter converter;
   IZMFramerateConverter* pOldest = &converter;
   if (pOldest->SetCombineMode(ZMCOMBINE_Progressive, 0) != S_OK) return 10;
+  IZMFramerateConverter7* pNewest = &converter;
+  if (pNewest->SetFrameInterpolation(ZMINTERPOLATE_Blend) != S_OK) return 14;
   return 0;
 }
