@@ -25,6 +25,7 @@
 #define IDC_OUTPUT_FRAMERATE 1014
 #define IDC_COMBINE_MODE 1015
 #define IDC_FRAME_INTERPOLATION 1016
+#define IDC_FRAME_INTERPOLATION_LABEL 1017
 
 #define ZM_CONVERTERPROP_TITLE "Frame Rate"
 
@@ -40,10 +41,11 @@
 
 // The controls in creation order: C(text, id, class, style, x, y, width, height).
 // A drop-down list's height includes its opened list.
-#define ZM_CONVERTERPROP_CONTROLS(C)                                                          \
-  C("Output Framerate", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 61, 28, 66, 10)           \
-  C("", IDC_OUTPUT_FRAMERATE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 61, 43, 140, 59)       \
-  C("Interlace Combination Mode", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 70, 135, 8) \
-  C("", IDC_COMBINE_MODE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 87, 140, 62)           \
-  C("Frame Interpolation", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 114, 135, 8)       \
+#define ZM_CONVERTERPROP_CONTROLS(C)                                                              \
+  C("Output Framerate", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 61, 28, 66, 10)               \
+  C("", IDC_OUTPUT_FRAMERATE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 61, 43, 140, 59)           \
+  C("Interlace Combination Mode", -1, "Static", ZM_CONVERTERPROP_LABEL_STYLE, 63, 70, 135, 8)     \
+  C("", IDC_COMBINE_MODE, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 87, 140, 62)               \
+  C("Frame Interpolation", IDC_FRAME_INTERPOLATION_LABEL, "Static", ZM_CONVERTERPROP_LABEL_STYLE, \
+    63, 114, 135, 8)                                                                              \
   C("", IDC_FRAME_INTERPOLATION, "ComboBox", ZM_CONVERTERPROP_LIST_STYLE, 62, 131, 140, 62)

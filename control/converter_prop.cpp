@@ -43,6 +43,7 @@ CZMConverterProp::CZMConverterProp(LPUNKNOWN pUnk)
       m_fFramerate(0.0f),
       m_nMode(ZMCOMBINE_Progressive),
       m_nInterpolation(ZMINTERPOLATE_None),
+      m_nInterpolationRead(ZMINTERPOLATE_None),
       m_pConverter(nullptr),
       m_pInterpolation(nullptr) {}
 
@@ -66,6 +67,7 @@ HRESULT CZMConverterProp::OnConnect(IUnknown* pUnknown) {
   } else {
     m_pInterpolation->GetFrameInterpolation(&m_nInterpolation);
   }
+  m_nInterpolationRead = m_nInterpolation;
   return S_OK;
 }
 
@@ -87,7 +89,13 @@ HRESULT CZMConverterProp::OnApplyChanges() {
   if (!m_pConverter) return E_UNEXPECTED;
   m_pConverter->SetOutputFramerate(m_fFramerate);
   m_pConverter->SetCombineMode(m_nMode, 1);
-  if (m_pInterpolation) m_pInterpolation->SetFrameInterpolation(m_nInterpolation);
+  // The interpolation only when the user chose another one: an apply for the other lists
+  // neither marks the filter changed for it nor overwrites what another client set meanwhile.
+  // A refused value is tried again at the next apply.
+  if (m_pInterpolation && m_nInterpolation != m_nInterpolationRead &&
+      SUCCEEDED(m_pInterpolation->SetFrameInterpolation(m_nInterpolation))) {
+    m_nInterpolationRead = m_nInterpolation;
+  }
   return S_OK;
 }
 
@@ -99,10 +107,14 @@ void CZMConverterProp::FillLists(HWND hwnd) {
     }
   }
   FillList(GetDlgItem(hwnd, IDC_COMBINE_MODE), kCombineModeItems, kCombineModeRows, m_nMode);
-  // An object without the interpolation interface gets no rows in the third list.
   if (m_pInterpolation) {
     FillList(GetDlgItem(hwnd, IDC_FRAME_INTERPOLATION), kInterpolationItems, kInterpolationRows,
              m_nInterpolation);
+    return;
+  }
+  // An object without the interpolation interface has nothing to show there.
+  for (int nId : {IDC_FRAME_INTERPOLATION_LABEL, IDC_FRAME_INTERPOLATION}) {
+    if (HWND hControl = GetDlgItem(hwnd, nId)) ShowWindow(hControl, SW_HIDE);
   }
 }
 

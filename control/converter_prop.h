@@ -1,7 +1,8 @@
-// CZMConverterProp: the filter's property page. Three drop-down lists, the output frame
-// rate and the interlace combination mode, written to the filter through
-// IZMFramerateConverter, and the frame interpolation, through IZMFramerateConverter7, when
-// the frame applies a changed page.
+// CZMConverterProp: the filter's property page. Three drop-down lists: the output frame
+// rate and the interlace combination mode, both written to the filter through
+// IZMFramerateConverter when the frame applies a changed page, and the frame interpolation,
+// written through IZMFramerateConverter7 only when its own selection changed. An object
+// without IZMFramerateConverter7 gets the page without the third list and its label.
 #pragma once
 
 #include "baseclasses/property_page.h"
@@ -19,7 +20,8 @@ class CZMConverterProp : public CBasePropertyPage {
 
  private:
   explicit CZMConverterProp(LPUNKNOWN pUnk);
-  // Fills both lists and selects the rows of the page's values.
+  // Fills the lists and selects the rows of the page's values; hides the third list and its
+  // label for an object without the interpolation.
   void FillLists(HWND hwnd);
   // Copies the value of the list's selected row; nothing when no row is selected.
   void TakeSelection(HWND hwnd, int nControlId);
@@ -27,6 +29,7 @@ class CZMConverterProp : public CBasePropertyPage {
   float m_fFramerate;                        // the rate shown and edited
   int m_nMode;                               // the mode shown and edited
   int m_nInterpolation;                      // the interpolation shown and edited
+  int m_nInterpolationRead;                  // the filter's, as last read or written
   IZMFramerateConverter* m_pConverter;       // one reference, OnConnect to OnDisconnect
   IZMFramerateConverter7* m_pInterpolation;  // the same, where the object has it
 };

@@ -228,6 +228,11 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+  // The style as created, WS_VISIBLE as ShowWindow left it.
+  if (nIndex == GWL_STYLE && IsWindow(hWnd)) {
+    return static_cast<LONG_PTR>((hWnd->style & ~static_cast<DWORD>(WS_VISIBLE)) |
+                                 (hWnd->visible ? WS_VISIBLE : 0));
+  }
   LONG_PTR* slot = WindowSlot(hWnd, nIndex);
   return slot ? *slot : 0;
 }

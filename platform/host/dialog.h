@@ -38,6 +38,7 @@ int GetDlgCtrlID(HWND hWnd);
 // messages above; other windows answer 0.
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+// GWL_STYLE gives the style the window was made with, WS_VISIBLE as ShowWindow last set it.
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 // Copies the string registered for (hInstance, uID), truncated to cchBufferMax - 1
 // characters and terminated; the length copied, or 0 when there is none.

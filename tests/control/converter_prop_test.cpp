@@ -174,6 +174,10 @@ std::vector<std::wstring> Items(HWND hList) {
   return items;
 }
 
+// Whether the page left a control of its dialog visible: its own style, whether or not the
+// window it lives in is shown.
+bool Shown(HWND hControl) { return (GetWindowLongPtrW(hControl, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 // The page's active dialog: the one dialog among the parent's children.
 HWND PageDialog() { return FindWindowExW(ParentWindow(), nullptr, L"#32770", nullptr); }
 
@@ -293,6 +297,8 @@ TEST_F(ConverterPropTest, ChoosingMakesThePageDirtyAndApplyWritesBothValues) {
 TEST_F(ConverterPropTest, TheThirdListShowsAndWritesTheFrameInterpolation) {
   CFakeInterpolatingConverter converter;
   Open(&converter);
+  EXPECT_TRUE(Shown(List(IDC_FRAME_INTERPOLATION_LABEL)));
+  EXPECT_TRUE(Shown(List(IDC_FRAME_INTERPOLATION)));
   EXPECT_EQ(Items(List(IDC_FRAME_INTERPOLATION)),
             (std::vector<std::wstring>{L"None", L"Blend", L"Motion"}));
   EXPECT_EQ(Selection(IDC_FRAME_INTERPOLATION), 2);
@@ -305,8 +311,48 @@ TEST_F(ConverterPropTest, TheThirdListShowsAndWritesTheFrameInterpolation) {
   EXPECT_EQ(converter.m_cRef, 1u);
 }
 
-TEST_F(ConverterPropTest, AnObjectWithoutTheInterpolationHasAnEmptyThirdList) {
+// The two lists of rate and mode are written at every apply of a changed page; the
+// interpolation only when its own selection gives another value than the filter's as the page
+// last read or wrote it, so an apply for the other lists leaves what another client set.
+TEST_F(ConverterPropTest, TheInterpolationIsWrittenOnlyWhenItsSelectionChanged) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> choices;  // (list, row), in order, before the apply
+    std::vector<int> written;
+  } cases[] = {
+      {"a rate only", {{IDC_OUTPUT_FRAMERATE, 2}}, {}},
+      {"the row it had", {{IDC_FRAME_INTERPOLATION, 2}}, {}},
+      {"blend and back", {{IDC_FRAME_INTERPOLATION, 1}, {IDC_FRAME_INTERPOLATION, 2}}, {}},
+      {"blend", {{IDC_COMBINE_MODE, 0}, {IDC_FRAME_INTERPOLATION, 1}}, {ZMINTERPOLATE_Blend}},
+      {"none", {{IDC_FRAME_INTERPOLATION, 0}}, {ZMINTERPOLATE_None}},
+  };
+  ASSERT_EQ(m_pPage->SetPageSite(&m_Site), S_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case connects the page to a filter of its own that holds Motion.
+    CFakeInterpolatingConverter converter;
+    IUnknown* pObject = &converter;
+    ASSERT_EQ(m_pPage->SetObjects(1, &pObject), S_OK);
+    Activate();
+    for (const auto& choice : c.choices) Choose(choice.first, choice.second);
+    EXPECT_EQ(m_pPage->Apply(), S_OK);
+    EXPECT_EQ(converter.m_SetInterpolations, c.written);
+    // Written once: a later apply for another list does not write it again.
+    Choose(IDC_OUTPUT_FRAMERATE, 1);
+    EXPECT_EQ(m_pPage->Apply(), S_OK);
+    EXPECT_EQ(converter.m_SetInterpolations, c.written);
+    EXPECT_EQ(m_pPage->Deactivate(), S_OK);
+    EXPECT_EQ(m_pPage->SetObjects(0, nullptr), S_OK);
+  }
+}
+
+// An object of an older version: the third list and its label are hidden, the other two work.
+TEST_F(ConverterPropTest, AnObjectWithoutTheInterpolationHasNoThirdList) {
   OpenOn(15.0f, 1);
+  ASSERT_NE(List(IDC_FRAME_INTERPOLATION_LABEL), nullptr);
+  EXPECT_FALSE(Shown(List(IDC_FRAME_INTERPOLATION_LABEL)));
+  EXPECT_FALSE(Shown(List(IDC_FRAME_INTERPOLATION)));
+  EXPECT_TRUE(Shown(List(IDC_COMBINE_MODE)));
   EXPECT_TRUE(Items(List(IDC_FRAME_INTERPOLATION)).empty());
   Choose(IDC_COMBINE_MODE, 0);
   EXPECT_EQ(m_pPage->Apply(), S_OK);
