@@ -25,10 +25,13 @@ namespace {
 
 constexpr int kRateList = 1014;
 constexpr int kModeList = 1015;
+constexpr int kInterpolationList = 1016;
+constexpr int kInterpolationLabel = 1017;
 const wchar_t kCaption[] = L"Converter";
 const std::vector<std::wstring> kRateRows = {L"15",    L"24",    L"25",   L"50",
                                              L"23.97", L"29.97", L"59.94"};
 const std::vector<std::wstring> kModeRows = {L"Field", L"Progressive"};
+const std::vector<std::wstring> kInterpolationRows = {L"None", L"Blend", L"Motion"};
 
 #define ZM_NEEDS_DISPLAY() \
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test command starts Xvfb)"
@@ -416,6 +419,49 @@ HWND CreateFrameWindow(SIZE client) {
                          nullptr);
 }
 
+// The page in a frame of our own, as a frame drives it: created, given its site and one
+// object (Connect), activated in a window of the page's size (Activate), and at the end
+// deactivated with the object and the site taken back (Close).
+struct HostedPage {
+  PageSite site;  // outlives the page, which may hold it until released
+  ComPtr<IPropertyPage> page;
+  HWND window = nullptr;
+
+  ::testing::AssertionResult Connect(IUnknown* object) {
+    HRESULT hr = CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IPropertyPage, reinterpret_cast<void**>(&page));
+    if (FAILED(hr)) return ::testing::AssertionFailure() << "no page: " << std::hex << hr;
+    info = ReadPageInfo(page.get());
+    if (FAILED(info.hr)) return ::testing::AssertionFailure() << "no page info";
+    window = CreateFrameWindow(info.size);
+    if (!window) return ::testing::AssertionFailure() << "no frame window";
+    IUnknown* objects[] = {object};
+    if (FAILED(hr = page->SetPageSite(&site)) || FAILED(hr = page->SetObjects(1, objects)))
+      return ::testing::AssertionFailure() << "page refused its site or object: " << std::hex << hr;
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult Activate() {
+    RECT area = {0, 0, info.size.cx, info.size.cy};
+    const HRESULT hr = page->Activate(window, &area, FALSE);
+    if (FAILED(hr)) return ::testing::AssertionFailure() << "Activate: " << std::hex << hr;
+    return ::testing::AssertionSuccess();
+  }
+  void Close() {
+    EXPECT_EQ(page->Deactivate(), S_OK);
+    EXPECT_EQ(ChildById(window, kRateList), nullptr);
+    EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
+    EXPECT_EQ(page->SetPageSite(nullptr), S_OK);
+    EXPECT_EQ(site.refs(), 1);
+    DestroyWindow(window);
+    window = nullptr;
+  }
+
+  PageInfo info;
+};
+
+// Whether the page left a control of its dialog visible (its own style, whatever the frame's).
+bool Shown(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 struct OwnFrameCase {
   const char* name;
   Preset preset;
@@ -437,22 +483,12 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   ASSERT_TRUE(NewFilter(filter, settings));
   Preload(settings.get(), c.preset);
 
-  ComPtr<IPropertyPage> page;
-  ASSERT_EQ(CoCreateInstance(CLSID_ZMConverterProp, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IPropertyPage, reinterpret_cast<void**>(&page)),
-            S_OK);
-  const PageInfo info = ReadPageInfo(page.get());
-  ASSERT_EQ(info.hr, S_OK);
-
-  HWND window = CreateFrameWindow(info.size);
-  ASSERT_NE(window, nullptr);
-  PageSite site;
-  IUnknown* objects[] = {filter.get()};
-  RECT area = {0, 0, info.size.cx, info.size.cy};
-  ASSERT_EQ(page->SetPageSite(&site), S_OK);
-  ASSERT_EQ(page->SetObjects(1, objects), S_OK);
+  HostedPage hosted;
+  ASSERT_TRUE(hosted.Connect(filter.get()));
   if (c.meanwhileRate > 0) settings->SetOutputFramerate(c.meanwhileRate);
-  ASSERT_EQ(page->Activate(window, &area, FALSE), S_OK);
+  ASSERT_TRUE(hosted.Activate());
+  HWND window = hosted.window;
+  IPropertyPage* page = hosted.page.get();
 
   HWND rates = ChildById(window, kRateList);
   HWND modes = ChildById(window, kModeList);
@@ -473,7 +509,7 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   PressArrows(rates, c.rateSteps);
   PressArrows(modes, c.modeSteps);
   const bool touched = c.rateSteps != 0 || c.modeSteps != 0;
-  EXPECT_EQ(site.dirtyReports > 0, touched);
+  EXPECT_EQ(hosted.site.dirtyReports > 0, touched);
   EXPECT_EQ(page->IsPageDirty(), touched ? S_OK : S_FALSE);
 
   // The filter saved and clean: an apply that writes a setting makes it dirty.
@@ -487,12 +523,7 @@ TEST_P(OwnFrame, ChoosingARateAndAModeThenApplyChangesTheFilter) {
   EXPECT_EQ(page->Apply(), S_OK);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
   EXPECT_EQ(persist->IsDirty(), touched ? S_OK : S_FALSE);
-  EXPECT_EQ(page->Deactivate(), S_OK);
-  EXPECT_EQ(ChildById(window, kRateList), nullptr);
-  EXPECT_EQ(page->SetObjects(0, nullptr), S_OK);
-  EXPECT_EQ(page->SetPageSite(nullptr), S_OK);
-  EXPECT_EQ(site.refs(), 1);
-  DestroyWindow(window);
+  hosted.Close();
 
   const Settings after = Read(settings.get());
   EXPECT_EQ(after.rate, c.expected.rate);
@@ -513,6 +544,139 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OwnFrameCase>& info) {
       return std::string(info.param.name);
     });
+
+// The saved stream's bytes, from its start.
+std::vector<BYTE> StreamBytes(IStream* stream) {
+  std::vector<BYTE> bytes;
+  LARGE_INTEGER zero = {};
+  if (FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr))) return bytes;
+  BYTE buffer[256];
+  ULONG read = 0;
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    bytes.insert(bytes.end(), buffer, buffer + read);
+  return bytes;
+}
+
+// The third list on a filter of this module: Blend picked with the keyboard and applied is the
+// filter's interpolation, and the filter then saves the stream of version 1.
+TEST(OwnFrameInterpolation, BlendPickedAndAppliedIsSavedInVersionOne) {
+  ZM_NEEDS_DISPLAY();
+  ComPtr<IUnknown> filter;
+  ComPtr<IZMFramerateConverter> settings;
+  ASSERT_TRUE(NewFilter(filter, settings));
+  ComPtr<IZMFramerateConverter7> interpolation;
+  ASSERT_EQ(filter.As(IID_IZMFramerateConverter7, &interpolation), S_OK);
+
+  HostedPage hosted;
+  ASSERT_TRUE(hosted.Connect(filter.get()));
+  ASSERT_TRUE(hosted.Activate());
+  HWND list = ChildById(hosted.window, kInterpolationList);
+  HWND label = ChildById(hosted.window, kInterpolationLabel);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(Shown(list));
+  EXPECT_TRUE(Shown(label));
+  EXPECT_EQ(Items(list), kInterpolationRows);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+  PressArrows(list, 1);
+  EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(hosted.page->Apply(), S_OK);
+  hosted.Close();
+
+  int value = -1;
+  EXPECT_EQ(interpolation->GetFrameInterpolation(&value), S_OK);
+  EXPECT_EQ(value, ZMINTERPOLATE_Blend);
+  const Settings after = Read(settings.get());
+  EXPECT_EQ(after.rate, 15.0f);
+  EXPECT_EQ(after.mode, 1);
+
+  ComPtr<IPersistStream> persist;
+  ComPtr<IStream> saved;
+  ASSERT_EQ(filter.As(IID_IPersistStream, &persist), S_OK);
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &saved), S_OK);
+  ASSERT_EQ(persist->Save(saved.get(), TRUE), S_OK);
+  const std::vector<BYTE> bytes = StreamBytes(saved.get());
+  ASSERT_EQ(bytes.size(), 36u);
+  const wchar_t* field = L"00000000001 ";
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(bytes[2 * i], static_cast<BYTE>(field[i])) << "code unit " << i;
+    EXPECT_EQ(bytes[2 * i + 1], 0) << "code unit " << i;
+  }
+  EXPECT_EQ(bytes[32], ZMINTERPOLATE_Blend);
+}
+
+// A settings object of the first version only, as an older filter answers: rate and mode.
+class OlderConverter : public IZMFramerateConverter {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IZMFramerateConverter)) {
+      *out = static_cast<IZMFramerateConverter*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&refs_));
+  }
+  STDMETHODIMP_(ULONG) Release() override {
+    return static_cast<ULONG>(InterlockedDecrement(&refs_));
+  }
+  STDMETHODIMP SetOutputFramerate(float rate) override {
+    this->rate = rate;
+    return S_OK;
+  }
+  STDMETHODIMP GetOutputFramerate(float* rate) override {
+    *rate = this->rate;
+    return S_OK;
+  }
+  STDMETHODIMP SetCombineMode(int mode, int) override {
+    this->mode = mode;
+    return S_OK;
+  }
+  STDMETHODIMP GetCombineMode(int* mode, int) override {
+    *mode = this->mode;
+    return S_OK;
+  }
+
+  LONG refs() const { return refs_; }
+  float rate = 25.0f;
+  int mode = 1;
+
+ private:
+  LONG refs_ = 1;  // the test's own
+};
+
+// An object without the interpolation's interface: the third list and its label are not shown,
+// the other two lists work as on any filter.
+TEST(OwnFrameOlderObject, ShowsNoThirdListAndAppliesTheOtherTwo) {
+  ZM_NEEDS_DISPLAY();
+  OlderConverter older;
+  HostedPage hosted;
+  ASSERT_TRUE(hosted.Connect(&older));
+  ASSERT_TRUE(hosted.Activate());
+  HWND rates = ChildById(hosted.window, kRateList);
+  HWND modes = ChildById(hosted.window, kModeList);
+  HWND list = ChildById(hosted.window, kInterpolationList);
+  HWND label = ChildById(hosted.window, kInterpolationLabel);
+  ASSERT_NE(rates, nullptr);
+  ASSERT_NE(modes, nullptr);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(Shown(rates));
+  EXPECT_TRUE(Shown(modes));
+  EXPECT_FALSE(Shown(list));
+  EXPECT_FALSE(Shown(label));
+  EXPECT_TRUE(Items(list).empty());
+  EXPECT_EQ(SendMessageW(rates, CB_GETCURSEL, 0, 0), 2);
+  PressArrows(modes, -1);
+  EXPECT_EQ(hosted.page->Apply(), S_OK);
+  hosted.Close();
+  EXPECT_EQ(older.rate, 25.0f);
+  EXPECT_EQ(older.mode, 0);
+  EXPECT_EQ(older.refs(), 1);
+}
 
 }  // namespace
 }  // namespace wine_suite
