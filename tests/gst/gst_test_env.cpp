@@ -11,6 +11,7 @@ namespace {
 class GstreamerEnvironment : public ::testing::Environment {
  public:
   void TearDown() override {
+    if (started_) gst_deinit();
     if (!registry_.empty()) std::remove(registry_.c_str());
   }
   bool Start() {
@@ -43,6 +44,12 @@ GstreamerEnvironment* const environment = static_cast<GstreamerEnvironment*>(
 }  // namespace
 
 bool StartGstreamer() { return environment->Start(); }
+
+// GLib allocates a block for itself when it is loaded and keeps it: no leak of ours, and the
+// leak checker of the sanitizer builds is told so (by the loader's frame, which the slow
+// unwinding finds below GLib's own frames, built without frame pointers).
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dl_init\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 GstBuffer* FramePicture(const GstVideoInfo& info, int frame, GstClockTime pts,
                         GstClockTime duration, guint flags) {
