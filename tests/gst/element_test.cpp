@@ -114,15 +114,25 @@ TEST(ElementFrames, TimesFlagsAndOffsetsOfTheOutput) {
   }
 }
 
-// Blended pictures: the two frames weighted by the slot's place between them.
+// Blended pictures: the two frames weighted by the slot's place between them, in every plane
+// of the 8-bit formats.
 TEST(ElementFrames, BlendWeighsTheTwoFrames) {
-  ElementHarness h("interpolation=blend", Yuy2("25/1"), "video/x-raw,framerate=100/1");
-  ASSERT_EQ(h.Push(0, 0, 400000), GST_FLOW_OK);
-  ASSERT_EQ(h.Push(8, 400000, 400000), GST_FLOW_OK);
-  const std::vector<OutputBuffer> out = h.Pull();
-  ASSERT_EQ(out.size(), 4u);
-  const int expected[] = {0, 32, 64, 96};  // 128 × phase, phases 0, 1/4, 1/2, 3/4
-  for (size_t k = 0; k < out.size(); ++k) EXPECT_NEAR(out[k].line0, expected[k], 1) << k;
+  for (const char* format : {"YUY2", "UYVY", "BGRx", "NV12", "I420", "YV12"}) {
+    ElementHarness h("interpolation=blend",
+                     std::string("video/x-raw,width=8,height=4,framerate=25/1,format=") + format,
+                     "video/x-raw,framerate=100/1");
+    ASSERT_EQ(h.Push(0, 0, 400000), GST_FLOW_OK);
+    ASSERT_EQ(h.Push(8, 400000, 400000), GST_FLOW_OK);
+    const int expected[] = {0, 32, 64, 96};  // 128 x phase, phases 0, 1/4, 1/2, 3/4
+    for (int k = 0; k < 4; ++k) {
+      GstBuffer* out = gst_harness_pull(h.Harness());
+      for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&h.Info()); ++p) {
+        EXPECT_NEAR(LineByte(h.Info(), out, 0, static_cast<int>(p)), expected[k], 1)
+            << format << ", frame " << k << ", plane " << p;
+      }
+      gst_buffer_unref(out);
+    }
+  }
 }
 
 // The weave's field order follows GStreamer's: the top field is line 0, and a top-field-first
@@ -173,6 +183,44 @@ TEST(ElementWeave, FieldOrderOfTheInput) {
   }
 }
 
+// Every format is woven plane by plane: a 4:2:0 chroma plane's line k goes with field k mod 2,
+// so in the second frame of 25 to 50 (fields 1 and 2, top first) its two lines are the first
+// frame's chroma line 1 and the next frame's chroma line 0.
+TEST(ElementWeave, EveryFormatPlaneByPlane) {
+  struct Case {
+    const char* format;
+    std::vector<std::vector<int>> planes;  // LineByte expected of each plane's lines
+  } const cases[] = {
+      {"BGRx", {{1, 16, 3, 18}}},
+      {"YUY2", {{1, 16, 3, 18}}},
+      {"UYVY", {{1, 16, 3, 18}}},
+      {"Y210", {{1, 16, 3, 18}}},
+      {"NV12", {{1, 16, 3, 18}, {1, 16}}},
+      {"I420", {{1, 16, 3, 18}, {1, 16}, {1, 16}}},
+      {"YV12", {{1, 16, 3, 18}, {1, 16}, {1, 16}}},
+      {"P010_10LE", {{1, 16, 3, 18}, {1, 16}}},
+  };
+  for (const Case& c : cases) {
+    ElementHarness h("mode=field",
+                     std::string("video/x-raw,width=8,height=4,framerate=25/1,format=") + c.format +
+                         kInterleavedTff,
+                     "video/x-raw,framerate=50/1");
+    ASSERT_EQ(h.Push(0, 0, 400000), GST_FLOW_OK);
+    ASSERT_EQ(h.Push(1, 400000, 400000), GST_FLOW_OK);
+    GstBuffer* first = gst_harness_pull(h.Harness());
+    GstBuffer* second = gst_harness_pull(h.Harness());
+    for (size_t p = 0; p < c.planes.size(); ++p) {
+      for (size_t line = 0; line < c.planes[p].size(); ++line) {
+        EXPECT_EQ(LineByte(h.Info(), second, static_cast<int>(line), static_cast<int>(p)),
+                  c.planes[p][line])
+            << c.format << ", plane " << p << ", line " << line;
+      }
+    }
+    gst_buffer_unref(first);
+    gst_buffer_unref(second);
+  }
+}
+
 TEST(ElementWeave, OutputCapsKeepTheInterlacing) {
   ElementHarness h("mode=field",
                    Yuy2("25/1", ",interlace-mode=interleaved,field-order=bottom-field-first"),
@@ -204,6 +252,57 @@ TEST(ElementCaps, ANewSizeInMidStreamIsFollowed) {
     EXPECT_EQ(out[k].start, static_cast<int64_t>(k) * 200000) << k;
     EXPECT_EQ(out[k].size, k < 4 ? 64u : 128u) << k;
     EXPECT_EQ(out[k].line0, 16 * static_cast<int>(k / 2)) << k;
+  }
+}
+
+// A new format in mid-stream: the kept frame goes out in the old one.
+TEST(ElementCaps, ANewFormatInMidStreamIsFollowed) {
+  ElementHarness h("", Yuy2("25/1"), "video/x-raw,framerate=50/1");
+  ASSERT_EQ(h.Push(0, 0, 400000), GST_FLOW_OK);
+  h.ChangeInputCaps("video/x-raw,format=I420,width=8,height=4,framerate=25/1");
+  ASSERT_EQ(h.Push(1, 400000, 400000), GST_FLOW_OK);
+  h.EndOfStream();
+  const std::vector<OutputBuffer> out = h.Pull();
+  ASSERT_EQ(out.size(), 4u);
+  const gsize sizes[] = {64, 64, 48, 48};  // 8 x 4 YUY2, then I420
+  for (size_t k = 0; k < out.size(); ++k) {
+    EXPECT_EQ(out[k].size, sizes[k]) << k;
+    EXPECT_EQ(out[k].line0, 16 * static_cast<int>(k / 2)) << k;
+  }
+  GstCaps* caps = gst_pad_get_current_caps(h.Harness()->sinkpad);
+  GstVideoInfo info;
+  ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+  EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_FORMAT_I420);
+  gst_caps_unref(caps);
+}
+
+// Input lines padded wider than the output's (a video meta's stride): woven and blended frames
+// are made through a picture of the input's arrangement and copied line by line.
+TEST(ElementCaps, PaddedInputLines) {
+  for (const char* properties : {"mode=field", "interpolation=blend"}) {
+    ElementHarness h(properties, Yuy2("25/1", kInterleavedTff), "video/x-raw,framerate=50/1");
+    for (int n = 0; n < 2; ++n) {
+      const int stride = 64;
+      GstBuffer* buffer = gst_buffer_new_allocate(nullptr, stride * 4, nullptr);
+      GstMapInfo map;
+      gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+      for (int line = 0; line < 4; ++line) memset(map.data + line * stride, 16 * n + line, stride);
+      gst_buffer_unmap(buffer, &map);
+      gsize offsets[GST_VIDEO_MAX_PLANES] = {0};
+      gint strides[GST_VIDEO_MAX_PLANES] = {stride};
+      gst_buffer_add_video_meta_full(buffer, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_FORMAT_YUY2, 8, 4,
+                                     1, offsets, strides);
+      GST_BUFFER_PTS(buffer) = n * 40 * GST_MSECOND;
+      GST_BUFFER_DURATION(buffer) = 40 * GST_MSECOND;
+      ASSERT_EQ(gst_harness_push(h.Harness(), buffer), GST_FLOW_OK);
+    }
+    const std::vector<OutputBuffer> out = h.Pull();
+    ASSERT_EQ(out.size(), 2u) << properties;
+    // The second frame: fields 1 and 2 woven (lines 1 of frame 0, 0 of frame 1), or the blend
+    // half way (lines 0: 0 and 16).
+    const bool weave = std::string(properties) == "mode=field";
+    EXPECT_EQ(out[1].line0, weave ? 1 : 8) << properties;
+    EXPECT_EQ(out[1].line1, weave ? 16 : 9) << properties;
   }
 }
 

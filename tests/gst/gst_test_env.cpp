@@ -71,11 +71,11 @@ GstBuffer* FramePicture(const GstVideoInfo& info, int frame, GstClockTime pts,
   return buffer;
 }
 
-int LineByte(const GstVideoInfo& info, GstBuffer* buffer, int line) {
+int LineByte(const GstVideoInfo& info, GstBuffer* buffer, int line, int plane) {
   GstVideoFrame picture;
   if (!gst_video_frame_map(&picture, &info, buffer, GST_MAP_READ)) return -1;
-  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, 0));
-  const int value = data[line * GST_VIDEO_FRAME_PLANE_STRIDE(&picture, 0)];
+  const auto* data = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&picture, plane));
+  const int value = data[line * GST_VIDEO_FRAME_PLANE_STRIDE(&picture, plane)];
   gst_video_frame_unmap(&picture);
   return value;
 }

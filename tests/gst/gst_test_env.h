@@ -18,8 +18,8 @@ bool StartGstreamer();
 GstBuffer* FramePicture(const GstVideoInfo& info, int frame, GstClockTime pts,
                         GstClockTime duration, guint flags = 0);
 
-// The byte at line `line`, column 0 of plane 0 of a buffer of `info`.
-int LineByte(const GstVideoInfo& info, GstBuffer* buffer, int line);
+// The byte at line `line`, column 0 of plane `plane` (0: the first) of a buffer of `info`.
+int LineByte(const GstVideoInfo& info, GstBuffer* buffer, int line, int plane = 0);
 
 // A uint64 property of the element (its counters).
 uint64_t Counter(GstElement* element, const char* name);
