@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/frame_duration.h"
@@ -23,6 +24,9 @@ struct ElementState {
   RateStream stream;
   StreamSettings settings;  // under the object lock
   int threads = 0;          // likewise
+  // What the conversion road adds to the latency: it holds a frame until the next one comes.
+  std::atomic<GstClockTime> latency{0};
+  std::atomic<bool> downstreamVideoMeta{false};  // downstream maps buffers by their video meta
 };
 
 enum {
@@ -188,6 +192,11 @@ gboolean SetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps) {
     return Refuse(trans, outcaps, "an output rate above 10,000,000 frames a second");
   }
   ElementState& state = StateOf(trans);
+  const GstVideoInfo& held = GST_VIDEO_INFO_FPS_N(&input) > 0 ? input : output;
+  state.latency = outputFps > 0.0f && !RatesWithinPassThrough(inputFps, outputFps)
+                      ? gst_util_uint64_scale_int(GST_SECOND, GST_VIDEO_INFO_FPS_D(&held),
+                                                  GST_VIDEO_INFO_FPS_N(&held))
+                      : 0;
   state.maker.Configure(input, output, FindElementFormat(GST_VIDEO_INFO_FORMAT(&input)));
   state.stream.Configure(inputFps, outputFps, GST_VIDEO_INFO_INTERLACE_MODE(&input),
                          GST_VIDEO_INFO_FIELD_ORDER(&input));
@@ -250,6 +259,40 @@ gboolean SinkEvent(GstBaseTransform* trans, GstEvent* event) {
       break;
   }
   return GST_BASE_TRANSFORM_CLASS(gst_zm_framerate_parent_class)->sink_event(trans, event);
+}
+
+// Upstream's latency and a frame of the input's more on the conversion road.
+gboolean Query(GstBaseTransform* trans, GstPadDirection direction, GstQuery* query) {
+  if (direction != GST_PAD_SRC || GST_QUERY_TYPE(query) != GST_QUERY_LATENCY) {
+    return GST_BASE_TRANSFORM_CLASS(gst_zm_framerate_parent_class)->query(trans, direction, query);
+  }
+  if (!gst_pad_peer_query(GST_BASE_TRANSFORM_SINK_PAD(trans), query)) return FALSE;
+  gboolean live = FALSE;
+  GstClockTime min = 0;
+  GstClockTime max = GST_CLOCK_TIME_NONE;
+  gst_query_parse_latency(query, &live, &min, &max);
+  const GstClockTime held = StateOf(trans).latency;
+  gst_query_set_latency(query, live, min + held, GST_CLOCK_TIME_IS_VALID(max) ? max + held : max);
+  return TRUE;
+}
+
+// Upstream may lay its lines out as a video meta says when downstream takes that too: a whole
+// frame goes downstream as upstream made it.
+gboolean DecideAllocation(GstBaseTransform* trans, GstQuery* query) {
+  StateOf(trans).downstreamVideoMeta =
+      gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  return GST_BASE_TRANSFORM_CLASS(gst_zm_framerate_parent_class)->decide_allocation(trans, query);
+}
+
+gboolean ProposeAllocation(GstBaseTransform* trans, GstQuery* decide, GstQuery* query) {
+  if (!GST_BASE_TRANSFORM_CLASS(gst_zm_framerate_parent_class)
+           ->propose_allocation(trans, decide, query)) {
+    return FALSE;
+  }
+  if (StateOf(trans).downstreamVideoMeta) {
+    gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+  }
+  return TRUE;
 }
 
 gboolean SrcEvent(GstBaseTransform* trans, GstEvent* event) {
@@ -432,6 +475,9 @@ static void gst_zm_framerate_class_init(GstZmFramerateClass* klass) {
   trans->set_caps = SetCaps;
   trans->sink_event = SinkEvent;
   trans->src_event = SrcEvent;
+  trans->query = Query;
+  trans->decide_allocation = DecideAllocation;
+  trans->propose_allocation = ProposeAllocation;
   trans->submit_input_buffer = SubmitInputBuffer;
   trans->generate_output = GenerateOutput;
   trans->start = Start;

@@ -492,6 +492,44 @@ TEST(ElementCaps, BadCapsAreRefusedWithTheReason) {
   }
 }
 
+// The conversion road holds a frame until the next one comes: one input frame more latency.
+TEST(ElementQueries, LatencyOfTheHeldFrame) {
+  struct Case {
+    const char* inputRate;
+    const char* outputRate;
+    GstClockTime added;
+  } const cases[] = {
+      {"25/1", "50/1", 40 * GST_MSECOND},
+      {"50/1", "25/1", 20 * GST_MSECOND},
+      {"25/1", "25/1", 0},
+  };
+  for (const Case& c : cases) {
+    ElementHarness h("", Yuy2(c.inputRate), std::string("video/x-raw,framerate=") + c.outputRate);
+    gst_harness_set_upstream_latency(h.Harness(), 5 * GST_MSECOND);
+    EXPECT_EQ(gst_harness_query_latency(h.Harness()), 5 * GST_MSECOND + c.added) << c.inputRate;
+  }
+}
+
+// Upstream is offered the video meta (lines at its own pitches) only when downstream takes it:
+// whole frames go downstream as upstream laid them out.
+TEST(ElementQueries, VideoMetaOnlyWhenDownstreamTakesIt) {
+  for (const bool downstream : {true, false}) {
+    ASSERT_TRUE(StartGstreamer());
+    GstHarness* h = gst_harness_new("zmframerate");
+    if (downstream) gst_harness_add_propose_allocation_meta(h, GST_VIDEO_META_API_TYPE, nullptr);
+    gst_harness_set_sink_caps_str(h, "video/x-raw,framerate=50/1");
+    gst_harness_set_src_caps_str(h, Yuy2("25/1").c_str());
+    GstCaps* caps = gst_caps_from_string(Yuy2("25/1").c_str());
+    GstQuery* query = gst_query_new_allocation(caps, TRUE);
+    EXPECT_TRUE(gst_pad_peer_query(h->srcpad, query));
+    EXPECT_EQ(gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr) != FALSE,
+              downstream);
+    gst_query_unref(query);
+    gst_caps_unref(caps);
+    gst_harness_teardown(h);
+  }
+}
+
 // Downstream QoS that asks for frames later than the next ones: motion frames are blended
 // instead, counted and reported in QoS messages.
 TEST(ElementQos, LateMotionFramesAreBlended) {
