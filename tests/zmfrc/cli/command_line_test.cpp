@@ -27,9 +27,10 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
     std::ofstream(P("good.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C422\nFRAME\n"
                                  << std::string(64, '\x80');
   }
-  // Status 2: the command line is wrong; 1: the conversion failed.
+  // Status 2: nothing was tried (the command line is wrong, a file cannot be used); 1: the
+  // conversion failed.
   const std::tuple<std::string, int, std::string> cases[] = {
-      {"missing.avi out.avi --fps 24", 1, "zmfrc: missing.avi: does not exist\n"},
+      {"missing.avi out.avi --fps 24", 2, "zmfrc: missing.avi: does not exist\n"},
       {"bad.y4m out.y4m --fps 24", 1,
        "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10, C422p10, "
        "C420jpeg, C420mpeg2, C420paldv and C420 are supported)\n"},
@@ -38,7 +39,7 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
        "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
       {"bad.y4m out.y4m", 2,
        "zmfrc: --fps is required: give the output rate, for example --fps 24000/1001\n"},
-      {"good.y4m nodir/out.y4m --fps 24", 1,
+      {"good.y4m nodir/out.y4m --fps 24", 2,
        "zmfrc: nodir/out.y4m: directory nodir does not exist\n"},
   };
   for (const auto& [args, status, message] : cases) {

@@ -62,7 +62,9 @@ class ZmfrcFaults : public ScratchDirTest {
 
   // Starts zmfrc in dir_ with TMPDIR there too, so that every temporary file it makes is seen.
   // stdinFd (when not -1) becomes its standard input; fileLimit (when not 0) its file size limit.
-  Child Start(const std::vector<std::string>& args, int stdinFd = -1, rlim_t fileLimit = 0) {
+  // stdoutFd (when not -1) its standard output, else /dev/null.
+  Child Start(const std::vector<std::string>& args, int stdinFd = -1, rlim_t fileLimit = 0,
+              int stdoutFd = -1) {
     int errPipe[2];
     if (pipe(errPipe) != 0) ADD_FAILURE() << "pipe";
     std::vector<std::string> all{ZMFRC_PATH};
@@ -77,7 +79,7 @@ class ZmfrcFaults : public ScratchDirTest {
       setenv("TMPDIR", dir.c_str(), 1);
       if (stdinFd >= 0) dup2(stdinFd, 0);
       const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
+      dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
       dup2(errPipe[1], 2);
       if (fileLimit != 0) {
         const rlimit limit{fileLimit, fileLimit};
@@ -134,9 +136,12 @@ class ZmfrcFaults : public ScratchDirTest {
   }
 };
 
-// A write that fails, or a place that cannot be written: exit 1, one line naming the output,
-// the target as it was (an old file keeps its contents, a device stays a device) and the
-// directory as it was.
+// A write that fails, or a place that cannot be written: one line naming the output and the
+// system's reason, the target as it was (an old file keeps its contents, a device stays a
+// device) and the directory as it was. A write that fails ends the run with status 1; a place
+// that cannot be written is found before anything is tried: status 2. Standard output whose
+// reader has gone (a pipe closed at its far end, as `| head -c 1000` does) is a failed write in
+// every container, through a temporary file or not.
 TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
   if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_directory(dir_ / "sub");
@@ -145,56 +150,105 @@ TEST_F(ZmfrcFaults, FailedWritesLeaveTheTargetAndNoTemporaryFile) {
     std::vector<std::string> args;
     rlim_t fileLimit;
     const char* oldTarget;  // a file of old contents at the target first; nullptr for none
+    int status;
     std::string message;
+    bool closedStandardOutput = false;    // standard output is a pipe with no reader
+    const char* standardInput = nullptr;  // a file of dir_ on standard input
   };
-  const Case cases[] = {
+  ASSERT_EQ(Run({"in.y4m", "in.avi", "--fps", "25", "--quiet"}).exitCode, 0);
+  const std::string gone = ": cannot write: the reader of standard output went away\n";
+  std::vector<Case> cases = {
       {"size limit, y4m",
        {"in.y4m", "out.y4m", "--fps", "15", "--quiet"},
        64 * 1024,
        "out.y4m",
-       "zmfrc: out.y4m: cannot write the y4m stream\n"},
+       1,
+       "zmfrc: out.y4m: cannot write: the file size limit is reached\n"},
       {"size limit, avi with reports",
        {"in.y4m", "out.avi", "--stats", "s.json", "--timecodes", "t.txt", "--fps", "15", "--quiet"},
        64 * 1024,
        "out.avi",
-       "zmfrc: out.avi: cannot write the AVI file\n"},
+       1,
+       "zmfrc: out.avi: cannot write: the file size limit is reached\n"},
       {"size limit, new file",
        {"in.y4m", "new.y4m", "--fps", "15", "--quiet"},
        64 * 1024,
        nullptr,
-       "zmfrc: new.y4m: cannot write the y4m stream\n"},
+       1,
+       "zmfrc: new.y4m: cannot write: the file size limit is reached\n"},
       {"/dev/full, y4m",
        {"in.y4m", "/dev/full", "--output-format", "y4m", "--fps", "15", "--quiet"},
        0,
        nullptr,
-       "zmfrc: /dev/full: cannot write the y4m stream\n"},
+       1,
+       "zmfrc: /dev/full: cannot write: no space left on the device\n"},
       {"/dev/full, avi through a temporary file",
        {"in.y4m", "/dev/full", "--output-format", "avi", "--fps", "15", "--quiet"},
        0,
        nullptr,
-       "zmfrc: /dev/full: cannot write /dev/full\n"},
+       1,
+       "zmfrc: /dev/full: cannot write: no space left on the device\n"},
+      {"size limit, standard input copied to a file",
+       {"-", "out.y4m", "--input-format", "avi", "--fps", "15", "--quiet"},
+       64 * 1024,
+       nullptr,
+       1,
+       "zmfrc: standard input: cannot be copied to a temporary file in " + dir_.string() +
+           ": the file size limit is reached\n",
+       false,
+       "in.avi"},
       {"parent is a file",
        {"in.y4m", "in.y4m/out.y4m", "--fps", "15", "--quiet"},
        0,
        nullptr,
+       2,
        "zmfrc: in.y4m/out.y4m: in.y4m is not a directory\n"},
       {"in /proc",
        {"in.y4m", "/proc/out.y4m", "--fps", "15", "--quiet"},
        0,
        nullptr,
-       "zmfrc: /proc/out.y4m: cannot create a temporary file in /proc\n"},
+       2,
+       "zmfrc: /proc/out.y4m: cannot create a temporary file in /proc: no such file or "
+       "directory\n"},
       {"a directory",
        {"in.y4m", "sub", "--output-format", "y4m", "--fps", "15", "--quiet"},
        0,
        nullptr,
+       2,
        "zmfrc: sub: is a directory\n"},
   };
+  // Standard output closed at its far end, in every container: written as it goes (y4m, raw),
+  // copied out of a temporary file (avi, mp4, mov), through FFmpeg's libraries (mp4, mov, mkv).
+  std::vector<std::vector<std::string>> closedPipeFormats = {{"y4m"}, {"avi"}, {"raw"}};
+#ifdef ZMFRC_WITH_LIBAV
+  for (const char* format : {"mp4", "mov", "matroska"})
+    closedPipeFormats.push_back({format, "--codec", "mpeg4"});
+#endif
+  for (const std::vector<std::string>& format : closedPipeFormats) {
+    Case c{"closed standard output",
+           {"in.y4m", "-", "--fps", "15", "--quiet", "--output-format"},
+           0,
+           nullptr,
+           1,
+           "zmfrc: standard output" + gone,
+           true};
+    c.args.insert(c.args.end(), format.begin(), format.end());
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + c.args.back());
     if (c.oldTarget) std::ofstream(dir_ / c.oldTarget) << "old";
     const std::set<std::string> before = Names();
-    const Outcome o = Run(c.args, c.fileLimit);
-    EXPECT_EQ(o.exitCode, 1);
+    int out[2] = {-1, -1};
+    if (c.closedStandardOutput) {
+      ASSERT_EQ(pipe(out), 0);
+      close(out[0]);
+    }
+    const int in = c.standardInput ? open((dir_ / c.standardInput).c_str(), O_RDONLY) : -1;
+    const Outcome o = Finish(Start(c.args, in, c.fileLimit, out[1]));
+    if (out[1] >= 0) close(out[1]);
+    if (in >= 0) close(in);
+    EXPECT_EQ(o.exitCode, c.status);
     EXPECT_EQ(o.err, c.message);
     EXPECT_EQ(Names(), before);
     if (c.oldTarget) {
@@ -215,7 +269,9 @@ TEST_F(ZmfrcFaults, AReportThatCannotBeWrittenSaysTheOutputWasWritten) {
     SCOPED_TRACE(report);
     const Outcome o = Run({"in.y4m", "out.y4m", report, "/dev/full", "--fps", "15", "--quiet"});
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.err, "zmfrc: cannot write /dev/full (out.y4m was written)\n");
+    EXPECT_EQ(
+        o.err,
+        "zmfrc: /dev/full: cannot write: no space left on the device (out.y4m was written)\n");
     EXPECT_GT(fs::file_size(dir_ / "out.y4m"), 0u);
     fs::remove(dir_ / "out.y4m");
   }

@@ -33,7 +33,7 @@ std::unique_ptr<SafeOutput> OpenReport(const std::string& path) {
   try {
     return std::make_unique<SafeOutput>(path, true);
   } catch (const MediaError& e) {
-    throw MediaError(OutName(path) + ": " + e.what());
+    Rethrow(e, OutName(path));
   }
 }
 
@@ -133,7 +133,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   try {
     out = std::make_unique<SafeOutput>(o.output, seekable);
   } catch (const MediaError& e) {
-    throw MediaError(OutName(o.output) + ": " + e.what());
+    Rethrow(e, OutName(o.output));
   }
   const std::unique_ptr<SafeOutput> timecodesFile = OpenReport(o.timecodes);
   const std::unique_ptr<SafeOutput> statsFile = OpenReport(o.stats);
@@ -181,15 +181,17 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     outcome.report = RunConversionGraph(reader, settings, makeWriter, progress, record);
     if (!writer) throw GraphError(GraphError::Side::kOutput, "no output stream was set up");
     writer->Finish();
-  } catch (const GraphError& e) {
-    bar.Finish();
-    const std::string where = e.side == GraphError::Side::kInput    ? Name(o.input) + ": "
-                              : e.side == GraphError::Side::kOutput ? OutName(o.output) + ": "
-                                                                    : std::string();
-    throw MediaError(where + e.what());
   } catch (const MediaError& e) {
     bar.Finish();
-    Rethrow(e, OutName(o.output));
+    // A write the system refused: its reason, whichever writer met it.
+    const std::string reason = out->WriteError();
+    if (!reason.empty()) throw MediaError(OutName(o.output) + ": cannot write: " + reason);
+    const auto* graph = dynamic_cast<const GraphError*>(&e);
+    if (graph == nullptr) Rethrow(e, OutName(o.output));
+    const std::string where = graph->side == GraphError::Side::kInput    ? Name(o.input) + ": "
+                              : graph->side == GraphError::Side::kOutput ? OutName(o.output) + ": "
+                                                                         : std::string();
+    throw MediaError(where + e.what());
   }
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
@@ -205,11 +207,14 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     throw MediaError(OutName(o.output) + ": " + e.what());
   }
   // The output is whole by now: a report that cannot be written says so.
-  for (SafeOutput* report : {timecodesFile.get(), statsFile.get()}) {
+  const std::pair<SafeOutput*, const std::string&> reports[] = {{timecodesFile.get(), o.timecodes},
+                                                                {statsFile.get(), o.stats}};
+  for (const auto& [report, path] : reports) {
     try {
       if (report) report->Commit();
     } catch (const MediaError& e) {
-      throw MediaError(e.what() + std::string(" (") + OutName(o.output) + " was written)");
+      throw MediaError(OutName(path) + ": " + e.what() + " (" + OutName(o.output) +
+                       " was written)");
     }
   }
   outcome.wallSeconds =

@@ -1,10 +1,15 @@
 #include "tools/zmfrc/graph/media_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <system_error>
 
 #include "tools/zmfrc/media/avi/avi_reader.h"
 #include "tools/zmfrc/media/avi/avi_writer.h"
+#include "tools/zmfrc/media/descriptor_stream.h"
 #include "tools/zmfrc/media/media_error.h"
 #ifdef ZMFRC_WITH_LIBAV
 #include "tools/zmfrc/media/libav/libav_reader.h"
@@ -18,18 +23,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Copies in (standard input) into a fresh temporary file and returns its name.
-fs::path SpoolStandardInput(std::istream& in) {
-  const fs::path path = MakeTemporaryFile(fs::temp_directory_path(), "stdin.avi");
-  std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);  // empty; as SafeOutput
-  if (in.peek() != std::char_traits<char>::eof()) out << in.rdbuf();
-  out.close();
-  if (!out) {
+// Copies in (standard input, a named pipe) into a fresh temporary file and returns its name;
+// every count is checked, so that a full disk or a file size limit is not taken for the end of
+// the input.
+fs::path SpoolInput(std::istream& in, const std::string& stem) {
+  const fs::path path = MakeTemporaryFile(fs::temp_directory_path(), stem);
+  const int fd = OpenBinary(path.string().c_str(), O_WRONLY);  // empty; as SafeOutput
+  int error = fd < 0 ? errno : 0;
+  // Pieces no larger than a pipe holds: each is on disk as soon as it has come.
+  char buffer[4096];
+  while (error == 0 && in) {
+    in.read(buffer, sizeof buffer);
+    error = WriteAll(fd, buffer, static_cast<size_t>(in.gcount()));
+  }
+  const bool readFailed = in.bad();
+  if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+  if (error != 0 || readFailed) {
     std::error_code ec;
     fs::remove(path, ec);
-    throw MediaError("cannot copy standard input to a temporary file");
+    if (readFailed) throw MediaError("cannot be read to its end");
+    throw MediaError("cannot be copied to a temporary file in " +
+                     fs::temp_directory_path().string() + ": " + SystemReason(error));
   }
   return path;
+}
+
+// A named pipe or another stream that cannot seek, which AVI input is copied out of first.
+bool IsPipe(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  return !ec && (fs::is_fifo(status) || fs::is_socket(status) || fs::is_character_file(status));
 }
 
 // The container whose signature starts head: YUV4MPEG2, or RIFF, a size and AVI.
@@ -52,18 +75,21 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
     container_ = ContainerOfStart(PeekStart(std::cin, 12, replayed_));
     if (replayed_) in = replayed_.get();
   }
-  if (input == "-" && container_ == Container::kAvi) {
-    spool_ = SpoolStandardInput(*in);
+  if (input == "-" && container_ == Container::kAvi) spool_.path = SpoolInput(*in, "stdin.avi");
+  if (input != "-" && container_ == Container::kAvi && IsPipe(input)) {
+    std::ifstream pipe(input, std::ios::binary);
+    if (!pipe) throw UnusableError("cannot be read: " + SystemReason(errno));
+    spool_.path = SpoolInput(pipe, fs::path(input).filename().string());
   }
-  const fs::path path = spool_.empty() ? fs::path(input) : spool_;
-  if (input != "-" || !spool_.empty()) {
+  const fs::path path = spool_.path.empty() ? fs::path(input) : spool_.path;
+  if (input != "-" || !spool_.path.empty()) {
     std::error_code ec;
-    if (!spool_.empty() || fs::exists(path, ec)) {
-      if (fs::is_directory(path, ec)) throw MediaError("is a directory, not a video file");
+    if (!spool_.path.empty() || fs::exists(path, ec)) {
+      if (fs::is_directory(path, ec)) throw UnusableError("is a directory, not a video file");
       file_.open(path, std::ios::binary);
-      if (!file_) throw MediaError("cannot be read");
+      if (!file_) throw UnusableError("cannot be read: " + SystemReason(errno));
     } else {
-      throw MediaError("does not exist");
+      throw UnusableError("does not exist");
     }
     in = &file_;
     path_ = path;
@@ -94,10 +120,11 @@ InputMedia::InputMedia(const std::string& input, Container container, const Vide
 InputMedia::~InputMedia() {
   reader_.reset();
   file_.close();
-  if (!spool_.empty()) {
-    std::error_code ec;
-    fs::remove(spool_, ec);
-  }
+}
+
+InputMedia::Spool::~Spool() {
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
 }
 
 bool InputAudioCopied(const InputMedia& input, Container output) {

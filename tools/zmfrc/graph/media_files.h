@@ -23,8 +23,8 @@ enum class Container { kAvi, kY4m, kRaw, kLibav, kByContent };
 // True when this build reads and writes through FFmpeg's libraries.
 bool LibavAvailable();
 
-// The input stream and its reader. AVI from standard input is first copied to a temporary
-// file (its index lies at its end), removed again when the input is destroyed.
+// The input stream and its reader. AVI from standard input or a named pipe is first copied to a
+// temporary file (its index lies at its end), removed again when the input is destroyed.
 // Throws MediaError for a kByContent input whose first bytes tell no container this build reads.
 class InputMedia {
  public:
@@ -50,7 +50,11 @@ class InputMedia {
   std::filesystem::path path_;
   std::ifstream file_;
   std::unique_ptr<ReplayedInput> replayed_;
-  std::filesystem::path spool_;
+  // The copy of a pipe's AVI, removed however the input ends (a constructor that throws too).
+  struct Spool {
+    std::filesystem::path path;
+    ~Spool();
+  } spool_;
   std::unique_ptr<FrameReader> reader_;
 };
 

@@ -16,3 +16,7 @@ class UnusableError : public MediaError {
  public:
   explicit UnusableError(const std::string& what) : MediaError(what) {}
 };
+
+// The system's reason for the errno err, in words for a message: "no space left on the device",
+// "permission denied"; for an errno without words of its own, strerror's, lower case.
+std::string SystemReason(int err);
