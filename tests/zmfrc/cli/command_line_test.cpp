@@ -27,6 +27,10 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
     std::ofstream(P("good.y4m")) << "YUV4MPEG2 W8 H4 F25:1 C422\nFRAME\n"
                                  << std::string(64, '\x80');
   }
+  {  // a damaged rate: one frame every 136 years
+    std::ofstream(P("stamp.y4m")) << "YUV4MPEG2 W8 H4 F1:4294967295 C422\nFRAME\n"
+                                  << std::string(64, '\x80');
+  }
   // Status 2: nothing was tried (the command line is wrong, a file cannot be used); 1: the
   // conversion failed.
   const std::tuple<std::string, int, std::string> cases[] = {
@@ -35,10 +39,22 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
        "zmfrc: bad.y4m: unsupported pixel format: colour space C444 (C422, C420p10, C422p10, "
        "C420jpeg, C420mpeg2, C420paldv and C420 are supported)\n"},
       {"bad.y4m out.y4m --fps 0", 2, "zmfrc: --fps: '0' is not a positive rate\n"},
+      {"good.y4m out.y4m --fps 10000001", 2,
+       "zmfrc: --fps must be between 0.0024 and 10000000 frames/s, not '10000001'\n"},
+      {"good.y4m out.y4m --fps 0.00001", 2,
+       "zmfrc: --fps must be between 0.0024 and 10000000 frames/s, not '0.00001'\n"},
       {"bad.y4m out.y4m --fill gaps --mode field", 2,
        "zmfrc: --fill works in progressive mode only, not with --mode field\n"},
       {"bad.y4m out.y4m", 2,
        "zmfrc: --fps is required: give the output rate, for example --fps 24000/1001\n"},
+      {"good.y4m out.y4m --fps 10000", 2,
+       "zmfrc: --fps 10000 makes about 400 output frames of each input frame (the input's rate "
+       "is 25 frames/s; more than 100 is refused): nothing was written; give --force to convert "
+       "anyway\n"},
+      {"stamp.y4m out.y4m --fps 25", 2,
+       "zmfrc: --fps 25 makes about 107374182375 output frames of each input frame (the input's "
+       "rate is 1/4294967295 frames/s; more than 100 is refused): nothing was written; give "
+       "--force to convert anyway\n"},
       {"good.y4m nodir/out.y4m --fps 24", 2,
        "zmfrc: nodir/out.y4m: directory nodir does not exist\n"},
   };
@@ -49,9 +65,36 @@ TEST_F(CommandLine, ErrorsAreOneLineNamingTheFileWithANonZeroExit) {
     EXPECT_EQ(r.err, message);
     EXPECT_FALSE(fs::exists(P("out.avi")) || fs::exists(P("out.y4m")));
   }
+  // --force goes on (two frames at 10000/s: small)
+  EXPECT_EQ(Zmfrc("good.y4m out.y4m --fps 10000 --force --quiet").status, 0);
+  EXPECT_GE(fs::file_size(P("out.y4m")), 400 * 70u);  // 400 frames of 8x4 4:2:2
+  fs::remove(P("out.y4m"));
   EXPECT_EQ(Zmfrc("--help >/dev/null").status, 0);
   EXPECT_EQ(Zmfrc("--version > version.txt").status, 0);
   EXPECT_EQ(ReadText(P("version.txt")).rfind("zmfrc ", 0), 0u);
+}
+
+// An uncompressed output that cannot fit in the free space of its disk is refused before
+// anything is written: a sparse raw input of 4 TB.
+TEST_F(CommandLine, AnOutputLargerThanTheFreeSpaceIsRefused) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(dir_, ec);
+  if (ec || space.available > (4ull << 40)) GTEST_SKIP() << "more than 4 TB free";
+  { std::ofstream touch(P("huge.raw")); }
+  fs::resize_file(P("huge.raw"), 4ull << 40, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 4 TB here";
+  const Result r = Zmfrc("huge.raw out.raw --size 64x48 --pix-fmt yuy2 --rate 25 --fps 25");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("zmfrc: out.raw: the output would take about 4398.0 GB (715827882 "
+                        "frames of 64x48 yuy2), more than the ",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find(" free on its disk: nothing was written; give --force to convert "
+                       "anyway\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(P("out.raw")));
 }
 
 // Every file a run writes is checked against every file it reads or writes, by identity, before

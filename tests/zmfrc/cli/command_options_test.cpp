@@ -26,10 +26,10 @@ TEST(CommandLine, ConversionOptions) {
   EXPECT_EQ(o.rawHeight, 48);
   EXPECT_EQ(o.rawPixelFormat, PixelFormat::kP010);
   EXPECT_EQ(o.rawRate, (Rate{30000, 1001}));
-  EXPECT_EQ(o.fps, (Rate{2397, 100}));
-  EXPECT_EQ(o.mode, ZMCOMBINE_Field);
-  EXPECT_TRUE(o.inputFpsGiven);
-  EXPECT_EQ(o.inputFps, (Rate{2997, 100}));
+  EXPECT_EQ(o.converter.fps, (Rate{2397, 100}));
+  EXPECT_EQ(o.converter.mode, ZMCOMBINE_Field);
+  EXPECT_TRUE(o.converter.inputFpsGiven);
+  EXPECT_EQ(o.converter.inputFps, (Rate{2997, 100}));
   EXPECT_EQ(o.timecodes, "t.txt");
   EXPECT_EQ(o.stats, "s.json");
   EXPECT_TRUE(o.quiet);
@@ -39,11 +39,11 @@ TEST(CommandLine, ConversionOptions) {
       Split("- - --input-format y4m --output-format avi --fill all --fill-until 2.5 --fps 24"));
   EXPECT_EQ(d.inputContainer, Container::kY4m);
   EXPECT_EQ(d.outputContainer, Container::kAvi);
-  EXPECT_EQ(d.fps, (Rate{24, 1}));
-  EXPECT_EQ(d.mode, ZMCOMBINE_Progressive);
-  EXPECT_EQ(d.fillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
-  EXPECT_EQ(d.fillUntil, 25000000);
-  EXPECT_FALSE(d.inputFpsGiven);
+  EXPECT_EQ(d.converter.fps, (Rate{24, 1}));
+  EXPECT_EQ(d.converter.mode, ZMCOMBINE_Progressive);
+  EXPECT_EQ(d.converter.fillFlags, ZMFILL_Gaps | ZMFILL_EndOfStream);
+  EXPECT_EQ(d.converter.fillUntil, 25000000);
+  EXPECT_FALSE(d.converter.inputFpsGiven);
 
   EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M --fps 24")).inputContainer, Container::kAvi);
   EXPECT_EQ(ParseCommandLine(Split("- out.y4m --fps 24")).inputContainer, Container::kByContent);
@@ -69,10 +69,11 @@ TEST(CommandLine, ModesAndTheirInterpolation) {
   for (const auto& c : cases) {
     const CommandOptions o =
         ParseCommandLine(Split(std::string("a.avi b.avi --fps 60 --mode ") + c.word));
-    EXPECT_EQ(o.mode, c.mode) << c.word;
-    EXPECT_EQ(o.interpolation, c.interpolation) << c.word;
+    EXPECT_EQ(o.converter.mode, c.mode) << c.word;
+    EXPECT_EQ(o.converter.interpolation, c.interpolation) << c.word;
   }
-  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --fps 60")).interpolation, ZMINTERPOLATE_None);
+  EXPECT_EQ(ParseCommandLine(Split("a.avi b.avi --fps 60")).converter.interpolation,
+            ZMINTERPOLATE_None);
 }
 
 // "--name=value" means "--name value" for every option with a value, and a rate may be N:D.
@@ -96,12 +97,12 @@ TEST(CommandLine, ValuesAfterAnEqualsSignAndRatesWithAColon) {
     EXPECT_EQ(a.rawHeight, b.rawHeight);
     EXPECT_EQ(a.rawPixelFormat, b.rawPixelFormat);
     EXPECT_EQ(a.rawRate, b.rawRate);
-    EXPECT_EQ(a.fps, b.fps);
-    EXPECT_EQ(a.mode, b.mode);
-    EXPECT_EQ(a.inputFpsGiven, b.inputFpsGiven);
-    EXPECT_EQ(a.inputFps, b.inputFps);
-    EXPECT_EQ(a.fillFlags, b.fillFlags);
-    EXPECT_EQ(a.fillUntil, b.fillUntil);
+    EXPECT_EQ(a.converter.fps, b.converter.fps);
+    EXPECT_EQ(a.converter.mode, b.converter.mode);
+    EXPECT_EQ(a.converter.inputFpsGiven, b.converter.inputFpsGiven);
+    EXPECT_EQ(a.converter.inputFps, b.converter.inputFps);
+    EXPECT_EQ(a.converter.fillFlags, b.converter.fillFlags);
+    EXPECT_EQ(a.converter.fillUntil, b.converter.fillUntil);
     EXPECT_EQ(a.timecodes, b.timecodes);
     EXPECT_EQ(a.stats, b.stats);
   }
@@ -146,6 +147,12 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"a.avi b.avi --fps 25/0", "zero denominator"},
       {"a.avi b.avi --fps abc", "--fps: 'abc' is not a rate"},
       {"a.avi b.avi --fps 24 --fps 25", "--fps is given twice"},
+      {"a.avi b.avi --fps 10000001",
+       "--fps must be between 0.0024 and 10000000 frames/s, not '10000001'"},
+      {"a.avi b.avi --fps 0.00001", "--fps must be between 0.0024 and 10000000 frames/s"},
+      {"a.avi b.avi --fps 24/10001", "--fps must be between 0.0024 and 10000000 frames/s"},
+      {"a.raw b.avi --size 64x48 --pix-fmt rgb32 --rate 20000000 --fps 25",
+       "--rate must be between 0.0024 and 10000000 frames/s"},
       {"a.avi b.avi --input-fps 0/1", "--input-fps"},
       {"a.avi b.avi --mode weave", "--mode must be progressive, field, blend or motion"},
       {"a.avi b.avi --fill some", "--fill must be gaps, eos or all"},

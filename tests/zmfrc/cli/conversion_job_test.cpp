@@ -82,7 +82,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
   const int frames = 40;
   WriteFile(dir_ / "in.y4m", Container::kY4m, f, PatternFrames(f, frames));
   CommandOptions o = Options("in.y4m", Container::kY4m, "out.y4m", Container::kY4m);
-  o.fps = Rate{2397, 100};
+  o.converter.fps = Rate{2397, 100};
   o.timecodes = (dir_ / "out.txt").string();
   o.stats = (dir_ / "out.json").string();
   const ConversionOutcome outcome = ConvertFile(o);
@@ -94,7 +94,7 @@ TEST_F(GraphConversion, Progressive2997To2397FollowsTheSelectionRules) {
   EXPECT_EQ(rules.slots[2].frame, 3);  // frame 2 is dropped, as the rule says
   std::ostringstream stats, timecodes;
   StatsJsonWriter statsWriter(stats);
-  TimecodesWriter timecodesWriter(timecodes, o.fps);
+  TimecodesWriter timecodesWriter(timecodes, o.converter.fps);
   ConversionReport expected{frames, 0, 0, 0};
   std::vector<bool> shown(frames);
   for (const DrivenSlot& s : rules.slots) {
@@ -133,8 +133,8 @@ TEST_F(GraphConversion, FieldModeWeavesTheFieldsTheRulesChoose) {
   for (int n = 0; n < frames; ++n) in.push_back(GrayToYuy2(PatternFrame(f.width, f.height, n)));
   WriteFile(dir_ / "in.y4m", Container::kY4m, f, in);
   CommandOptions o = Options("in.y4m", Container::kY4m, "out.y4m", Container::kY4m);
-  o.fps = Rate{2997, 50};
-  o.mode = ZMCOMBINE_Field;
+  o.converter.fps = Rate{2997, 50};
+  o.converter.mode = ZMCOMBINE_Field;
   std::vector<OutputRecord> records;
   ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
 
@@ -184,8 +184,8 @@ TEST_P(GoldenCadenceThroughTheCommand, RecordsTheGoldenSlots) {
   o.quiet = true;
   std::ostringstream fps;
   fps << c.outputFps;
-  o.fps = ParseRate(fps.str());
-  o.mode = c.mode;
+  o.converter.fps = ParseRate(fps.str());
+  o.converter.mode = c.mode;
   std::vector<OutputRecord> records;
   ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });
 
@@ -275,7 +275,7 @@ TEST_F(GraphConversion, LargePicturesAreNamedWhileTheSinkWrites) {
   const Frames in = PatternFrames(f, frames);
   WriteFile(dir_ / "in.avi", Container::kAvi, f, in);
   CommandOptions o = Options("in.avi", Container::kAvi, "out.avi", Container::kAvi);
-  o.fps = Rate{60, 1};
+  o.converter.fps = Rate{60, 1};
   std::vector<OutputRecord> records;
   const ConversionOutcome outcome =
       ConvertFile(o, [&](const OutputRecord& r) { records.push_back(r); });

@@ -1,8 +1,10 @@
 // Output that appears only when complete.
 #include "tools/zmfrc/media/safe_output.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,8 @@ TEST_F(SafeOutputTest, CommitReplacesTheTargetAndAFailedRunLeavesItAlone) {
 TEST_F(SafeOutputTest, MissingDirectoryIsAnError) {
   EXPECT_THROW(SafeOutput((dir_ / "no" / "out.y4m").string(), false), MediaError);
 }
+
+#ifndef _WIN32  // POSIX permissions and processes
 
 // A replaced file keeps its permissions; one the user may not write is refused, as a plain
 // open for writing would refuse it, and stays as it was.
@@ -96,5 +100,7 @@ TEST_F(SafeOutputTest, TemporaryFilesOfProcessesThatNoLongerRunAreRemoved) {
     EXPECT_TRUE(fs::exists(dir_ / "keep.tmp"));
   }
 }
+
+#endif
 
 }  // namespace

@@ -96,6 +96,16 @@ Rate ParseRateOption(const std::string& option, const std::string& value) {
   }
 }
 
+// A rate the converter can run and a container can carry: a frame of at least 100 ns (the
+// converter's unit) and at most 416 s (its frame time in 100 ns units within 32 bits).
+Rate ParseRunnableRate(const std::string& option, const std::string& value) {
+  const Rate r = ParseRateOption(option, value);
+  if (r.num * 10000 < 24 * r.den || r.num > 10000000 * r.den) {
+    throw MediaError(option + " must be between 0.0024 and 10000000 frames/s, not '" + value + "'");
+  }
+  return r;
+}
+
 // An option that takes a value: its name, whether it describes raw input (taken only when the
 // input is raw), and how its value goes into the options (none: read while the containers are
 // resolved). The options are applied in this order, so that one may check those before it.
@@ -113,35 +123,37 @@ const ValueOption kValueOptions[] = {
     {"--pix-fmt", true,
      [](CommandOptions& o, const std::string& v) { o.rawPixelFormat = ParsePixelFormat(v); }},
     {"--rate", true,
-     [](CommandOptions& o, const std::string& v) { o.rawRate = ParseRateOption("--rate", v); }},
+     [](CommandOptions& o, const std::string& v) { o.rawRate = ParseRunnableRate("--rate", v); }},
     {"--fps", false,
-     [](CommandOptions& o, const std::string& v) { o.fps = ParseRateOption("--fps", v); }},
+     [](CommandOptions& o, const std::string& v) {
+       o.converter.fps = ParseRunnableRate("--fps", v);
+     }},
     {"--input-fps", false,
      [](CommandOptions& o, const std::string& v) {
-       o.inputFps = ParseRateOption("--input-fps", v);
-       o.inputFpsGiven = true;
+       o.converter.inputFps = ParseRateOption("--input-fps", v);
+       o.converter.inputFpsGiven = true;
      }},
     {"--mode", false,
      [](CommandOptions& o, const std::string& v) {
        const ModeChoice choice = ParseKeyword("--mode", v, kModes);
-       o.mode = choice.mode;
-       o.interpolation = choice.interpolation;
+       o.converter.mode = choice.mode;
+       o.converter.interpolation = choice.interpolation;
      }},
     {"--fill", false,
      [](CommandOptions& o, const std::string& v) {
-       o.fillFlags = ParseKeyword("--fill", v, kFills);
-       if (o.mode == ZMCOMBINE_Field) {
+       o.converter.fillFlags = ParseKeyword("--fill", v, kFills);
+       if (o.converter.mode == ZMCOMBINE_Field) {
          throw MediaError("--fill works in progressive mode only, not with --mode field");
        }
      }},
     {"--fill-until", false,
      [](CommandOptions& o, const std::string& v) {
-       if ((o.fillFlags & ZMFILL_EndOfStream) == 0)
+       if ((o.converter.fillFlags & ZMFILL_EndOfStream) == 0)
          throw MediaError("--fill-until needs --fill eos or --fill all");
        try {
          if (v.find(':') != std::string::npos)
            throw MediaError("not a number of seconds");  // not mm:ss
-         o.fillUntil = SecondsToUnits(ParseRate(v));
+         o.converter.fillUntil = SecondsToUnits(ParseRate(v));
        } catch (const MediaError&) {
          throw MediaError("--fill-until must be a positive number of seconds, not '" + v + "'");
        }
@@ -187,7 +199,7 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
     const std::string a = args[i].substr(0, equals);
     if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q" ||
-        a == "--no-audio") {
+        a == "--no-audio" || a == "--force") {
       if (equals != std::string::npos) throw MediaError(a + " takes no value");
     }
     if (a == "-h" || a == "--help") {
@@ -201,6 +213,9 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     if (a == "--quiet" || a == "-q") {
       if (o.quiet) throw MediaError("--quiet is given twice");
       o.quiet = true;
+    } else if (a == "--force") {
+      if (o.force) throw MediaError("--force is given twice");
+      o.force = true;
     } else if (a == "--no-audio") {
       if (!o.libavOutput.audio) throw MediaError("--no-audio is given twice");
       o.libavOutput.audio = false;
@@ -235,7 +250,7 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
 
   if (!positional.empty() && positional[0] == "demo") {
     if (positional.size() > 2) throw MediaError("demo takes at most one directory");
-    if (!values.empty() || !o.libavOutput.codecOptions.empty() || !o.libavOutput.audio) {
+    if (!values.empty() || !o.libavOutput.codecOptions.empty() || !o.libavOutput.audio || o.force) {
       throw MediaError("demo takes no conversion options");
     }
     o.action = CommandOptions::Action::kDemo;
@@ -327,6 +342,9 @@ Options:
   --timecodes FILE         output start times, timestamp format v2 (mkvmerge)
   --stats FILE             JSON: each output frame's times and source, then counts
   --quiet                  no progress bar and no summary line
+  --force                  convert even when the output would have more than 100
+                           frames for each input frame, or would not fit in the free
+                           space of its disk (both checked before converting)
 
 An option's value follows it as the next word or after '=' (--fps=24). A rate is a
 whole number, a decimal or a fraction: 25, 23.976, 24000/1001 or 24000:1001. A decimal

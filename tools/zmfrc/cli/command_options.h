@@ -32,17 +32,14 @@ struct CommandOptions {
   PixelFormat rawPixelFormat = PixelFormat::kRgb32;
   Rate rawRate{25, 1};
 
-  Rate fps{15, 1};  // --fps, required on the command line (this is the filter's default)
-  ZMCombineMode mode = ZMCOMBINE_Progressive;
-  int interpolation = ZMINTERPOLATE_None;  // --mode blend or motion: a ZMInterpolation
-  bool inputFpsGiven = false;              // --input-fps
-  Rate inputFps{25, 1};
-  int fillFlags = 0;                                 // --fill: ZMFillFlags
+  // --fps (required on the command line; the default is the filter's), --mode, --input-fps,
+  // --fill and --fill-until (in 100 ns units; -1: the end of the segment).
+  ConverterSettings converter;
   FieldOrder fieldOrder = FieldOrder::kProgressive;  // --field-order, for AVI and raw input
-  int64_t fillUntil = -1;  // --fill-until in 100 ns units; -1: the end of the segment
-  std::string timecodes;   // --timecodes FILE
-  std::string stats;       // --stats FILE
+  std::string timecodes;                             // --timecodes FILE
+  std::string stats;                                 // --stats FILE
   bool quiet = false;
+  bool force = false;  // --force: convert although the output would be out of all proportion
 
   // Containers beyond the command's own, through FFmpeg's libraries: the input's demuxer
   // (--input-format; empty: told by the data) and how the output is made.

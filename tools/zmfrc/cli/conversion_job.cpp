@@ -1,6 +1,9 @@
 #include "tools/zmfrc/cli/conversion_job.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 
@@ -13,6 +16,8 @@
 #include "tools/zmfrc/media/same_file.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Name(const std::string& path) { return path == "-" ? "standard input" : path; }
 std::string OutName(const std::string& path) { return path == "-" ? "standard output" : path; }
@@ -45,6 +50,51 @@ VideoFormat RawInputFormat(const CommandOptions& o) {
   f.height = o.rawHeight;
   f.rate = o.rawRate;
   return f;
+}
+
+// Sizes for a message: "34.2 GB".
+std::string Gigabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
+  return text;
+}
+
+// Stops a run whose output would dwarf its input, before anything is written (unless
+// --force): more than kMaxGrowth output frames for each input frame (an output rate far above
+// the input's, or an input rate that is not what the stream is), or an uncompressed output to a
+// file that would not fit in the free space of its disk.
+void CheckOutputSize(const CommandOptions& o, const FrameReader& reader) {
+  constexpr double kMaxGrowth = 100;
+  if (o.force) return;
+  const VideoFormat& in = reader.format();
+  const double growth = RateValue(o.converter.fps) / RateValue(in.rate);
+  if (growth > kMaxGrowth) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.0f", growth);
+    throw UnusableError("--fps " + FormatRate(o.converter.fps) + " makes about " + ratio +
+                        " output frames of each input frame (the input's rate is " +
+                        FormatRate(in.rate) +
+                        " frames/s; more than 100 is refused): nothing was written; give "
+                        "--force to convert anyway");
+  }
+  const bool uncompressed = o.outputContainer != Container::kLibav;
+  std::error_code ec;
+  if (!uncompressed || reader.DeclaredFrames() < 0 || o.output == "-" ||
+      (fs::exists(o.output, ec) && !fs::is_regular_file(o.output, ec))) {
+    return;
+  }
+  const double frames = std::ceil(static_cast<double>(reader.DeclaredFrames()) * growth);
+  const double bytes = frames * static_cast<double>(FrameBytes(in));
+  const fs::path folder = fs::absolute(o.output, ec).parent_path();
+  const fs::space_info space = fs::space(folder, ec);
+  // A file system of no size (/proc) tells nothing of what fits.
+  if (ec || space.capacity == 0 || bytes <= static_cast<double>(space.available)) return;
+  throw UnusableError(OutName(o.output) + ": the output would take about " + Gigabytes(bytes) +
+                      " (" + std::to_string(static_cast<int64_t>(frames)) + " frames of " +
+                      std::to_string(in.width) + "x" + std::to_string(in.height) + " " +
+                      PixelFormatName(in.pixelFormat) + "), more than the " +
+                      Gigabytes(static_cast<double>(space.available)) +
+                      " free on its disk: nothing was written; give --force to convert anyway");
 }
 
 }  // namespace
@@ -105,6 +155,8 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     throw MediaError(OutName(o.output) + ": y4m holds yuv video, not the input's rgb32");
   }
 
+  CheckOutputSize(o, reader);
+
   const bool libavOutput = o.outputContainer == Container::kLibav;
   bool seekable = o.outputContainer == Container::kAvi;
   if (!reader.note().empty()) note(Name(o.input) + ": " + reader.note());
@@ -138,7 +190,8 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   const std::unique_ptr<SafeOutput> timecodesFile = OpenReport(o.timecodes);
   const std::unique_ptr<SafeOutput> statsFile = OpenReport(o.stats);
   std::unique_ptr<TimecodesWriter> timecodes;
-  if (timecodesFile) timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream(), o.fps);
+  if (timecodesFile)
+    timecodes = std::make_unique<TimecodesWriter>(timecodesFile->stream(), o.converter.fps);
   std::unique_ptr<StatsJsonWriter> stats;
   if (statsFile) stats = std::make_unique<StatsJsonWriter>(statsFile->stream());
   // Outputs are named, their pictures digested, only for a report that shows them.
@@ -161,15 +214,6 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     return *writer;
   };
 
-  ConverterSettings settings;
-  settings.fps = o.fps;
-  settings.mode = o.mode;
-  settings.interpolation = o.interpolation;
-  settings.inputFpsGiven = o.inputFpsGiven;
-  settings.inputFps = o.inputFps;
-  settings.fillFlags = o.fillFlags;
-  settings.fillUntil = o.fillUntil;
-
   ProgressBar bar(reader.DeclaredFrames());
   const ProgressCallback progress = [&](int64_t sent) {
     if (o.quiet) return;
@@ -178,7 +222,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   };
 
   try {
-    outcome.report = RunConversionGraph(reader, settings, makeWriter, progress, record);
+    outcome.report = RunConversionGraph(reader, o.converter, makeWriter, progress, record);
     if (!writer) throw GraphError(GraphError::Side::kOutput, "no output stream was set up");
     writer->Finish();
   } catch (const MediaError& e) {

@@ -88,8 +88,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
     o.inputContainer = Container::kY4m;
     o.output = (dir / (std::string(c.name) + ".y4m")).string();
     o.outputContainer = Container::kY4m;
-    o.fps = c.fps;
-    o.mode = c.mode;
+    o.converter.fps = c.fps;
+    o.converter.mode = c.mode;
     o.timecodes = (dir / (std::string(c.name) + ".timecodes.txt")).string();
     o.stats = (dir / (std::string(c.name) + ".stats.json")).string();
     o.quiet = true;

@@ -14,11 +14,37 @@ namespace {
 
 using Side = GraphError::Side;
 
-std::string Hex(HRESULT hr) {
+// A COM result in words, with its number beside them for a search.
+std::string ResultText(HRESULT hr) {
+  struct Known {
+    HRESULT hr;
+    const char* words;
+  };
+  static const Known kKnown[] = {
+      {E_INVALIDARG, "a value out of range"},
+      {E_OUTOFMEMORY, "out of memory"},
+      {E_POINTER, "a missing pointer"},
+      {E_NOTIMPL, "not implemented"},
+      {E_NOINTERFACE, "no such interface"},
+      {E_FAIL, "an unspecified failure"},
+      {E_UNEXPECTED, "a call at the wrong time"},
+      {CLASS_E_CLASSNOTAVAILABLE, "the module makes no such object"},
+      {VFW_E_INVALIDMEDIATYPE, "the media type is invalid"},
+      {VFW_E_ALREADY_CONNECTED, "the pin is already connected"},
+      {VFW_E_NO_ACCEPTABLE_TYPES, "the pins have no media type in common"},
+      {VFW_E_NOT_CONNECTED, "the pin is not connected"},
+      {VFW_E_NOT_STOPPED, "the filter is not stopped"},
+      {VFW_E_WRONG_STATE, "the filter is in the wrong state"},
+      {VFW_E_TYPE_NOT_ACCEPTED, "the media type is not accepted"},
+  };
+  const char* words = "a failure without a name here";
+  for (const Known& k : kKnown) {
+    if (k.hr == hr) words = k.words;
+  }
   char text[16];
   std::snprintf(text, sizeof text, "0x%08lX",
                 static_cast<unsigned long>(static_cast<uint32_t>(hr)));
-  return text;
+  return std::string(words) + ", " + text;
 }
 
 // Holds one reference and releases it at the end of the scope.
@@ -47,14 +73,14 @@ IBaseFilter* CreateConverter() {
                                  reinterpret_cast<void**>(&factory));
   if (FAILED(hr) || factory == nullptr) {
     throw GraphError(Side::kConverter,
-                     "the converter module gives no class factory (" + Hex(hr) + ")");
+                     "the converter module gives no class factory (" + ResultText(hr) + ")");
   }
   IBaseFilter* filter = nullptr;
   hr = factory->CreateInstance(NULL, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
   factory->Release();
   if (FAILED(hr) || filter == nullptr) {
     throw GraphError(Side::kConverter,
-                     "the converter module cannot create the filter (" + Hex(hr) + ")");
+                     "the converter module cannot create the filter (" + ResultText(hr) + ")");
   }
   return filter;
 }
@@ -75,18 +101,21 @@ void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelForm
     throw GraphError(Side::kConverter, "the converter has no settings interface");
   }
   // No input rate is set unless one is forced: the filter takes the input format's then.
-  const HRESULT results[] = {
-      settings->SetOutputFramerate(static_cast<float>(RateValue(s.fps))),
-      settings->SetCombineMode(s.mode, 1),
-      s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps)))
-                      : S_OK,
-      settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE),
-      settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE),
-      settings->SetAcceptDecoderFormats(IsDecoderFormat(input) ? TRUE : FALSE),
+  const std::pair<const char*, HRESULT> results[] = {
+      {"the output rate", settings->SetOutputFramerate(static_cast<float>(RateValue(s.fps)))},
+      {"the combination mode", settings->SetCombineMode(s.mode, 1)},
+      {"the forced input rate",
+       s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps)))
+                       : S_OK},
+      {"P010 input", settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE)},
+      {"Y210 input", settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE)},
+      {"decoder formats", settings->SetAcceptDecoderFormats(IsDecoderFormat(input) ? TRUE : FALSE)},
   };
-  for (HRESULT hr : results) {
-    if (FAILED(hr))
-      throw GraphError(Side::kConverter, "the converter refused a setting (" + Hex(hr) + ")");
+  for (const auto& [what, hr] : results) {
+    if (FAILED(hr)) {
+      throw GraphError(Side::kConverter,
+                       std::string("the converter refused ") + what + " (" + ResultText(hr) + ")");
+    }
   }
   if (s.interpolation != ZMINTERPOLATE_None) {
     Ref<IZMFramerateConverter7> interpolation;
@@ -175,14 +204,15 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     sourceFilter->GetPin(0)->GetMediaType(0, &type);
     HRESULT hr = sourceFilter->GetPin(0)->Connect(convIn.get(), &type);
     if (FAILED(hr)) {
-      throw GraphError(Side::kInput, "the converter does not accept " +
-                                         PixelFormatName(in.pixelFormat) + " " +
-                                         std::to_string(in.width) + "x" +
-                                         std::to_string(in.height) + " video (" + Hex(hr) + ")");
+      throw GraphError(Side::kInput,
+                       "the converter does not accept " + PixelFormatName(in.pixelFormat) + " " +
+                           std::to_string(in.width) + "x" + std::to_string(in.height) + " video (" +
+                           ResultText(hr) + ")");
     }
     hr = convOut->Connect(sinkFilter->GetPin(0), NULL);
     if (FAILED(hr))
-      throw GraphError(Side::kOutput, "the converter's output cannot be written (" + Hex(hr) + ")");
+      throw GraphError(Side::kOutput,
+                       "the converter's output cannot be written (" + ResultText(hr) + ")");
 
     VideoFormat outFormat = sinkFilter->Format();
     // The rate that was asked for, exactly: the output type's frame time is rounded to 100 ns.
@@ -202,7 +232,7 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
       hr = f->Run(0);
       if (FAILED(hr))
-        throw GraphError(Side::kConverter, "the graph does not run (" + Hex(hr) + ")");
+        throw GraphError(Side::kConverter, "the graph does not run (" + ResultText(hr) + ")");
     }
     // Once the source has sent everything, the converter has a bounded amount left to do.
     constexpr int kDrainPolls = 600;
