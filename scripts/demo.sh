@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh host
 cmake --preset command >/dev/null
-cmake --build --preset command -j "$(nproc)" --target zmfrc >/dev/null
-echo "built build/command"
+# Half the machine's cores (JOBS to choose), so that the build leaves room for the rest.
+jobs="${JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}"
+cmake --build --preset command -j "$jobs" --target zmfrc >/dev/null
+echo "built the command: build/command/tools/zmfrc/zmfrc"
 build/command/tools/zmfrc/zmfrc demo build/demo

@@ -158,6 +158,25 @@ TEST_F(CommandLine, FilesThatAreOneFileAreRefusedBeforeAnyWork) {
       0);
 }
 
+// Standard output without --output-format is of the input's container, from standard input
+// as from a file.
+TEST_F(CommandLine, StandardOutputTakesTheInputsContainer) {
+  std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";
+  for (int n = 0; n < 4; ++n) clip += "FRAME\n" + std::string(64, static_cast<char>(16 * n));
+  { std::ofstream(P("in.y4m"), std::ios::binary) << clip; }
+  ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 25 --quiet").status, 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"- - --fps 24 --quiet < in.y4m", "YUV4MPEG2 W8 H4 F24:1"},
+      {"in.avi - --fps 24 --quiet", "RIFF"},
+  };
+  for (const auto& [args, start] : cases) {
+    SCOPED_TRACE(args);
+    const Result r = Zmfrc(std::string(args) + " > out.bin");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText(P("out.bin")).rfind(start, 0), 0u);
+  }
+}
+
 // The container carries the rate that was asked for, reduced, and the timecodes lie on its grid.
 TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
   std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";

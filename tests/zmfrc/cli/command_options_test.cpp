@@ -47,6 +47,8 @@ TEST(CommandLine, ConversionOptions) {
 
   EXPECT_EQ(ParseCommandLine(Split("IN.AVI out.Y4M --fps 24")).inputContainer, Container::kAvi);
   EXPECT_EQ(ParseCommandLine(Split("- out.y4m --fps 24")).inputContainer, Container::kByContent);
+  // Standard output without --output-format: the input's container, once it is known.
+  EXPECT_EQ(ParseCommandLine(Split("a.avi - --fps 24")).outputContainer, Container::kByContent);
   EXPECT_EQ(ParseCommandLine(Split("demo")).action, CommandOptions::Action::kDemo);
   EXPECT_EQ(ParseCommandLine(Split("demo build/demo")).output, "build/demo");
   EXPECT_EQ(ParseCommandLine(Split("a.avi --help")).action, CommandOptions::Action::kHelp);
@@ -139,7 +141,6 @@ TEST(CommandLine, BadAndContradictingOptions) {
       {"", "give an INPUT and an OUTPUT"},
       {"a.avi", "give an INPUT and an OUTPUT"},
       {"a.avi b.avi c.avi", "give an INPUT and an OUTPUT"},
-      {"a.avi -", "use --output-format"},
       {"a.avi b.avi --bogus", "unknown option --bogus"},
       {"a.avi b.avi --fps", "--fps needs a value"},
       {"a.avi b.avi --fps 0", "--fps: '0' is not a positive rate"},

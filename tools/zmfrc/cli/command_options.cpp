@@ -265,8 +265,11 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
       o.input == "-" && !values.count("--input-format")
           ? Container::kByContent
           : ResolveContainer(o.input, take("--input-format"), "--input-format", o.inputLibavFormat);
-  o.outputContainer = ResolveContainer(o.output, take("--output-format"), "--output-format",
-                                       o.libavOutput.formatName);
+  // Standard output without --output-format takes the input's container (kByContent).
+  o.outputContainer = o.output == "-" && !values.count("--output-format")
+                          ? Container::kByContent
+                          : ResolveContainer(o.output, take("--output-format"), "--output-format",
+                                             o.libavOutput.formatName);
   const bool encoderOptions = values.count("--codec") || !o.libavOutput.codecOptions.empty();
   if (encoderOptions && o.outputContainer != Container::kLibav) {
     throw MediaError(
@@ -314,7 +317,8 @@ std::string UsageText() {
 Converts the frame rate of uncompressed video with the Zelmar Frame Rate Converter.
 INPUT and OUTPUT are files or - (standard input / output); the container follows the
 extension (.avi, .y4m, .raw or .yuv) or --input-format / --output-format; standard input
-is told by its first bytes when --input-format is not given.
+is told by its first bytes when --input-format is not given, and standard output without
+--output-format is of the input's container.
 
   avi   uncompressed RIFF AVI: RGB32, YUY2, P010, Y210, I420 (or IYUV), YV12, NV12
         or UYVY, OpenDML beyond 4 GiB
@@ -340,7 +344,8 @@ Options:
                            (progressive mode, equal input and output rates)
   --fill-until SECONDS     end-of-stream filling goes on up to this time
   --timecodes FILE         output start times, timestamp format v2 (mkvmerge)
-  --stats FILE             JSON: each output frame's times and source, then counts
+  --stats FILE             JSON: each output frame's start and stop (in 100 ns
+                           units, 10000000 to the second) and source, then counts
   --quiet                  no progress bar and no summary line
   --force                  convert even when the output would have more than 100
                            frames for each input frame, or would not fit in the free

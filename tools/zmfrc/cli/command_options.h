@@ -23,6 +23,8 @@ struct CommandOptions {
 
   std::string input;   // a path or "-"
   std::string output;  // a path or "-"; for the demo its directory
+  // kByContent: standard input told by its first bytes; standard output of the input's
+  // container.
   Container inputContainer = Container::kAvi;
   Container outputContainer = Container::kAvi;
 

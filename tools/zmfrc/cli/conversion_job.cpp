@@ -63,7 +63,8 @@ std::string Gigabytes(double bytes) {
 // --force): more than kMaxGrowth output frames for each input frame (an output rate far above
 // the input's, or an input rate that is not what the stream is), or an uncompressed output to a
 // file that would not fit in the free space of its disk.
-void CheckOutputSize(const CommandOptions& o, const FrameReader& reader) {
+void CheckOutputSize(const CommandOptions& o, Container outputContainer,
+                     const FrameReader& reader) {
   constexpr double kMaxGrowth = 100;
   if (o.force) return;
   const VideoFormat& in = reader.format();
@@ -77,7 +78,7 @@ void CheckOutputSize(const CommandOptions& o, const FrameReader& reader) {
                         " frames/s; more than 100 is refused): nothing was written; give "
                         "--force to convert anyway");
   }
-  const bool uncompressed = o.outputContainer != Container::kLibav;
+  const bool uncompressed = outputContainer != Container::kLibav;
   std::error_code ec;
   if (!uncompressed || reader.DeclaredFrames() < 0 || o.output == "-" ||
       (fs::exists(o.output, ec) && !fs::is_regular_file(o.output, ec))) {
@@ -151,14 +152,21 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     outcome.notes.push_back(text);
     if (notify) notify(text);
   };
-  if (o.outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
+  // Standard output without --output-format takes the input's container.
+  const Container outputContainer =
+      o.outputContainer == Container::kByContent ? input->container() : o.outputContainer;
+  if (outputContainer == Container::kLibav && o.outputContainer == Container::kByContent) {
+    throw UsageError("standard output needs --output-format: " + Name(o.input) +
+                     " is read through FFmpeg's libraries");
+  }
+  if (outputContainer == Container::kY4m && reader.format().pixelFormat == PixelFormat::kRgb32) {
     throw MediaError(OutName(o.output) + ": y4m holds yuv video, not the input's rgb32");
   }
 
-  CheckOutputSize(o, reader);
+  CheckOutputSize(o, outputContainer, reader);
 
-  const bool libavOutput = o.outputContainer == Container::kLibav;
-  bool seekable = o.outputContainer == Container::kAvi;
+  const bool libavOutput = outputContainer == Container::kLibav;
+  bool seekable = outputContainer == Container::kAvi;
   if (!reader.note().empty()) note(Name(o.input) + ": " + reader.note());
   try {
     if (libavOutput) {
@@ -171,7 +179,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   // A writer through FFmpeg's libraries copies other streams from a reader through them; an AVI
   // output copies an AVI input's audio.
   if (!libavOutput || input->container() != Container::kLibav) {
-    const bool audioCopied = InputAudioCopied(*input, o.outputContainer);
+    const bool audioCopied = InputAudioCopied(*input, outputContainer);
     for (const std::string& stream : reader.SideStreamNames()) {
       if (audioCopied && stream.rfind("audio ", 0) == 0) continue;
       note(Name(o.input) + ": " + stream + " is left out: " +
@@ -208,7 +216,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     if (libavOutput) {
       writer = MakeLibavWriter(*out, o.output, o.libavOutput, format, reader, notes);
     } else {
-      writer = MakeWriter(o.outputContainer, *out, format, *input);
+      writer = MakeWriter(outputContainer, *out, format, *input);
     }
     for (const std::string& text : notes) note(OutName(o.output) + ": " + text);
     return *writer;

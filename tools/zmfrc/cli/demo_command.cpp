@@ -79,8 +79,8 @@ void RunDemo(const std::string& dirName, std::ostream& out) {
       << " interlaced frames, 30000/1001, top field first)\n";
 
   const DemoConversion conversions[] = {
-      {"progressive-23.97", "whole frames", Rate{2397, 100}, ZMCOMBINE_Progressive},
-      {"field-59.94", "fields woven", Rate{2997, 50}, ZMCOMBINE_Field},
+      {"progressive-23.97", "whole frames", Rate{24000, 1001}, ZMCOMBINE_Progressive},
+      {"field-59.94", "fields woven", Rate{60000, 1001}, ZMCOMBINE_Field},
   };
   for (const DemoConversion& c : conversions) {
     CommandOptions o;

@@ -1,5 +1,5 @@
-// zmfrc demo: an interlaced 29.97 test pattern converted to 23.97 progressive and to 59.94
-// field, with a contact sheet of each conversion.
+// zmfrc demo: an interlaced 30000/1001 test pattern converted to 24000/1001 progressive and to
+// 60000/1001 field, with a contact sheet of each conversion.
 #pragma once
 
 #include <ostream>

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/zmfrc/cli/progress_bar.h"
 #include "tools/zmfrc/media/safe_output.h"
 
 namespace {
@@ -20,6 +21,7 @@ extern "C" void OnInterrupt(int sig) {
   static std::atomic<bool> ending{false};
   if (ending.exchange(true)) return;  // another signal is already ending the program
   const char* target = AbandonTemporaryFiles();
+  ClearProgressLine();
   Say("zmfrc: ");
   if (target != nullptr) {
     Say(std::strcmp(target, "-") == 0 ? "standard output" : target);
@@ -41,6 +43,9 @@ void HandleInterrupts() {
   Catch(SIGTERM);
 #ifdef SIGHUP
   Catch(SIGHUP);
+#endif
+#ifdef SIGQUIT
+  Catch(SIGQUIT);
 #endif
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);

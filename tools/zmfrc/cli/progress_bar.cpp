@@ -2,7 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The width of the line on the terminal now (0: none), for ClearProgressLine.
+std::atomic<size_t> shownWidth{0};
+static_assert(std::atomic<size_t>::is_always_lock_free, "read in a signal handler");
+
+}  // namespace
 
 std::string ProgressLine(int64_t done, int64_t total, double elapsed) {
   constexpr int kBar = 20;
@@ -34,6 +44,7 @@ void ProgressBar::Update(int64_t done, double elapsed) {
                static_cast<int>(lastWidth_ > line.size() ? lastWidth_ - line.size() : 0), "");
   std::fflush(stderr);
   lastWidth_ = line.size();
+  shownWidth = lastWidth_;
 }
 
 void ProgressBar::Finish() {
@@ -41,4 +52,17 @@ void ProgressBar::Finish() {
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(lastWidth_), "");
   std::fflush(stderr);
   lastWidth_ = 0;
+  shownWidth = 0;
+}
+
+void ClearProgressLine() {
+  size_t width = shownWidth.exchange(0);
+  if (width == 0) return;
+  char spaces[64];
+  std::memset(spaces, ' ', sizeof spaces);
+  ssize_t ignored = write(2, "\r", 1);
+  for (; width > 0; width -= width < sizeof spaces ? width : sizeof spaces)
+    ignored = write(2, spaces, width < sizeof spaces ? width : sizeof spaces);
+  ignored = write(2, "\r", 1);
+  (void)ignored;
 }

@@ -22,3 +22,7 @@ class ProgressBar {
   double lastDrawn_ = -1.0;
   size_t lastWidth_ = 0;
 };
+
+// Clears the progress line when one is drawn, so that a message can start on a clean line.
+// Safe in a signal handler.
+void ClearProgressLine();
