@@ -177,6 +177,21 @@ TEST_F(CommandLine, StandardOutputTakesTheInputsContainer) {
   }
 }
 
+// An AVI from a named pipe is copied to a temporary file first, as from standard input (its
+// index lies at its end), and converted as the file itself is.
+TEST_F(CommandLine, AviFromANamedPipeIsConverted) {
+  std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";
+  for (int n = 0; n < 4; ++n) clip += "FRAME\n" + std::string(64, static_cast<char>(16 * n));
+  { std::ofstream(P("in.y4m"), std::ios::binary) << clip; }
+  ASSERT_EQ(Zmfrc("in.y4m in.avi --fps 25 --quiet").status, 0);
+  ASSERT_EQ(Zmfrc("in.avi direct.y4m --fps 24 --quiet").status, 0);
+  ASSERT_EQ(Shell("mkfifo pipe.avi").status, 0);
+  const Result r = Shell("cat " + Q("in.avi") + " > " + Q("pipe.avi") + " & '" + ZMFRC_PATH + "' " +
+                         Q("pipe.avi") + " " + Q("piped.y4m") + " --fps 24 --quiet");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("direct.y4m")));
+}
+
 // The container carries the rate that was asked for, reduced, and the timecodes lie on its grid.
 TEST_F(CommandLine, TheOutputCarriesTheRateAskedFor) {
   std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";
