@@ -1,5 +1,8 @@
 // The zmfrc program as a person runs it: exit codes, one-line errors, standard streams, and
 // files that FFmpeg reads back with the frames the stats name.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +193,35 @@ TEST_F(CommandLine, AviFromANamedPipeIsConverted) {
                          Q("pipe.avi") + " " + Q("piped.y4m") + " --fps 24 --quiet");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadText(P("piped.y4m")), ReadText(P("direct.y4m")));
+}
+
+// A writable file in a folder that cannot take the temporary file: the message says why and
+// names --in-place, which writes into the file itself (the same file, not one renamed over it).
+TEST_F(CommandLine, InPlaceWritesIntoTheFileItself) {
+  std::string clip = "YUV4MPEG2 W8 H4 F25:1 C422\n";
+  for (int n = 0; n < 4; ++n) clip += "FRAME\n" + std::string(64, static_cast<char>(16 * n));
+  { std::ofstream(P("in.y4m"), std::ios::binary) << clip; }
+  fs::create_directory(P("ro"));
+  { std::ofstream(P("ro/out.y4m")) << "old"; }
+  struct stat before {};
+  ASSERT_EQ(stat(P("ro/out.y4m").c_str(), &before), 0);
+  fs::permissions(P("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(P("ro").c_str(), W_OK) != 0) {  // not for root, who writes any folder
+    const Result r = Zmfrc("in.y4m ro/out.y4m --fps 24");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err,
+              "zmfrc: ro/out.y4m: the folder ro cannot be written (permission denied), so the "
+              "temporary file the output is first written to cannot be made beside it; "
+              "--in-place writes into the file itself\n");
+    EXPECT_EQ(ReadText(P("ro/out.y4m")), "old");
+  }
+  const Result r = Zmfrc("in.y4m ro/out.y4m --fps 24 --in-place --quiet");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadText(P("ro/out.y4m")).rfind("YUV4MPEG2 W8 H4 F24:1", 0), 0u);
+  struct stat after {};
+  ASSERT_EQ(stat(P("ro/out.y4m").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  fs::permissions(P("ro"), fs::perms::owner_all);
 }
 
 // The container carries the rate that was asked for, reduced, and the timecodes lie on its grid.

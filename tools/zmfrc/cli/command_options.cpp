@@ -199,7 +199,7 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     const size_t equals = args[i].rfind("--", 0) == 0 ? args[i].find('=') : std::string::npos;
     const std::string a = args[i].substr(0, equals);
     if (a == "-h" || a == "--help" || a == "--version" || a == "--quiet" || a == "-q" ||
-        a == "--no-audio" || a == "--force") {
+        a == "--no-audio" || a == "--force" || a == "--in-place") {
       if (equals != std::string::npos) throw MediaError(a + " takes no value");
     }
     if (a == "-h" || a == "--help") {
@@ -216,6 +216,9 @@ CommandOptions ParseArguments(const std::vector<std::string>& args) {
     } else if (a == "--force") {
       if (o.force) throw MediaError("--force is given twice");
       o.force = true;
+    } else if (a == "--in-place") {
+      if (o.inPlace) throw MediaError("--in-place is given twice");
+      o.inPlace = true;
     } else if (a == "--no-audio") {
       if (!o.libavOutput.audio) throw MediaError("--no-audio is given twice");
       o.libavOutput.audio = false;
@@ -350,6 +353,10 @@ Options:
   --force                  convert even when the output would have more than 100
                            frames for each input frame, or would not fit in the free
                            space of its disk (both checked before converting)
+  --in-place               write the output straight into its file, for a file in a
+                           folder where the temporary file cannot be made; its old
+                           contents are gone from the start, and a run that fails or
+                           is interrupted leaves it cut short
 
 An option's value follows it as the next word or after '=' (--fps=24). A rate is a
 whole number, a decimal or a fraction: 25, 23.976, 24000/1001 or 24000:1001. A decimal

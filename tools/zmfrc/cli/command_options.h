@@ -41,7 +41,8 @@ struct CommandOptions {
   std::string timecodes;                             // --timecodes FILE
   std::string stats;                                 // --stats FILE
   bool quiet = false;
-  bool force = false;  // --force: convert although the output would be out of all proportion
+  bool force = false;    // --force: convert although the output would be out of all proportion
+  bool inPlace = false;  // --in-place: the output written straight into its file
 
   // Containers beyond the command's own, through FFmpeg's libraries: the input's demuxer
   // (--input-format; empty: told by the data) and how the output is made.

@@ -191,7 +191,9 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   std::unique_ptr<SafeOutput> out;
   std::unique_ptr<FrameWriter> writer;
   try {
-    out = std::make_unique<SafeOutput>(o.output, seekable);
+    out = std::make_unique<SafeOutput>(
+        o.output, seekable,
+        o.inPlace ? SafeOutput::Placement::kInPlace : SafeOutput::Placement::kBeside);
   } catch (const MediaError& e) {
     Rethrow(e, OutName(o.output));
   }
@@ -235,15 +237,21 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     writer->Finish();
   } catch (const MediaError& e) {
     bar.Finish();
+    // What --in-place risks, said when it happened.
+    const std::string cut = o.inPlace && out->temporary().empty() && o.output != "-"
+                                ? " (written in place: " + o.output + " is cut short)"
+                                : "";
     // A write the system refused: its reason, whichever writer met it.
     const std::string reason = out->WriteError();
-    if (!reason.empty()) throw MediaError(OutName(o.output) + ": cannot write: " + reason);
+    if (!reason.empty()) throw MediaError(OutName(o.output) + ": cannot write: " + reason + cut);
     const auto* graph = dynamic_cast<const GraphError*>(&e);
-    if (graph == nullptr) Rethrow(e, OutName(o.output));
-    const std::string where = graph->side == GraphError::Side::kInput    ? Name(o.input) + ": "
-                              : graph->side == GraphError::Side::kOutput ? OutName(o.output) + ": "
-                                                                         : std::string();
-    throw MediaError(where + e.what());
+    if (graph == nullptr && cut.empty()) Rethrow(e, OutName(o.output));
+    const std::string where = graph != nullptr && graph->side == GraphError::Side::kInput
+                                  ? Name(o.input) + ": "
+                              : graph != nullptr && graph->side == GraphError::Side::kConverter
+                                  ? std::string()
+                                  : OutName(o.output) + ": ";
+    throw MediaError(where + e.what() + cut);
   }
   bar.Finish();
   outcome.warning = reader.warning().empty() ? "" : Name(o.input) + ": " + reader.warning();
