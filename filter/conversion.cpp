@@ -46,7 +46,7 @@ HRESULT CFramerateConverter::Convert(ZMCombineMode mode, IMediaSample* pPrev,
         ConversionSlots::Interpolated(m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput, times);
     m_Interpolation.NewPair();
     const InterpolatedPair pair{interpolation, times.prevStart, times.curStart,
-                                m_InputPin.m_nInterpolationFormat.load()};
+                                m_InputPin.InterpolationFormat()};
     return DeliverSlots(slots, pPrev, pCurrent, type, pResult, &pair);
   }
   ConversionSlots slots(mode, m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput, times);

@@ -53,8 +53,16 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   PinSite* const m_pSite;  // the owning filter, as its pins see it
 
   // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
-  std::atomic<std::optional<PictureFormat>> m_nInterpolationFormat{std::nullopt};
+  std::optional<PictureFormat> InterpolationFormat() const {
+    const int32_t nFormat = m_nInterpolationFormat.load();
+    if (nFormat == kNoInterpolationFormat) return std::nullopt;
+    return static_cast<PictureFormat>(nFormat);
+  }
 
  private:
+  // The format's value in one word, so that every compiler keeps the atomic lock-free (an
+  // atomic optional needs the atomics library under clang).
+  static constexpr int32_t kNoInterpolationFormat = -1;
+  std::atomic<int32_t> m_nInterpolationFormat{kNoInterpolationFormat};
   GeometryRecord m_Geometry;  // input frame geometry, one locked record
 };

@@ -66,7 +66,10 @@ HRESULT CFramerateConverterInputPin::GetMediaType(int iPosition, CMediaType* pmt
 HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
   m_pSite->TakeInputTiming(pmt);
   m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
-  if (pmt != nullptr) m_nInterpolationFormat = InterpolationFormatOf(pmt->subtype);
+  if (pmt != nullptr) {
+    const std::optional<PictureFormat> format = InterpolationFormatOf(pmt->subtype);
+    m_nInterpolationFormat = format ? static_cast<int32_t>(*format) : kNoInterpolationFormat;
+  }
   return CBasePin::SetMediaType(pmt);
 }
 

@@ -163,8 +163,12 @@ class Session {
   }
 
  private:
-  CFramerateConverterInputPin& Input() { return m_pFilter->m_InputPin; }
-  CFramerateConverterOutputPin& Output() { return m_pFilter->m_OutputPin; }
+  CFramerateConverterInputPin& Input() {
+    return *static_cast<CFramerateConverterInputPin*>(m_pFilter->GetPin(0));
+  }
+  CFramerateConverterOutputPin& Output() {
+    return *static_cast<CFramerateConverterOutputPin*>(m_pFilter->GetPin(1));
+  }
 
   CFuzzAllocator* m_pInputAllocator;
   CFuzzAllocator* m_pOutputAllocator;
