@@ -168,12 +168,17 @@ BlockPlan PlanOne(const PicturePair& pair, int bx, int by, int phase, const Pixe
   }
   if (mad <= kGoodMatch) return plan;
   const int agreement = 4 + (std::abs(best.x) + std::abs(best.y)) / 8;
-  const MotionVector seenForward =
-      forward.vectors[forward.BlockIndexAt(FloorShift(ax, 4), FloorShift(ay, 4))];
-  const MotionVector seenBackward =
-      backward.vectors[backward.BlockIndexAt(FloorShift(lx, 4), FloorShift(ly, 4))];
-  const bool earlierAgrees = Distance(seenForward, best) <= agreement;
-  const bool laterAgrees = Distance(seenBackward, MotionVector{-best.x, -best.y}) <= agreement;
+  // A side is taken alone where its own field found a match along the vector and the other
+  // side's field moves otherwise (an occlusion); where neither field found a match (fresh
+  // detail, noise) the vectors are guesses, and the block fades to the blend.
+  const int seenEarlier = forward.BlockIndexAt(FloorShift(ax, 4), FloorShift(ay, 4));
+  const int seenLater = backward.BlockIndexAt(FloorShift(lx, 4), FloorShift(ly, 4));
+  const uint32_t matched = kSideMatch * kWindow * kWindow;
+  const bool earlierAgrees = forward.costs[seenEarlier] <= matched &&
+                             Distance(forward.vectors[seenEarlier], best) <= agreement;
+  const bool laterAgrees =
+      backward.costs[seenLater] <= matched &&
+      Distance(backward.vectors[seenLater], MotionVector{-best.x, -best.y}) <= agreement;
   if (earlierAgrees != laterAgrees) {
     plan.earlierShare = earlierAgrees ? 256 : 0;
     return plan;

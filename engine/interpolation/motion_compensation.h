@@ -4,11 +4,11 @@
 // the vector that best matches the earlier picture, seen from the block back along the vector,
 // against the later one, seen forward along it; candidates are the forward and the turned-round
 // backward vectors of the block and its four neighbours. Where the two sides do not match
-// (an occlusion), the side whose own field agrees with the vector is taken alone, and a side
-// that falls outside the picture is left out; where neither explains the block, its confidence
-// drops and it fades to the blend of the two inputs. Every output sample mixes the predictions
-// of the four blocks around it, weighted by its distance to their centres (overlapped blocks),
-// so block edges do not show.
+// (an occlusion), the side whose own field found a match along the vector is taken alone, and
+// a side that falls outside the picture is left out; where neither explains the block, its
+// confidence drops and it fades to the blend of the two inputs. Every output sample mixes the
+// predictions of the four blocks around it, weighted by its distance to their centres (overlapped
+// blocks), so block edges do not show.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@
 // it is not trusted at all.
 inline constexpr int kGoodMatch = 5;
 inline constexpr int kBadMatch = 24;
+// Mean absolute difference up to which a side's own match along the vector lets it be taken
+// alone (an occlusion); above it the vector may be a guess (fresh detail, noise).
+inline constexpr int kSideMatch = 20;
 
 // How one block of the made picture is built.
 struct BlockPlan {

@@ -240,6 +240,37 @@ TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisibl
   }
 }
 
+TEST(Interpolation, DetailNoVectorExplainsFadesToTheBlendNotToAPatchworkOfSides) {
+  // A pan with a patch of fresh grain in each picture (nothing there matches anything): inside
+  // the patch the motion picture stays near the blend instead of taking one picture or the
+  // other block by block.
+  const SceneFunction smooth = SmoothScene(3);
+  auto movie = [&](double t) -> SceneFunction {
+    const SceneFunction grain = GrainScene(100 + static_cast<uint32_t>(t * 10));
+    return [=](int c, double x, double y) {
+      if (x >= 48 && x < 112 && y >= 32 && y < 80) return grain(c, x, y);
+      return smooth(c, x - 6 * t, y - 2 * t);
+    };
+  };
+  TestPicture earlier(PictureFormat::kI420, 160, 112);
+  TestPicture later(PictureFormat::kI420, 160, 112);
+  earlier.Paint(movie(0));
+  later.Paint(movie(1));
+  FrameInterpolator interpolator;
+  TestPicture motion(PictureFormat::kI420, 160, 112);
+  TestPicture blend(PictureFormat::kI420, 160, 112);
+  Make(interpolator, earlier, later, InterpolationMode::kMotion, 128, motion);
+  Make(interpolator, earlier, later, InterpolationMode::kBlend, 128, blend);
+  double difference = 0;
+  int samples = 0;
+  for (int y = 40; y < 72; ++y) {
+    for (int x = 56; x < 104; ++x, ++samples)
+      difference += std::abs(motion.Get(0, x, y) - blend.Get(0, x, y));
+  }
+  // A patchwork of the two pictures differs from the blend by about 11 levels on average here.
+  EXPECT_LE(difference / samples, 6.0);
+}
+
 TEST(Interpolation, RefusesWhatItCannotInterpolate) {
   TestPicture picture(PictureFormat::kNv12, 32, 32);
   FrameInterpolator interpolator;
