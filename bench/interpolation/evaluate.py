@@ -164,12 +164,12 @@ def report(clips, methods, table, speeds, args):
     lines.append("")
     lines.append("The worst made frame's luma PSNR, and the mean chroma PSNR (U and V), in dB:")
     lines.append("")
-    lines.append("| clip | " + " | ".join(f"{m} worst" for m in methods) + " | motion chroma | motion luma - chroma |")
+    lines.append("| clip | " + " | ".join(f"{m} worst" for m in methods) + " | motion chroma | motion chroma - luma |")
     lines.append("|---|" + "---|" * (len(methods) + 2))
     for clip in clips:
         cells = [f"{table[clip, m]['worst']:.2f}" for m in methods]
         motion = table[clip, "motion"]
-        lines.append(f"| {clip} | " + " | ".join(cells) + f" | {motion['chroma']:.2f} | {motion['psnr'] - motion['chroma']:.2f} |")
+        lines.append(f"| {clip} | " + " | ".join(cells) + f" | {motion['chroma']:.2f} | {motion['chroma'] - motion['psnr']:+.2f} |")
     if speeds:
         lines.append("")
         lines.append("1080p 30 -> 60, motion, output frames per second (raw files on tmpfs):")
