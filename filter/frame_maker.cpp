@@ -91,6 +91,7 @@ HRESULT CFramerateConverterOutputPin::MakeFrame(const OutputFrame& frame,
                         frame.opening, frame.closing, frame.defaultFieldOrder);
     }
     if (frame.type.bTypeChanged) pOut->SetMediaType(frame.type.pNewType);
+    if (frame.type.bDiscontinuity) pOut->SetDiscontinuity(TRUE);
   } else {
     MarkRepeatFrame(pOut, pSource, frame.bFirstFrame);
     CopyRepeatPicture(pOut, pOutData, output, pSource, input);

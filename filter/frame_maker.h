@@ -22,10 +22,12 @@ enum class FrameCopy {
   kRepeat,
 };
 
-// A media type waiting to go out with the next frame made (bTypeChanged: pNewType attached).
+// What waits to go out with the next frame made: a media type (bTypeChanged: pNewType
+// attached) and a discontinuity, both from samples whose own frames did not show them.
 struct PendingType {
   int bTypeChanged = 0;
   AM_MEDIA_TYPE* pNewType = nullptr;
+  int bDiscontinuity = 0;
 };
 
 struct OutputFrame {

@@ -9,7 +9,7 @@
 namespace {
 
 PendingType PendingTypeOf(const StreamState& stream) {
-  return PendingType{stream.m_bTypeChanged, stream.m_pNewType};
+  return PendingType{stream.m_bTypeChanged, stream.m_pNewType, stream.m_bDiscontinuityPending};
 }
 
 }  // namespace
@@ -36,6 +36,10 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
   int bSkip = 0;
   const HRESULT hrFill = PassThroughFill(pSample, &bSkip);
   if (SUCCEEDED(hrFill) && bSkip == 1) {
+    // Its slot is taken: its type and discontinuity go out with the next sample.
+    AM_MEDIA_TYPE* pType = nullptr;
+    if (pSample->GetMediaType(&pType) == S_OK && pType != nullptr) m_Stream.SetPendingType(pType);
+    if (pSample->IsDiscontinuity() == S_OK) m_Stream.m_bDiscontinuityPending = 1;
     m_Statistics.InputLetGo(llInput);
     return S_OK;
   }
@@ -51,6 +55,17 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
   m_Stream.m_rtLastOutput = start;
   m_Stream.m_bOutputStarted = 1;
   pSample->SetTime(&start, &stop);
+  if (m_Stream.m_bTypeChanged || m_Stream.m_bDiscontinuityPending) {
+    // A type of the sample's own supersedes the pending one.
+    AM_MEDIA_TYPE* pOwn = nullptr;
+    if (pSample->GetMediaType(&pOwn) == S_OK && pOwn != nullptr) {
+      DeleteMediaType(pOwn);
+    } else if (m_Stream.m_bTypeChanged) {
+      pSample->SetMediaType(m_Stream.m_pNewType);
+    }
+    if (m_Stream.m_bDiscontinuityPending) pSample->SetDiscontinuity(TRUE);
+    m_Stream.ClearPendingType();
+  }
   pSample->AddRef();
   m_Stream.m_pHeldSample = pSample;
   m_Stream.m_llHeldInput = llInput;
@@ -99,6 +114,9 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
     m_OutputPin.StampOutputFrameDuration(pArrived);
     m_Stream.SetPendingType(pArrived);  // the sample's copy is ours to keep
   }
+  // Like the type, a discontinuity goes out with the next frames made, so that it is not lost
+  // with a sample the rules drop.
+  if (pSample->IsDiscontinuity() == S_OK) m_Stream.m_bDiscontinuityPending = 1;
 
   LetGoOfPrevSample();
   const bool bKept =

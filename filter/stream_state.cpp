@@ -37,6 +37,7 @@ void StreamState::SetPendingType(AM_MEDIA_TYPE* pType) {
 
 void StreamState::ClearPendingType() {
   m_bTypeChanged = 0;
+  m_bDiscontinuityPending = 0;
   if (m_pNewType != nullptr) {
     DeleteMediaType(m_pNewType);
     m_pNewType = nullptr;

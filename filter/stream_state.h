@@ -24,7 +24,7 @@ struct StreamState {
   // pType (a CreateMediaType copy, now owned here) waits for the next frame made; a type
   // still pending is replaced.
   void SetPendingType(AM_MEDIA_TYPE* pType);
-  // The pending type went out with a frame.
+  // The pending type and discontinuity went out with a frame.
   void ClearPendingType();
 
   // Conversion road
@@ -33,6 +33,7 @@ struct StreamState {
   LONGLONG m_llPrevInput = -1;            // its input frame number (statistics)
   int m_bTypeChanged = 0;                 // a media-type change waits for the next frame made
   AM_MEDIA_TYPE* m_pNewType = nullptr;    // own copy of that type (CreateMediaType)
+  int m_bDiscontinuityPending = 0;        // a discontinuity waits for the next frame made
 
   // Pass-through road
   IMediaSample* m_pHeldSample = nullptr;  // last pass-through sample; one reference held

@@ -156,4 +156,54 @@ TEST_F(RealSourcesTest, ARefusedDeliveryEndsTheCallAndTheEndStillArrives) {
   }
 }
 
+// A sample the rules drop passes its attached type and its discontinuity on to the next frame
+// that goes out: a double on the pass-through road with gap filling (its slot is taken), and a
+// frame that 25 -> 15 leaves out.
+TEST_F(RealSourcesTest, ADroppedSamplePassesItsTypeAndDiscontinuityOn) {
+  struct Case {
+    const char* name;
+    float fOutputFps;
+    int nFillFlags;
+    std::vector<REFERENCE_TIME> starts;  // sample 1 is the dropped one
+    int nNextShown;                      // the input frame of the first output after the drop
+  } cases[] = {
+      {"pass-through double", 25.0f, ZMFILL_Gaps, {0, 100000, 800000}, 2},
+      {"conversion drop", 15.0f, 0, {0, kFrame25, 2 * kFrame25, 3 * kFrame25}, 2},
+  };
+  for (const Case& c : cases) {
+    for (bool bType : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (bType ? ", type" : ", discontinuity"));
+      Renew();
+      ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+      ASSERT_EQ(fill_->SetFillFrame(c.nFillFlags, -1), S_OK);
+      Start(kFrame25);
+      const CMediaType attached =
+          HarnessVideoType(MEDIASUBTYPE_RGB32, kWidth, kHeight, 32, kFrame25);
+      for (size_t n = 0; n < c.starts.size(); ++n) {
+        HarnessInput input = HarnessInput::Timed(c.starts[n], c.starts[n] + kFrame25);
+        if (n == 1 && bType) {
+          input.bTypeAttached = true;
+          input.mtAttached = attached;
+        }
+        input.bDiscontinuity = n == 1 && !bType;
+        harness_->PushSample(input);
+      }
+      DrainToEndOfStream();
+      const std::vector<HarnessEvent> samples = harness_->Samples();
+      size_t k = 0;
+      while (k < samples.size() && samples[k].nInputIndex < c.nNextShown) {
+        EXPECT_FALSE(samples[k].bTypeAttached) << k;
+        ++k;
+      }
+      ASSERT_LT(k, samples.size());
+      for (const HarnessEvent& e : samples) EXPECT_NE(e.nInputIndex, 1) << "frame 1 was shown";
+      if (bType) {
+        EXPECT_TRUE(samples[k].bTypeAttached);
+      } else {
+        EXPECT_TRUE(samples[k].bDiscontinuity);
+      }
+    }
+  }
+}
+
 }  // namespace
