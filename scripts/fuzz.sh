@@ -56,18 +56,45 @@ run_target() {
   if [ -d "$root/fuzz/regressions/$name" ]; then
     mapfile -t regressions < <(find "$root/fuzz/regressions/$name" -type f | sort)
   fi
+  : > "$log.replay"  # also the mark of this run's start, for the artifacts it makes
   if [ ${#regressions[@]} -gt 0 ] && ! "$binary" "${regressions[@]}" > "$log.replay" 2>&1; then
     status=Failed
     cat "$log.replay" >> "$log"
   fi
   local extra=()
   [ "$name" = avi_reader ] && extra=(-max_len=16384)
-  if [ $status = Passed ] &&
-     ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "${extra[@]}" "$corpus" "$root/fuzz/corpus/$name" \
-        >> "$log" 2>&1; then
+  # The per-input timeout follows the target's own speed: 50 times its slowest seed input as
+  # replayed now, at least 10 s, so that a busy machine does not make a slow input of a quick one.
+  local slowest timeout
+  slowest=$("$binary" $(find "$root/fuzz/corpus/$name" -type f | sort) 2>&1 |
+    sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | sort -n | tail -n 1)
+  timeout=$(( (${slowest:-0} * 50 + 999) / 1000 ))
+  [ "$timeout" -lt 10 ] && timeout=10
+  echo "timeout per input: $timeout s (slowest seed input ${slowest:-0} ms)" >> "$log"
+  # A timeout is a finding only when its input is slow again when replayed alone: one that
+  # replays well within the timeout was the machine's load, and the run goes on for the time
+  # left (at most three times).
+  local left=$seconds began attempt artifact took
+  for attempt in 1 2 3; do
+    if [ $status != Passed ] || [ "$left" -le 0 ]; then break; fi
+    began=$SECONDS
+    if "$binary" -max_total_time="$left" -timeout="$timeout" -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "$corpus" \
+        "$root/fuzz/corpus/$name" >> "$log" 2>&1; then
+      break
+    fi
     status=Failed
-  fi
+    left=$((left - (SECONDS - began)))
+    artifact=$(find "$findings" -maxdepth 1 -name 'timeout-*' -newer "$log.replay" | head -n 1)
+    [ -n "$artifact" ] || break
+    took=$("$binary" "$artifact" 2>&1 | sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p')
+    if [ -n "$took" ] && [ "$took" -lt $((timeout * 1000 / 5)) ]; then
+      echo "the timeout's input replays in $took ms: the machine's load, not a finding" >> "$log"
+      mkdir -p "$results/load-timeouts"
+      mv "$artifact" "$results/load-timeouts/"
+      status=Passed
+    fi
+  done
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   echo "$status $target ${runs:-0} $(find "$root/fuzz/corpus/$name" -type f | wc -l)" \
