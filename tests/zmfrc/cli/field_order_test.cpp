@@ -115,3 +115,27 @@ TEST_F(FieldOrderConversion, EachOutputFrameWeavesTwoConsecutiveFieldsOnTheirOwn
 }
 
 }  // namespace
+
+namespace {
+
+// Field mode asked of a progressive clip: a note says what the weave does before it runs, the
+// output is marked interlaced (top field first, the weave's order), and the summary names the
+// frames woven from two pictures, so that its counts add up: 60 in, 48 out, none repeated or
+// dropped, and 36 of the 48 woven from two frames (three of every four).
+class ProgressiveFieldMode : public CommandRunnerTest {};
+
+TEST_F(ProgressiveFieldMode, IsNotedMarkedInterlacedAndCounted) {
+  std::string y4m = "YUV4MPEG2 W16 H8 F60:1 Ip A1:1 C422\n";
+  for (int n = 0; n < 60; ++n) y4m += "FRAME\n" + std::string(256, static_cast<char>(16 + 3 * n));
+  { std::ofstream(P("p60.y4m"), std::ios::binary) << y4m; }
+  const Result r = Zmfrc("p60.y4m out.y4m --fps 48 --mode field");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.rfind(" in ")),  // the time it took left out
+            "zmfrc: note: p60.y4m: the input is progressive (it names no field order), so --mode "
+            "field weaves lines of two different pictures into most output frames\n"
+            "zmfrc: 60 frames in, 48 out, 0 repeated, 0 dropped, 36 woven from two frames");
+  const std::string out = ReadText(P("out.y4m"));
+  EXPECT_EQ(out.substr(0, out.find('\n')), "YUV4MPEG2 W16 H8 F48:1 It A1:1 C422");
+}
+
+}  // namespace

@@ -152,6 +152,16 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
     outcome.notes.push_back(text);
     if (notify) notify(text);
   };
+  if (o.converter.mode == ZMCOMBINE_Field &&
+      FieldOrderOf(reader.format().interlaceFlags, reader.format().rate) ==
+          FieldOrder::kProgressive) {
+    const bool orderOption =
+        input->container() == Container::kAvi || input->container() == Container::kRaw;
+    note(Name(o.input) +
+         ": the input is progressive (it names no field order), so --mode field "
+         "weaves lines of two different pictures into most output frames" +
+         (orderOption ? "; give --field-order if it is interlaced" : ""));
+  }
   // Standard output without --output-format takes the input's container.
   const Container outputContainer =
       o.outputContainer == Container::kByContent ? input->container() : o.outputContainer;

@@ -68,6 +68,9 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
     SetEvent(m_pSink->m_hDone);
     return S_FALSE;
   }
+  // The converter records a frame's source once it has delivered it: the frames before this
+  // one are recorded by now.
+  m_pSink->CountSources(m_pSink->m_nReceived);
   ++m_pSink->m_nReceived;
   return S_OK;
 }
@@ -81,6 +84,26 @@ CFileSinkFilter::CFileSinkFilter()
     : CBaseFilter(TEXT("file sink"), NULL, &m_Lock, kFileSinkClsid),
       m_Pin(this, &m_Lock, nullptr),
       m_hDone(CreateEvent(NULL, TRUE, FALSE, NULL)) {}
+
+void CFileSinkFilter::CountSources(int64_t end) {
+  for (; m_nCounted < end && m_pSources != nullptr; ++m_nCounted) {
+    ZMFrameSource source{};
+    if (m_pSources->GetFrameSource(m_nCounted, &source) != S_OK) continue;
+    if (source.nOpeningField == ZM_SOURCE_MADE ||
+        source.nOpeningField == ZM_SOURCE_BLENDED_IN_TIME) {
+      ++m_nMade;
+    } else if (source.nOpeningField >= 0 && source.nClosingField >= 0 &&
+               (source.nOpeningField >= ZM_SOURCE_NEXT_FIRST_FIELD) !=
+                   (source.nClosingField >= ZM_SOURCE_NEXT_FIRST_FIELD)) {
+      ++m_nWoven;
+    }
+  }
+}
+
+void CFileSinkFilter::FinishSourceCount() {
+  CAutoLock lock(&m_csReceive);
+  CountSources(m_nReceived);
+}
 
 CFileSinkFilter::~CFileSinkFilter() {
   if (m_hDone) CloseHandle(m_hDone);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baseclasses/streams.h"
+#include "include/ZMFramerateConverter.h"
 #include "tools/zmfrc/media/frame_writer.h"
 #include "tools/zmfrc/graph/sample_digester.h"
 
@@ -46,6 +47,16 @@ class CFileSinkFilter : public CBaseFilter {
     m_pDigester = digester;
   }
 
+  // The converter's record of what each output frame shows, asked for every frame written
+  // (none: not asked); set before the graph runs, held by the caller while it runs.
+  void SetSourceQuery(IZMFramerateStatistics* sources) { m_pSources = sources; }
+  // Counts the sources of the frames not counted yet, once the graph has stopped.
+  void FinishSourceCount();
+  // Frames written whose two fields come from two input frames, and frames made between two
+  // input frames (by the converter's record); read after FinishSourceCount.
+  int64_t Woven() const { return m_nWoven; }
+  int64_t Made() const { return m_nMade; }
+
   // Read once the graph stopped.
   const std::string& Error() const { return m_Error; }
   // Set at the end of stream, or at the first error.
@@ -54,6 +65,9 @@ class CFileSinkFilter : public CBaseFilter {
  private:
   friend class CFileSinkPin;
 
+  // Counts the sources of the frames before end (under m_csReceive).
+  void CountSources(int64_t end);
+
   CCritSec m_Lock;       // the filter lock
   CCritSec m_csReceive;  // the count, the writer and the error
   CFileSinkPin m_Pin;
@@ -61,6 +75,10 @@ class CFileSinkFilter : public CBaseFilter {
   FrameWriter* m_pWriter = nullptr;
   SampleDigester* m_pDigester = nullptr;
   int64_t m_nReceived = 0;
+  IZMFramerateStatistics* m_pSources = nullptr;
+  int64_t m_nCounted = 0;  // frames whose source is counted
+  int64_t m_nWoven = 0;
+  int64_t m_nMade = 0;
   std::string m_Error;
   HANDLE m_hDone;
 };

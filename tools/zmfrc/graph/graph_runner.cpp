@@ -196,6 +196,13 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   Ref<IBaseFilter> sink(sinkFilter);
 
   std::unique_ptr<SampleDigester> digester;  // outlives the running graph
+  // The converter's counts and record of each output's source, which it keeps until the graph
+  // runs again.
+  Ref<IZMFramerateStatistics> statistics;
+  if (FAILED(converter->QueryInterface(IID_IZMFramerateStatistics,
+                                       reinterpret_cast<void**>(statistics.out())))) {
+    throw GraphError(Side::kConverter, "the converter does not give its frame counts");
+  }
   {
     RunningGraph graph(source.get(), converter.get(), sink.get());
     Ref<IPin> convIn(FindPin(converter.get(), L"Input"));
@@ -222,9 +229,16 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     outFormat.interlaceFlags = InterlaceFlagsAtRate(in.interlaceFlags, in.rate, outFormat.rate);
     outFormat.aspectX = in.aspectX;
     outFormat.aspectY = in.aspectY;
+    // Frames woven from the fields of a progressive input are interlaced all the same: top
+    // field first, the converter's weave for a picture that names no field order.
+    if (settings.mode == ZMCOMBINE_Field &&
+        FieldOrderOf(outFormat.interlaceFlags, outFormat.rate) == FieldOrder::kProgressive) {
+      outFormat.interlaceFlags = InterlaceFlagsFor(FieldOrder::kTopFirst, outFormat.rate);
+    }
     FrameWriter& writer = makeWriter(outFormat);
     if (named) digester = std::make_unique<SampleDigester>(outFormat, tracker);
     sinkFilter->SetWriter(&writer, digester.get());
+    sinkFilter->SetSourceQuery(statistics.get());
 
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {
       f->SetSyncSource(NULL);
@@ -258,14 +272,11 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
   } catch (const std::exception& e) {  // from observe
     throw GraphError(Side::kOutput, e.what());
   }
-  // The converter's own counts of the run, which it keeps until the graph runs again.
-  Ref<IZMFramerateStatistics> statistics;
+  sinkFilter->FinishSourceCount();
   ZMFrameCounts counts{};
-  if (FAILED(converter->QueryInterface(IID_IZMFramerateStatistics,
-                                       reinterpret_cast<void**>(statistics.out()))) ||
-      FAILED(statistics->GetFrameCounts(&counts))) {
+  if (FAILED(statistics->GetFrameCounts(&counts))) {
     throw GraphError(Side::kConverter, "the converter does not give its frame counts");
   }
-  return ConversionReport{counts.llFramesIn, counts.llFramesOut, counts.llFramesRepeated,
-                          counts.llFramesDropped};
+  return ConversionReport{counts.llFramesIn,      counts.llFramesOut,  counts.llFramesRepeated,
+                          counts.llFramesDropped, sinkFilter->Woven(), sinkFilter->Made()};
 }

@@ -33,5 +33,8 @@ std::string SummaryLine(const ConversionReport& report, double wallSeconds) {
   std::snprintf(rate, sizeof rate, " in %.2f s (%.1f frames/s)", wallSeconds, fps);
   return std::to_string(report.framesIn) + " frames in, " + std::to_string(report.framesOut) +
          " out, " + std::to_string(report.repeated) + " repeated, " +
-         std::to_string(report.dropped) + " dropped" + rate;
+         std::to_string(report.dropped) + " dropped" +
+         (report.woven > 0 ? ", " + std::to_string(report.woven) + " woven from two frames" : "") +
+         (report.made > 0 ? ", " + std::to_string(report.made) + " made between two frames" : "") +
+         rate;
 }

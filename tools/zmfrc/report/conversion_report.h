@@ -35,6 +35,10 @@ struct ConversionReport {
   // same two fields), and input frames that no output shows, as the converter counts them.
   int64_t repeated = 0;
   int64_t dropped = 0;
+  // Outputs whose two fields come from two input frames, and outputs made between two input
+  // frames (blend, motion): what else makes framesOut - repeated + dropped differ from framesIn.
+  int64_t woven = 0;
+  int64_t made = 0;
 };
 
 // The JSON statistics: "output", an array with start and stop (100 ns units) and "frame" or
