@@ -204,6 +204,15 @@ gboolean SetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps* outcaps) {
   return TRUE;
 }
 
+void RestartMaker(GstBaseTransform* trans) {
+  ElementState& state = StateOf(trans);
+  GST_OBJECT_LOCK(trans);
+  const int threads = state.threads;
+  GST_OBJECT_UNLOCK(trans);
+  state.maker.Restart(threads);
+  state.maker.ResetQos();
+}
+
 gboolean SinkEvent(GstBaseTransform* trans, GstEvent* event) {
   ElementState& state = StateOf(trans);
   const StreamSettings settings = SettingsOf(trans);
@@ -241,9 +250,9 @@ gboolean SinkEvent(GstBaseTransform* trans, GstEvent* event) {
       state.maker.ReleasePair();
       break;
     case GST_EVENT_FLUSH_STOP:
+      // Nothing from before a seek: no frame, no motion seeding the next search, no QoS.
       state.stream.Flush();
-      state.maker.ReleasePair();
-      state.maker.ResetQos();
+      RestartMaker(trans);
       break;
     case GST_EVENT_GAP: {
       GstClockTime pts = GST_CLOCK_TIME_NONE;
@@ -325,13 +334,9 @@ GstFlowReturn GenerateOutput(GstBaseTransform*, GstBuffer** outbuf) {
 
 gboolean Start(GstBaseTransform* trans) {
   ElementState& state = StateOf(trans);
-  GST_OBJECT_LOCK(trans);
-  const int threads = state.threads;
-  GST_OBJECT_UNLOCK(trans);
   state.stream.Flush();
   state.stream.Counters().Reset();
-  state.maker.Restart(threads);
-  state.maker.ResetQos();
+  RestartMaker(trans);
   return TRUE;
 }
 

@@ -337,6 +337,58 @@ TEST(ElementSegments, ASeekLeavesNothingStale) {
   EXPECT_EQ(h.Count("drop"), 1u);
 }
 
+// A textured 160 x 96 YUY2 picture moved `shift` pixels across: something for the motion search.
+GstBuffer* MovedPicture(const GstVideoInfo& info, int shift, GstClockTime pts) {
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+  for (int y = 0; y < GST_VIDEO_INFO_HEIGHT(&info); ++y) {
+    for (int x = 0; x < stride; ++x) {
+      const uint32_t at = static_cast<uint32_t>(x / 2 + shift) * 2654435761u ^ (y * 40503u);
+      map.data[y * stride + x] = static_cast<uint8_t>((at >> 13) ^ (at >> 5));
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  GST_BUFFER_PTS(buffer) = pts;
+  GST_BUFFER_DURATION(buffer) = 40 * GST_MSECOND;
+  return buffer;
+}
+
+std::vector<uint8_t> MadeAfter(bool seekFirst) {
+  ElementHarness h("interpolation=motion",
+                   "video/x-raw,format=YUY2,width=160,height=96,framerate=25/1",
+                   "video/x-raw,framerate=50/1");
+  if (seekFirst) {
+    for (int n = 0; n < 4; ++n) {
+      EXPECT_EQ(gst_harness_push(h.Harness(), MovedPicture(h.Info(), -9 * n, n * 40 * GST_MSECOND)),
+                GST_FLOW_OK);
+    }
+    h.Pull();
+    gst_harness_push_event(h.Harness(), gst_event_new_flush_start());
+    gst_harness_push_event(h.Harness(), gst_event_new_flush_stop(TRUE));
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    gst_harness_push_event(h.Harness(), gst_event_new_segment(&segment));
+  }
+  for (int n = 0; n < 2; ++n) {
+    EXPECT_EQ(gst_harness_push(h.Harness(), MovedPicture(h.Info(), 5 * n, n * 40 * GST_MSECOND)),
+              GST_FLOW_OK);
+  }
+  gst_buffer_unref(gst_harness_pull(h.Harness()));
+  GstBuffer* made = gst_harness_pull(h.Harness());
+  GstMapInfo map;
+  gst_buffer_map(made, &map, GST_MAP_READ);
+  std::vector<uint8_t> bytes(map.data, map.data + map.size);
+  gst_buffer_unmap(made, &map);
+  gst_buffer_unref(made);
+  return bytes;
+}
+
+// After a seek the motion frames are those of a fresh start: no motion of the frames before
+// it seeds the search.
+TEST(ElementSegments, ASeekLeavesNoMotionBehind) { EXPECT_EQ(MadeAfter(true), MadeAfter(false)); }
+
 // A new segment without a flush: the old segment's last frame is shown before it.
 TEST(ElementSegments, ANewSegmentShowsTheLastFrameFirst) {
   ElementHarness h("", Yuy2("25/1"), "video/x-raw,framerate=50/1");
