@@ -121,6 +121,8 @@ void CFramerateConverter::ResetStreamState() {
 
 void CFramerateConverter::LetGoOfHeldPictures() {
   CAutoLock lock(&m_csReceive);
+  ForgetFlushedSamples();
+  ConvertLastFrame();
   LetGoOfHeldSample();
   LetGoOfPrevSample();
 }

@@ -101,12 +101,13 @@ LONG BufferBytes(const AM_MEDIA_TYPE* pmt, const BITMAPINFOHEADER* pHeader) {
 // the call before anything changes). The type passed downstream is the output type of the
 // new frames (the output frame duration).
 //
-// The call holds the streaming lock: no frame is made meanwhile. The frames already made
-// reach the downstream pin first (the output queue is waited for, a bounded time), so that
-// none of them is read in the new type, and their buffers (input samples on the
-// pass-through road) are back unless the downstream pin keeps one; then the downstream pin
-// takes the new type (a renderer lets go of the picture it keeps when given another). The
-// samples of the old picture that the filter holds are let go of, the input buffers are
+// The call holds the streaming lock: no frame is made meanwhile. For another picture the
+// samples of the old one that the filter holds are let go of, the slots that the previous
+// one still claims made first (LetGoOfHeldPictures). The frames made reach the downstream
+// pin first (the output queue is waited for, a bounded time), so that none of them is read
+// in the new type, and their buffers (input samples on the pass-through road) are back
+// unless the downstream pin keeps one; then the downstream pin takes the new type (a
+// renderer lets go of the picture it keeps when given another). The input buffers are
 // re-sized for larger frames (a sample the upstream filter still holds makes that fail), and
 // the output buffers once their samples are back (GrowBuffers). A re-size that fails gives
 // the downstream pin its old type back, and nothing has changed but the samples let go of.
@@ -146,15 +147,15 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   if (FAILED(hr)) return hr;
 
   CAutoLock streaming(m_pSite->StreamingLock());
+  if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
+    m_pSite->LetGoOfHeldPictures();
+  }
   CMediaType oldOutputType;
   if (pDownstream != nullptr) {
     hr = output.ConnectionMediaType(&oldOutputType);
     if (SUCCEEDED(hr)) hr = output.WaitUntilDelivered();
     if (SUCCEEDED(hr)) hr = pDownstream->ReceiveConnection(&output, &outputType);
     if (FAILED(hr)) return hr;
-  }
-  if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
-    m_pSite->LetGoOfHeldPictures();
   }
   // Without an allocator there are no buffers yet: the upstream filter sizes them for
   // the new type when it settles the allocator.

@@ -34,7 +34,8 @@ class PinSite {
   // A flush began (the caller holds the filter lock only).
   virtual void BeginInputFlush() = 0;
   // The samples the filter holds (the previous and the pass-through sample) are let go of:
-  // their picture format is ending. Takes StreamingLock().
+  // their picture format is ending. The slots the previous sample still claims are made
+  // first, in its own picture, as at the end of a stream. Takes StreamingLock().
   virtual void LetGoOfHeldPictures() = 0;
   // A type that waits to go out with the next frame made is dropped: a reconnection gave the
   // frames their type. Takes StreamingLock().

@@ -295,21 +295,31 @@ TEST_F(FormatChangeTableTest, FormatChangesWhileStreaming) {
     EXPECT_EQ(props.cbBuffer, c.inputBuffer);
 
     // Every line of every frame is the line of one input frame in its place: the frames made
-    // before the change in the old lines, the ones made after it in theirs. A reconnection to
-    // another geometry lets go of the old frame the filter kept: no frame after it shows an
-    // old picture.
-    const std::vector<HarnessEvent> samples = harness_->Samples();
-    EXPECT_EQ(nBefore, 1u);
+    // before the change (the sink's new type, or the first buffer with its type) in the old
+    // lines, the ones after it in theirs. A reconnection to another geometry first makes the
+    // slots of the old frame the filter kept, in the old picture: no frame after it shows an
+    // old picture, and no slot is missing.
+    bool after = false;
     int nLast = -1;
-    for (size_t k = 0; k < samples.size(); ++k) {
-      const bool after = k >= nBefore;
-      const int n = after ? SourceFrame(samples[k].data, c.in, c.out, kFrames)
-                          : SourceFrame(samples[k].data, old, old, kFrames);
-      EXPECT_GE(n, after && geometryChanged ? 3 : 0) << "output frame " << k;
-      EXPECT_GE(n, nLast) << "output frame " << k;
+    size_t nAfter = 0;
+    REFERENCE_TIME tNext = 0;
+    for (const HarnessEvent& e : harness_->Events()) {
+      if (e.eKind == HarnessEvent::kReconnection) after = true;
+      if (e.eKind != HarnessEvent::kSample) continue;
+      if (c.change == Change::kAttach && e.bTypeAttached) after = true;
+      const int n = after ? SourceFrame(e.data, c.in, c.out, kFrames)
+                          : SourceFrame(e.data, old, old, kFrames);
+      EXPECT_GE(n, after && geometryChanged ? 3 : 0) << "the frame at " << e.tStart;
+      EXPECT_GE(n, nLast) << "the frame at " << e.tStart;
+      EXPECT_EQ(e.tStart, tNext) << "a slot is missing";
+      tNext = e.tStart + 666666;
       nLast = n;
+      nAfter += after;
     }
-    EXPECT_GE(samples.size(), nBefore + 3) << "frames after the change";
+    EXPECT_EQ(nBefore, 1u);
+    if (reconnected || c.change == Change::kAttach) {
+      EXPECT_GE(nAfter, 3u) << "frames after the change";
+    }
   }
 }
 
@@ -344,26 +354,41 @@ TEST_F(FormatChangeTableTest, GrowthOnThePassThroughRoadWithTheSinkHoldingASampl
 }
 
 // A type that waits on the conversion road for the next frame made does not outlive a
-// reconnection: the frames after it are of the reconnection's type, which the sink took.
+// reconnection: the frames after it are of the reconnection's type, which the sink took. (To
+// another picture the kept frame's own slots go out first, with the type they wait for.)
 TEST_F(FormatChangeTableTest, AReconnectionDropsThePendingType) {
-  harness_->SetSinkTakesReconnections(true);
-  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
-  const CMediaType small = HarnessVideoType(MEDIASUBTYPE_RGB32, 8, 4, 32, kFrame25);
-  Connect(Rgb32Type(kFrame25));
-  ASSERT_EQ(harness_->Run(), S_OK);
-  harness_->PushSample(Frame(0, kFrame25));
-  HarnessInput typed = Frame(1, kFrame25);
-  typed.bTypeAttached = true;
-  typed.mtAttached = small;
-  harness_->PushSample(typed);
-  harness_->PushReconnection(HarnessVideoType(MEDIASUBTYPE_RGB32, 16, 8, 32, kFrame25));
-  for (int n = 2; n < 6; ++n) harness_->PushSample(Frame(n, kFrame25));
-  DrainToEndOfStream();
-  ASSERT_EQ(harness_->PushResults()[2], S_OK);
-  const std::vector<HarnessEvent> samples = harness_->Samples();
-  ASSERT_GE(samples.size(), 4u);
-  for (const HarnessEvent& e : samples) {
-    EXPECT_FALSE(e.bTypeAttached) << "a frame of input " << e.nInputIndex << " typed 8 x 4";
+  struct Case {
+    const char* what;
+    LONG width, height;
+    REFERENCE_TIME rtFrame;
+  };
+  for (const Case& c : {Case{"another picture", 16, 8, kFrame25},
+                        Case{"the same picture at another frame time", 8, 4, kFrame2997}}) {
+    SCOPED_TRACE(c.what);
+    Renew();
+    harness_->SetSinkTakesReconnections(true);
+    ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+    Connect(Rgb32Type(kFrame25));
+    ASSERT_EQ(harness_->Run(), S_OK);
+    harness_->PushSample(Frame(0, kFrame25));
+    HarnessInput typed = Frame(1, kFrame25);
+    typed.bTypeAttached = true;
+    typed.mtAttached = HarnessVideoType(MEDIASUBTYPE_RGB32, 8, 4, 32, kFrame25);
+    harness_->PushSample(typed);
+    harness_->PushReconnection(
+        HarnessVideoType(MEDIASUBTYPE_RGB32, c.width, c.height, 32, c.rtFrame));
+    for (int n = 2; n < 6; ++n) harness_->PushSample(Frame(n, kFrame25));
+    DrainToEndOfStream();
+    ASSERT_EQ(harness_->PushResults()[2], S_OK);
+    bool after = false;
+    size_t nAfter = 0;
+    for (const HarnessEvent& e : harness_->Events()) {
+      if (e.eKind == HarnessEvent::kReconnection) after = true;
+      if (e.eKind != HarnessEvent::kSample || !after) continue;
+      ++nAfter;
+      EXPECT_FALSE(e.bTypeAttached) << "a frame of input " << e.nInputIndex << " typed 8 x 4";
+    }
+    EXPECT_GE(nAfter, 4u);
   }
 }
 
