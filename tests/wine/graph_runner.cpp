@@ -8,31 +8,6 @@ const CLSID kClsidSampleGrabber = {
 const CLSID kClsidNullRenderer = {
     0xC1F400A4, 0x3F08, 0x11d3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
-HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION dir, IPin** out) {
-  ComPtr<IEnumPins> pins;
-  HRESULT hr = filter->EnumPins(&pins);
-  if (FAILED(hr)) return hr;
-  IPin* pin = nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION d;
-    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) {
-      *out = pin;
-      return S_OK;
-    }
-    pin->Release();
-  }
-  return VFW_E_NOT_FOUND;
-}
-
-HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
-  ComPtr<IPin> out;
-  ComPtr<IPin> in;
-  HRESULT hr = FindPin(from, PINDIR_OUTPUT, &out);
-  if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, &in);
-  if (SUCCEEDED(hr)) hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
-  return hr;
-}
-
 HRESULT AddFilter(IGraphBuilder* graph, REFCLSID clsid, const wchar_t* name, IBaseFilter** out) {
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(out));

@@ -51,6 +51,31 @@ bool SamePath(std::wstring a, std::wstring b) {
   return a == b;
 }
 
+HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION dir, IPin** out) {
+  ComPtr<IEnumPins> pins;
+  HRESULT hr = filter->EnumPins(&pins);
+  if (FAILED(hr)) return hr;
+  IPin* pin = nullptr;
+  while (pins->Next(1, &pin, nullptr) == S_OK) {
+    PIN_DIRECTION d;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir) {
+      *out = pin;
+      return S_OK;
+    }
+    pin->Release();
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
+  ComPtr<IPin> out;
+  ComPtr<IPin> in;
+  HRESULT hr = FindPin(from, PINDIR_OUTPUT, &out);
+  if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, &in);
+  if (SUCCEEDED(hr)) hr = graph->ConnectDirect(out.get(), in.get(), nullptr);
+  return hr;
+}
+
 PageInfo ReadPageInfo(IPropertyPage* page) {
   PageInfo result;
   PROPPAGEINFO info = {};

@@ -26,6 +26,11 @@ long RunRegsvr32(bool unregister, const std::wstring& module = ModulePath());
 // Same path text, whatever the separators and letter case.
 bool SamePath(std::wstring a, std::wstring b);
 
+// The first pin of filter in direction dir, with a reference; VFW_E_NOT_FOUND without one.
+HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION dir, IPin** out);
+// The first output pin of `from` connected straight to the first input pin of `to`.
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to);
+
 // What IPropertyPage::GetPageInfo gives, with its strings copied and freed.
 struct PageInfo {
   HRESULT hr = E_FAIL;
