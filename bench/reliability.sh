@@ -48,8 +48,9 @@ echo
 FUZZ_SECONDS=$seconds FUZZ_JOBS=2 ./scripts/fuzz.sh >"$log/fuzz.log" 2>&1 || status=1
 echo "| target | time | runs | seeds | found | regression inputs | result |"
 echo "|---|---|---|---|---|---|---|"
-sed -nE 's/^ *[0-9]+\/[0-9]+ fuzz ([a-z0-9_]+) +([A-Za-z]+) +([0-9]+) s, ([0-9]+) runs, ([0-9]+) seeds \+ ([0-9]+) found, ([0-9]+) regression inputs/| `\1` | \3 s | \4 | \5 | \6 | \7 | \2 |/p' \
-  "$log/fuzz.log"
+rows=$(sed -nE 's/^ *[0-9]+\/[0-9]+ fuzz ([a-z0-9_]+) +([A-Za-z]+) +([0-9]+) s, ([0-9]+) runs, ([0-9]+) seeds \+ ([0-9]+) found, ([0-9]+) regression inputs/| `\1` | \3 s | \4 | \5 | \6 | \7 | \2 |/p' \
+  "$log/fuzz.log")
+echo "${rows:-| no target ran: see $log/fuzz.log | | | | | | |}"
 echo
 echo "machine: $(nproc) CPUs, load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%F)"
 exit $status

@@ -15,6 +15,7 @@
 // is caught. Checked: an accepted reconnection leaves the input pin with the new type and the
 // output pin with it at the output frame duration; the filter stops and lets go of every
 // object it made.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "engine/frame_duration.h"
 #include "filter/framerate_converter.h"
 #include "formats/bitmap_header.h"
+#include "formats/frame_time_rule.h"
 #include "formats/video_subtypes.h"
 #include "tests/formats/media_type_builder.h"
 #include "tests/support/attaching_allocator.h"
@@ -125,15 +127,25 @@ class Session {
   }
 
   // The output type is the input type with the output frame duration (at byte 40 of both
-  // video blocks), nothing else changed.
+  // video blocks) and, in a VIDEOINFOHEADER2, the input's field order named at that frame
+  // duration; nothing else changed.
   void RequireOutputTypeOf(const AM_MEDIA_TYPE& output, const AM_MEDIA_TYPE& input) {
     constexpr ULONG kAt = 40;
+    constexpr ULONG kFlagsAt = offsetof(VIDEOINFOHEADER2, dwInterlaceFlags);
     Require(output.majortype == input.majortype && output.subtype == input.subtype &&
             output.formattype == input.formattype && output.cbFormat == input.cbFormat);
     std::vector<BYTE> expected(input.pbFormat, input.pbFormat + input.cbFormat);
     if (input.cbFormat >= kAt + sizeof(REFERENCE_TIME)) {
+      REFERENCE_TIME rtInput = 0;
+      std::memcpy(&rtInput, input.pbFormat + kAt, sizeof rtInput);
       const REFERENCE_TIME rtFrame = FrameDuration(m_fOutputFps);
       std::memcpy(expected.data() + kAt, &rtFrame, sizeof rtFrame);
+      if (input.formattype == FORMAT_VideoInfo2 && input.cbFormat >= kFlagsAt + sizeof(DWORD)) {
+        DWORD flags = 0;
+        std::memcpy(&flags, input.pbFormat + kFlagsAt, sizeof flags);
+        flags = InterlaceFlagsAtFrameTime(flags, rtInput, rtFrame);
+        std::memcpy(expected.data() + kFlagsAt, &flags, sizeof flags);
+      }
     }
     Require(input.cbFormat == 0 ||
             std::memcmp(output.pbFormat, expected.data(), input.cbFormat) == 0);
