@@ -341,7 +341,8 @@ Options:
                            compensated
   --input-fps R            the input rate the converter assumes when it decides on
                            pass-through (within 0.1 of --fps: every frame is put on the
-                           output grid); frame times stay the file's
+                           output grid); frame times stay the file's: it does
+                           not restamp (for that, FFmpeg's setpts before zmfrc)
   --field-order tff|bff    AVI and raw input: interlaced, top or bottom field first
   --fill gaps|eos|all      repeat frames into empty slots, at the end, or both
                            (progressive mode, equal input and output rates)

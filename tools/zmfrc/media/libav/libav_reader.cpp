@@ -108,8 +108,9 @@ void LibavReader::Open(const std::string& formatName) {
   AVStream* stream = demuxer_->streams[videoIndex_];
   decoder_ = avcodec_alloc_context3(codec);
   picture_ = av_frame_alloc();
+  ahead_ = av_frame_alloc();
   packet_ = av_packet_alloc();
-  if (decoder_ == nullptr || picture_ == nullptr || packet_ == nullptr)
+  if (decoder_ == nullptr || picture_ == nullptr || ahead_ == nullptr || packet_ == nullptr)
     throw MediaError("out of memory for the decoder");
   r = avcodec_parameters_to_context(decoder_, stream->codecpar);
   decoder_->pkt_timebase = stream->time_base;
@@ -119,7 +120,7 @@ void LibavReader::Open(const std::string& formatName) {
     throw UnusableError("its " + std::string(codec->name) +
                         " video cannot be decoded: " + AvErrorText(r));
 
-  if (!DecodeNext()) {
+  if (!DecodeNext(picture_)) {
     throw UnusableError("no frame of its " + std::string(codec->name) + " video decodes" +
                         (readError_.empty() ? std::string() : ": " + readError_));
   }
@@ -174,14 +175,15 @@ void LibavReader::Release() {
   held_.clear();
   av_packet_free(&packet_);
   av_frame_free(&picture_);
+  av_frame_free(&ahead_);
   avcodec_free_context(&decoder_);
   avformat_close_input(&demuxer_);
   CloseIoContext(io_);
 }
 
-bool LibavReader::DecodeNext() {
+bool LibavReader::DecodeNext(AVFrame* into) {
   for (;;) {
-    int r = avcodec_receive_frame(decoder_, picture_);
+    int r = avcodec_receive_frame(decoder_, into);
     if (r == 0) return true;
     if (r == AVERROR_EOF) return false;
     if (r != AVERROR(EAGAIN)) {  // a picture that did not decode; the next ones may
@@ -293,7 +295,11 @@ bool LibavReader::NextPicture() {
       held_.clear();
     }
   }
-  if (!pending_ && !DecodeNext()) {
+  if (haveAhead_) {
+    av_frame_unref(picture_);
+    av_frame_move_ref(picture_, ahead_);
+    haveAhead_ = false;
+  } else if (!pending_ && !DecodeNext(picture_)) {
     SetWarning();
     return false;
   }
@@ -307,7 +313,14 @@ bool LibavReader::NextPicture() {
   int64_t duration =
       picture_->pkt_duration > 0 ? Units(picture_->pkt_duration) : AvgTimePerFrame(format_.rate);
   if (duration < 1) duration = 1;
-  const int64_t stop = OnFrameGrid(start + duration);
+  int64_t stop = OnFrameGrid(start + duration);
+  // A frame stays until the next one starts: a variable-rate recording's durations, missing or
+  // shorter than the gap to the next frame, would let the converter show the next frame early.
+  haveAhead_ = DecodeNext(ahead_);
+  if (haveAhead_ && ahead_->best_effort_timestamp != AV_NOPTS_VALUE) {
+    const int64_t next = OnFrameGrid(Units(ahead_->best_effort_timestamp - originTs_));
+    if (next > stop) stop = next;
+  }
   lastStart_ = start;
   lastStop_ = stop > start ? stop : start + duration;
   return true;

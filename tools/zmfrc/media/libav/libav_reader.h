@@ -62,12 +62,13 @@ class LibavReader : public FrameReader {
  private:
   void Open(const std::string& formatName);
   void Release();
-  bool DecodeNext();
-  bool NextPicture();  // the next picture in picture_, its times taken; false at the end
-  void SetWarning();  // at the end: frames lost, reading stopped, the stream cut short  // the next
-                      // decoded picture into picture_; false at the end
-  void HandOn(AVPacket* packet);         // to the sink, or held until there is one
-  void Deliver(AVPacket* packet);        // to the sink, its times moved to the first frame's
+  bool DecodeNext(AVFrame* into);  // the next decoded picture into `into`; false at the end
+  // The next picture in picture_, its times taken (its stop no earlier than the start of the
+  // picture after it, decoded into ahead_); false at the end.
+  bool NextPicture();
+  void SetWarning();               // at the end: frames lost, reading stopped, the stream cut short
+  void HandOn(AVPacket* packet);   // to the sink, or held until there is one
+  void Deliver(AVPacket* packet);  // to the sink, its times moved to the first frame's
   int64_t Units(int64_t ts) const;       // video time base → 100 ns
   int64_t OnFrameGrid(int64_t t) const;  // a time rounded by the time base, back on the frame grid
 
@@ -76,6 +77,8 @@ class LibavReader : public FrameReader {
   AVFormatContext* demuxer_ = nullptr;
   AVCodecContext* decoder_ = nullptr;
   AVFrame* picture_ = nullptr;
+  AVFrame* ahead_ = nullptr;  // the picture after picture_, decoded for its start time
+  bool haveAhead_ = false;
   AVPacket* packet_ = nullptr;
   int videoIndex_ = -1;
   AVPixelFormat decoded_ = AV_PIX_FMT_NONE;
