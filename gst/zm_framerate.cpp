@@ -437,8 +437,8 @@ static void gst_zm_framerate_class_init(GstZmFramerateClass* klass) {
   g_object_class_install_property(
       gobject, PROP_INTERPOLATION,
       g_param_spec_enum("interpolation", "Interpolation",
-                        "How an output frame between two input frames is made in the "
-                        "progressive mode: the nearer frame, a blend, or motion compensated",
+                        "How an output frame between two input frames taken whole (not woven) "
+                        "is made: the nearer frame, a blend, or motion compensated",
                         InterpolationType(), static_cast<gint>(InterpolationMode::kNone),
                         settable));
   g_object_class_install_property(
