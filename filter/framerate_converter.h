@@ -119,6 +119,9 @@ class CFramerateConverter : public CBaseFilter,
   ConversionInterpolation m_Interpolation;
   // Set by BeginFlush (filter lock only), taken under m_csReceive by the next stream event.
   std::atomic<int> m_bFlushed;
+  // Raised by BeginFlush after the input pin is flushing; a sample whose checks began before
+  // the raise is from before the flush.
+  std::atomic<unsigned> m_nFlushGeneration{0};
 
   // Statistics: written on the streaming thread, read by clients; their own lock inside.
   FrameStatistics m_Statistics;
@@ -132,7 +135,8 @@ class CFramerateConverter : public CBaseFilter,
   float OutputFramerate() override { return m_fOutputFps; }
   ZMInterpolation FrameInterpolation() override { return m_nInterpolation; }
   HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) override;
-  HRESULT ReceiveSample(IMediaSample* pSample) override;
+  unsigned FlushGeneration() override { return m_nFlushGeneration; }
+  HRESULT ReceiveSample(IMediaSample* pSample, unsigned nGeneration) override;
   HRESULT EndOfInputStream() override;
   HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
   void BeginInputFlush() override;

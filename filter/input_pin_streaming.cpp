@@ -7,6 +7,7 @@ STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
   if (m_pSite == nullptr) return E_UNEXPECTED;
   CAutoLock lock(m_pSite->StreamingLock());
   if (pSample == nullptr) return E_INVALIDARG;
+  const unsigned nGeneration = m_pSite->FlushGeneration();
   // S_FALSE while flushing (or after an error): the sample goes no further.
   const HRESULT hrBase = CBaseInputPin::Receive(pSample);
   if (hrBase != S_OK) return hrBase;
@@ -25,7 +26,7 @@ STDMETHODIMP CFramerateConverterInputPin::Receive(IMediaSample* pSample) {
       return VFW_E_INVALIDMEDIATYPE;
     }
   }
-  return m_pSite->ReceiveSample(pSample);
+  return m_pSite->ReceiveSample(pSample, nGeneration);
 }
 
 STDMETHODIMP CFramerateConverterInputPin::EndOfStream() {

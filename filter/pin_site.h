@@ -27,8 +27,13 @@ class PinSite {
   // it has passed); S_FALSE, with *pLeft untouched, without a clock or while not running.
   virtual HRESULT TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) = 0;
 
+  // Flushes begun so far; read before a sample's checks, so that a flush that begins while
+  // they run is seen.
+  virtual unsigned FlushGeneration() = 0;
   // The input pin's sample flow, after its own checks; the caller holds StreamingLock().
-  virtual HRESULT ReceiveSample(IMediaSample* pSample) = 0;
+  // nGeneration: FlushGeneration() before the checks (a flush since then: S_FALSE, the
+  // sample goes no further, as one that arrives while flushing).
+  virtual HRESULT ReceiveSample(IMediaSample* pSample, unsigned nGeneration) = 0;
   virtual HRESULT EndOfInputStream() = 0;
   virtual HRESULT NewInputSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) = 0;
   // A flush began (the caller holds the filter lock only).

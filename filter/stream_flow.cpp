@@ -14,9 +14,11 @@ PendingType PendingTypeOf(const StreamState& stream) {
 
 }  // namespace
 
-HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample) {
+HRESULT CFramerateConverter::ReceiveSample(IMediaSample* pSample, unsigned nGeneration) {
   AssertLockHeld(&m_csReceive);
   ForgetFlushedSamples();
+  // It passed the checks just before a flush began: nothing from before a flush goes on.
+  if (nGeneration != m_nFlushGeneration) return S_FALSE;
   const LONGLONG llInput = m_Statistics.InputArrived();
   DecidePassThrough();
   if (m_Stream.m_bPassThrough) return ReceivePassThrough(pSample, llInput);
@@ -181,7 +183,10 @@ void CFramerateConverter::ForgetFlushedSamples() {
   LetGoOfPrevSample();
 }
 
-void CFramerateConverter::BeginInputFlush() { m_bFlushed = 1; }
+void CFramerateConverter::BeginInputFlush() {
+  m_bFlushed = 1;
+  ++m_nFlushGeneration;
+}
 
 HRESULT CFramerateConverter::EndOfInputStream() {
   AssertLockHeld(&m_csReceive);
