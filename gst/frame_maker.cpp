@@ -35,7 +35,7 @@ void FrameMaker::Configure(const GstVideoInfo& input, const GstVideoInfo& output
 
 void FrameMaker::Restart(int threads) {
   ReleasePair();
-  interpolator_.reset();
+  for (PairedInterpolator* paired : {&motion_, &blend_}) paired->interpolator.reset();
   threads_ = threads;
   motionCost_ = 0;
 }
@@ -69,7 +69,8 @@ void FrameMaker::ReleasePair() {
     gst_video_frame_unmap(&mapped->frame);
     mapped->buffer = nullptr;
   }
-  pairMode_ = InterpolationMode::kNone;
+  motion_.ready = false;
+  blend_.ready = false;
 }
 
 GstFlowReturn FrameMaker::Deliver(const OutputFrame& frame, InterpolationMode* madeBy) {
@@ -135,8 +136,8 @@ GstBuffer* FrameMaker::Woven(const OutputFrame& frame) {
   return out;
 }
 
-bool FrameMaker::PreparePair(GstBuffer* earlier, GstBuffer* later, InterpolationMode mode) {
-  if (earlier_.buffer == earlier && later_.buffer == later && pairMode_ == mode) return true;
+bool FrameMaker::MapPair(GstBuffer* earlier, GstBuffer* later) {
+  if (earlier_.buffer == earlier && later_.buffer == later) return true;
   ReleasePair();
   for (auto [mapped, buffer] : {std::pair{&earlier_, earlier}, std::pair{&later_, later}}) {
     if (!gst_video_frame_map(&mapped->frame, &input_, buffer, GST_MAP_READ)) {
@@ -150,23 +151,28 @@ bool FrameMaker::PreparePair(GstBuffer* earlier, GstBuffer* later, Interpolation
     ReleasePair();
     return false;
   }
+  return true;
+}
+
+FrameInterpolator* FrameMaker::PreparePair(GstBuffer* earlier, GstBuffer* later,
+                                           InterpolationMode mode) {
+  if (!MapPair(earlier, later)) return nullptr;
+  PairedInterpolator& paired = mode == InterpolationMode::kMotion ? motion_ : blend_;
+  if (paired.ready) return paired.interpolator.get();
   PictureView first;
   PictureView second;
   for (int p = 0; p < PlaneCount(layout_.format); ++p) {
     first.plane[p] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&earlier_.frame, p));
     second.plane[p] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&later_.frame, p));
   }
-  if (interpolator_ == nullptr) {
+  if (paired.interpolator == nullptr) {
     InterpolatorOptions options;
     options.threads = threads_;
-    interpolator_ = std::make_unique<FrameInterpolator>(options);
+    paired.interpolator = std::make_unique<FrameInterpolator>(options);
   }
-  if (!interpolator_->SetPair(layout_, first, second, mode)) {
-    ReleasePair();
-    return false;
-  }
-  pairMode_ = mode;
-  return true;
+  if (!paired.interpolator->SetPair(layout_, first, second, mode)) return nullptr;
+  paired.ready = true;
+  return paired.interpolator.get();
 }
 
 GstBuffer* FrameMaker::Made(const OutputFrame& frame, InterpolationMode* madeBy) {
@@ -176,7 +182,8 @@ GstBuffer* FrameMaker::Made(const OutputFrame& frame, InterpolationMode* madeBy)
     mode = InterpolationMode::kBlend;
   }
   const auto started = std::chrono::steady_clock::now();
-  if (!PreparePair(frame.source->buffer, frame.next->buffer, mode)) {
+  FrameInterpolator* interpolator = PreparePair(frame.source->buffer, frame.next->buffer, mode);
+  if (interpolator == nullptr) {
     *madeBy = InterpolationMode::kNone;
     return gst_buffer_make_writable(gst_buffer_ref(frame.source->buffer));
   }
@@ -199,7 +206,7 @@ GstBuffer* FrameMaker::Made(const OutputFrame& frame, InterpolationMode* madeBy)
     planes.plane[p] = direct ? static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&target, p))
                              : scratch_.data() + offsets[p];
   }
-  interpolator_->Render(frame.phase, planes);
+  interpolator->Render(frame.phase, planes);
   if (!direct) {
     PictureView made;
     for (int p = 0; p < PlaneCount(layout_.format); ++p) made.plane[p] = planes.plane[p];

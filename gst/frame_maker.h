@@ -54,7 +54,8 @@ class FrameMaker final : public FrameOutput {
   GstBuffer* Whole(const OutputFrame& frame);
   GstBuffer* Woven(const OutputFrame& frame);
   GstBuffer* Made(const OutputFrame& frame, InterpolationMode* madeBy);
-  bool PreparePair(GstBuffer* earlier, GstBuffer* later, InterpolationMode mode);
+  bool MapPair(GstBuffer* earlier, GstBuffer* later);
+  FrameInterpolator* PreparePair(GstBuffer* earlier, GstBuffer* later, InterpolationMode mode);
   bool WouldBeLate(GstClockTime pts, GstClockTimeDiff* jitter);
   void PostFallback(const OutputFrame& frame, GstClockTimeDiff jitter);
 
@@ -68,12 +69,18 @@ class FrameMaker final : public FrameOutput {
   double proportion_ = 1.0;
   GstClockTime earliest_ = GST_CLOCK_TIME_NONE;
   bool keepsTime_ = false;  // a QoS event came since the start or the last flush
-  // The interpolation.
-  std::unique_ptr<FrameInterpolator> interpolator_;
+  // The interpolation: the pair's frames stay mapped while it lasts. Motion and its blend in
+  // time have an interpolator each, so that a pair's motion, once measured, is not measured
+  // again after a blended slot.
+  struct PairedInterpolator {
+    std::unique_ptr<FrameInterpolator> interpolator;  // made at its first use
+    bool ready = false;                               // SetPair done for the mapped pair
+  };
+  PairedInterpolator motion_;
+  PairedInterpolator blend_;
   MappedFrame earlier_;
   MappedFrame later_;
   PictureLayout layout_{};
-  InterpolationMode pairMode_ = InterpolationMode::kNone;
   GstClockTime motionCost_ = 0;  // of the recent motion frames, their pair's search included
   std::vector<uint8_t> scratch_;
 };
