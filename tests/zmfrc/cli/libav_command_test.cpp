@@ -384,3 +384,49 @@ TEST_F(LibavCommand, DamageInMidStreamLosesOnlyTheDamagedFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// An uncompressed AVI's audio into FFmpeg's containers: copied sample for sample where the
+// container takes PCM (Matroska), re-encoded with a note where it does not (MP4), as long as
+// the video either way; --no-audio leaves it out without a note.
+TEST_F(LibavCommand, AudioOfAnUncompressedAviGoesIntoOtherContainers) {
+  Make(
+      "-f lavfi -i testsrc2=s=32x16:r=25:d=2 -f lavfi -i sine=r=48000:d=2 -map 0:v -map 1:a "
+      "-c:a pcm_s16le -c:v rawvideo -pix_fmt yuyv422",
+      "in.avi");
+  struct Case {
+    const char* output;
+    const char* options;
+    const char* note;  // "" for none
+    const char* audioCodec;
+  };
+  const Case cases[] = {
+      {"out.mkv", "", "", "pcm_s16le"},
+      {"out.mp4", "",
+       "zmfrc: note: out.mp4: audio stream 1 (pcm_s16le) is re-encoded to aac: the mp4 "
+       "container does not take it\n",
+       "aac"},
+      {"none.mkv", " --no-audio", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Result r =
+        Zmfrc(std::string("in.avi ") + c.output + " --fps 24000/1001 --codec mpeg4" + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find("zmfrc: 50 frames in")), c.note);
+    EXPECT_EQ(Output("ffprobe -v error -select_streams a -show_entries stream=codec_name -of "
+                     "csv=p=0 " +
+                     std::string(c.output)),
+              std::string(c.audioCodec) + (c.audioCodec[0] ? "\n" : ""));
+    if (c.audioCodec[0] == '\0') continue;
+    EXPECT_NEAR(Audio(c.output).seconds, 2.0, 0.05);
+  }
+  // Matroska holds the PCM as it was.
+  ASSERT_EQ(Shell("ffmpeg -nostdin -y -i in.avi -map 0:a -c copy -f data a.bin").status, 0);
+  ASSERT_EQ(Shell("ffmpeg -nostdin -y -i out.mkv -map 0:a -c copy -f data b.bin").status, 0);
+  EXPECT_GT(ReadText(P("a.bin")).size(), 100000u);
+  EXPECT_EQ(ReadText(P("b.bin")), ReadText(P("a.bin")));
+}
+
+}  // namespace

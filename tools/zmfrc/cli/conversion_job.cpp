@@ -186,8 +186,9 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   } catch (const MediaError& e) {
     Rethrow(e, OutName(o.output));
   }
-  // A writer through FFmpeg's libraries copies other streams from a reader through them; an AVI
-  // output copies an AVI input's audio.
+  // A writer through FFmpeg's libraries copies other streams from a reader through them, and
+  // an AVI file's audio (unless --no-audio, which leaves it out without a note); an AVI output
+  // copies an AVI input's audio.
   if (!libavOutput || input->container() != Container::kLibav) {
     const bool audioCopied = InputAudioCopied(*input, outputContainer);
     for (const std::string& stream : reader.SideStreamNames()) {
@@ -226,7 +227,7 @@ ConversionOutcome ConvertFile(const CommandOptions& o, const OutputObserver& obs
   const WriterFactory makeWriter = [&](const VideoFormat& format) -> FrameWriter& {
     std::vector<std::string> notes;
     if (libavOutput) {
-      writer = MakeLibavWriter(*out, o.output, o.libavOutput, format, reader, notes);
+      writer = MakeLibavWriter(*out, o.output, o.libavOutput, format, *input, notes);
     } else {
       writer = MakeWriter(outputContainer, *out, format, *input);
     }

@@ -128,7 +128,8 @@ InputMedia::Spool::~Spool() {
 }
 
 bool InputAudioCopied(const InputMedia& input, Container output) {
-  return output == Container::kAvi && input.container() == Container::kAvi && !input.path().empty();
+  return (output == Container::kAvi || output == Container::kLibav) &&
+         input.container() == Container::kAvi && !input.path().empty();
 }
 
 std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out,
@@ -168,10 +169,17 @@ bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& 
 
 std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
                                              const LibavOutputSettings& settings,
-                                             const VideoFormat& format, FrameReader& input,
+                                             const VideoFormat& format, InputMedia& input,
                                              std::vector<std::string>& notes) {
-  auto* reader = dynamic_cast<LibavReader*>(&input);
-  auto writer = std::make_unique<LibavWriter>(out.stream(), target, settings, format, reader);
+  auto* reader = dynamic_cast<LibavReader*>(&input.reader());
+  // An AVI input's audio is read from its file by FFmpeg's libraries beside our reader.
+  const auto* avi = dynamic_cast<const AviReader*>(&input.reader());
+  const std::string audioFile =
+      avi != nullptr && !avi->AudioTracks().empty() && InputAudioCopied(input, Container::kLibav)
+          ? input.path().string()
+          : std::string();
+  auto writer =
+      std::make_unique<LibavWriter>(out.stream(), target, settings, format, reader, audioFile);
   if (reader != nullptr) reader->AttachPacketSink(writer.get());
   notes.insert(notes.end(), writer->notes().begin(), writer->notes().end());
   return writer;
@@ -189,7 +197,7 @@ bool LibavOutputNeedsSeek(const std::string&, const LibavOutputSettings&) { retu
 
 std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput&, const std::string&,
                                              const LibavOutputSettings&, const VideoFormat&,
-                                             FrameReader&, std::vector<std::string>&) {
+                                             InputMedia&, std::vector<std::string>&) {
   throw UnusableError("this build writes no containers through FFmpeg's libraries");
 }
 

@@ -64,7 +64,8 @@ class InputMedia {
 std::unique_ptr<FrameWriter> MakeWriter(Container container, SafeOutput& out,
                                         const VideoFormat& format, const InputMedia& input);
 
-// Whether an output of the container gets the input's audio streams by MakeWriter.
+// Whether an output of the container gets the input's audio streams (by MakeWriter, or
+// MakeLibavWriter unless its settings leave the audio out).
 bool InputAudioCopied(const InputMedia& input, Container output);
 
 // Throws UnusableError when an output through FFmpeg's libraries cannot be made with these
@@ -77,9 +78,10 @@ bool LibavOutputNeedsSeek(const std::string& target, const LibavOutputSettings& 
 
 // The writer of an output through FFmpeg's libraries. When input was read through them too,
 // its audio and subtitle streams are copied beside the video (input hands its packets to the
-// writer from now on); notes gets a line for each stream not written as it came. Throws
+// writer from now on); an AVI file's audio streams are read from the file by the writer (not
+// from standard input). notes gets a line for each stream not written as it came. Throws
 // UnusableError when the encoder or the container does not start.
 std::unique_ptr<FrameWriter> MakeLibavWriter(SafeOutput& out, const std::string& target,
                                              const LibavOutputSettings& settings,
-                                             const VideoFormat& format, FrameReader& input,
+                                             const VideoFormat& format, InputMedia& input,
                                              std::vector<std::string>& notes);

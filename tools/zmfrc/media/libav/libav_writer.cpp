@@ -114,10 +114,10 @@ bool MuxerNeedsSeek(const LibavOutputChoice& choice) {
 
 LibavWriter::LibavWriter(std::ostream& out, const std::string& target,
                          const LibavOutputSettings& settings, const VideoFormat& format,
-                         const LibavReader* input)
+                         const LibavReader* input, const std::string& audioFile)
     : out_(out), format_(format) {
   try {
-    Open(target, settings, input);
+    Open(target, settings, input, audioFile);
   } catch (...) {
     Release();
     throw;
@@ -128,6 +128,8 @@ LibavWriter::~LibavWriter() { Release(); }
 
 void LibavWriter::Release() {
   side_.clear();
+  av_packet_free(&audioPacket_);
+  avformat_close_input(&audioFile_);
   av_packet_free(&packet_);
   av_frame_free(&picture_);
   avcodec_free_context(&encoder_);
@@ -139,7 +141,7 @@ void LibavWriter::Release() {
 }
 
 void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s,
-                       const LibavReader* input) {
+                       const LibavReader* input, const std::string& audioFile) {
   const LibavOutputChoice choice = ChooseLibavOutput(target, s);
   if (avformat_alloc_output_context2(&muxer_, choice.muxer, nullptr, nullptr) < 0 ||
       muxer_ == nullptr) {
@@ -200,6 +202,7 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s,
   video_->avg_frame_rate = rate;
   video_->r_frame_rate = rate;
   if (input != nullptr) AddSideStreams(s, input->Demuxer(), input->VideoStream());
+  if (!audioFile.empty() && s.audio) OpenAudioFile(s, audioFile);
 
   muxer_->pb = OpenWriteContext(out_);
   r = avformat_write_header(muxer_, nullptr);
@@ -259,6 +262,40 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
   }
 }
 
+void LibavWriter::OpenAudioFile(const LibavOutputSettings& s, const std::string& path) {
+  if (avformat_open_input(&audioFile_, path.c_str(), nullptr, nullptr) < 0 ||
+      avformat_find_stream_info(audioFile_, nullptr) < 0) {
+    avformat_close_input(&audioFile_);
+    notes_.push_back("the audio is left out: FFmpeg's libraries do not read it");
+    return;
+  }
+  audioPacket_ = av_packet_alloc();
+  if (audioPacket_ == nullptr) throw MediaError("out of memory for a packet");
+  AddSideStreams(s, *audioFile_,
+                 av_find_best_stream(audioFile_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0));
+}
+
+void LibavWriter::CopyAudioUpTo(int64_t units) {
+  while (audioFile_ != nullptr && !audioEnded_) {
+    if (!audioHeld_) {
+      if (av_read_frame(audioFile_, audioPacket_) < 0) {
+        audioEnded_ = true;
+        return;
+      }
+      if (side_.count(audioPacket_->stream_index) == 0) {
+        av_packet_unref(audioPacket_);
+        continue;
+      }
+      audioHeld_ = true;
+    }
+    const int64_t ts = audioPacket_->pts != AV_NOPTS_VALUE ? audioPacket_->pts : audioPacket_->dts;
+    const AVRational base = audioFile_->streams[audioPacket_->stream_index]->time_base;
+    if (ts != AV_NOPTS_VALUE && av_rescale_q(ts, base, AVRational{1, 10000000}) >= units) return;
+    audioHeld_ = false;
+    WriteSidePacket(audioPacket_);
+  }
+}
+
 void LibavWriter::WriteFrame(const uint8_t* data, size_t size) { WriteFrameAt(data, size, -1); }
 
 void LibavWriter::WriteFrameAt(const uint8_t* data, size_t size, int64_t start) {
@@ -275,6 +312,8 @@ void LibavWriter::WriteFrameAt(const uint8_t* data, size_t size, int64_t start) 
     ++sharedSlots_;
     return;
   }
+  CopyAudioUpTo(av_rescale_q(at, AVRational{rate.den, rate.num}, AVRational{1, 10000000}));
+  ThrowPending();
   const int r = av_frame_make_writable(picture_);
   if (r < 0) throw MediaError("out of memory for a picture");
   exporter_->Export(data, *picture_);
@@ -338,6 +377,8 @@ std::string LibavWriter::warning() const {
 }
 
 void LibavWriter::Finish() {
+  ThrowPending();
+  CopyAudioUpTo(INT64_MAX);
   ThrowPending();
   Encode(nullptr);
   for (auto& [index, side] : side_) {

@@ -39,10 +39,13 @@ class LibavWriter : public FrameWriter, public PacketSink {
  public:
   // Writes the header onto out. input, when not null, gives the streams to copy and the
   // picture format its decoder gave (the encoder keeps it where it takes it); the reader must
-  // then hand its side packets here (AttachPacketSink). Throws UnusableError when the
-  // encoder or the muxer does not start.
+  // then hand its side packets here (AttachPacketSink). audioFile, when not empty (an
+  // uncompressed AVI read by another reader), is opened here for its audio streams, which are
+  // written beside the video up to each frame's time. Throws UnusableError when the encoder or
+  // the muxer does not start.
   LibavWriter(std::ostream& out, const std::string& target, const LibavOutputSettings& settings,
-              const VideoFormat& format, const LibavReader* input);
+              const VideoFormat& format, const LibavReader* input,
+              const std::string& audioFile = std::string());
   ~LibavWriter() override;
   LibavWriter(const LibavWriter&) = delete;
   LibavWriter& operator=(const LibavWriter&) = delete;
@@ -63,7 +66,10 @@ class LibavWriter : public FrameWriter, public PacketSink {
 
  private:
   void Open(const std::string& target, const LibavOutputSettings& settings,
-            const LibavReader* input);
+            const LibavReader* input, const std::string& audioFile);
+  void OpenAudioFile(const LibavOutputSettings& settings, const std::string& path);
+  // The audio file's packets that start before `units` (100 ns), in the file's order.
+  void CopyAudioUpTo(int64_t units);
   void KeepColours(const AVCodecParameters& input);  // the input video's colour description
   void AddSideStreams(const LibavOutputSettings& settings, const AVFormatContext& demuxer,
                       int videoIndex);
@@ -93,4 +99,8 @@ class LibavWriter : public FrameWriter, public PacketSink {
   std::mutex muxLock_;              // the muxer, written from the source's and the sink's threads
   std::string pendingError_;        // a side packet's write error, thrown by the next call
   std::vector<std::string> notes_;
+  AVFormatContext* audioFile_ = nullptr;  // the file audio is read from, apart from the video
+  AVPacket* audioPacket_ = nullptr;       // its next packet, read but not yet written
+  bool audioHeld_ = false;
+  bool audioEnded_ = false;
 };
