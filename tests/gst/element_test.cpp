@@ -78,6 +78,9 @@ const CounterCase kCounterCases[] = {
     {"blend", "interpolation=blend", "25/1", "50/1", 5, 400000, 10, 1, 0, 4},
     {"motion", "interpolation=motion", "25/1", "50/1", 5, 400000, 10, 1, 0, 4},
     {"blend down", "interpolation=blend", "2997/100", "2397/100", 10, 333667, 8, 0, 8, 6},
+    // Progressive frames in the field mode are taken whole, and interpolated.
+    {"field mode, progressive", "mode=field interpolation=blend", "25/1", "50/1", 5, 400000, 10, 1,
+     0, 4},
 };
 
 TEST(ElementCounters, CountWhatWasShown) {
