@@ -232,6 +232,8 @@ class DecideBufferSizeTest : public FilterFixture,
 
 TEST_P(DecideBufferSizeTest, AsksForOnePictureOfTheConnectionType) {
   const BufferCase& c = GetParam();
+  ASSERT_EQ(filter_->SetAcceptP010(1), S_OK);
+  ASSERT_EQ(filter_->SetAcceptDecoderFormats(1), S_OK);
   TestMediaType mt = VideoType(c.subtype, c.width, c.height, c.bitCount);
   ASSERT_EQ(ConnectInput(mt), S_OK);
   ASSERT_EQ(ConnectOutput(mt), S_OK);
@@ -315,6 +317,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecideBufferSizeTest,
                                                       0,
                                                       VFW_E_ALREADY_COMMITTED,
                                                       VFW_E_ALREADY_COMMITTED,
+                                                      {1, 829440, 1, 0}},
+                                           // All the planes of a planar picture, whatever the
+                                           // header's bit count says, and a bit count of 0
+                                           // counted as the subtype's.
+                                           BufferCase{"Nv12_1080p",
+                                                      MEDIASUBTYPE_NV12,
+                                                      1920,
+                                                      1080,
+                                                      12,
+                                                      {1, 0, 1, 0},
+                                                      0,
+                                                      0,
+                                                      S_OK,
+                                                      S_OK,
+                                                      {1, 3110400, 1, 0}},
+                                           BufferCase{"P010CountedAt16Bits",
+                                                      MEDIASUBTYPE_P010,
+                                                      1920,
+                                                      1080,
+                                                      16,
+                                                      {1, 0, 1, 0},
+                                                      0,
+                                                      0,
+                                                      S_OK,
+                                                      S_OK,
+                                                      {1, 6220800, 1, 0}},
+                                           BufferCase{"Yv12CountedAt8Bits",
+                                                      MEDIASUBTYPE_YV12,
+                                                      720,
+                                                      576,
+                                                      8,
+                                                      {1, 0, 1, 0},
+                                                      0,
+                                                      0,
+                                                      S_OK,
+                                                      S_OK,
+                                                      {1, 622080, 1, 0}},
+                                           BufferCase{"Yuy2BitCount0",
+                                                      MEDIASUBTYPE_YUY2,
+                                                      720,
+                                                      576,
+                                                      0,
+                                                      {1, 0, 1, 0},
+                                                      0,
+                                                      0,
+                                                      S_OK,
+                                                      S_OK,
                                                       {1, 829440, 1, 0}}),
                          [](const ::testing::TestParamInfo<BufferCase>& info) {
                            return info.param.name;
