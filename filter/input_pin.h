@@ -44,6 +44,13 @@ class CFramerateConverterInputPin : public CBaseInputPin {
 
   // One consistent copy of the input frame geometry; copies use one snapshot per frame.
   FrameGeometry Geometry() const { return m_Geometry.Load(); }
+  // A copy of the type SetMediaType last stored, under a lock of its own: for the streaming
+  // thread, which holds the streaming lock and so must not take the filter lock that
+  // ConnectionMediaType takes. Read with IsConnected.
+  CMediaType ConnectionType() const {
+    CAutoLock lock(&m_csConnectionType);
+    return m_ConnectionType;
+  }
 
  private:
   // The reconnection of a connected pin with a new type.
@@ -65,4 +72,6 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   static constexpr int32_t kNoInterpolationFormat = -1;
   std::atomic<int32_t> m_nInterpolationFormat{kNoInterpolationFormat};
   GeometryRecord m_Geometry;  // input frame geometry, one locked record
+  mutable CCritSec m_csConnectionType;
+  CMediaType m_ConnectionType;  // guarded by m_csConnectionType
 };

@@ -70,7 +70,12 @@ HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
     const std::optional<PictureFormat> format = InterpolationFormatOf(pmt->subtype);
     m_nInterpolationFormat = format ? static_cast<int32_t>(*format) : kNoInterpolationFormat;
   }
-  return CBasePin::SetMediaType(pmt);
+  const HRESULT hr = CBasePin::SetMediaType(pmt);
+  if (SUCCEEDED(hr)) {
+    CAutoLock lock(&m_csConnectionType);
+    m_ConnectionType = *pmt;
+  }
+  return hr;
 }
 
 STDMETHODIMP CFramerateConverterInputPin::ReceiveConnection(IPin* pConnector,
@@ -146,14 +151,18 @@ HRESULT CFramerateConverterInputPin::Reconnect(const AM_MEDIA_TYPE* pmt) {
   const CMediaType newType(*pmt, &hr);
   if (FAILED(hr)) return hr;
 
+  // The filter lock (ConnectionMediaType) comes before the streaming lock, never inside it.
+  CMediaType oldOutputType;
+  if (pDownstream != nullptr) {
+    hr = output.ConnectionMediaType(&oldOutputType);
+    if (FAILED(hr)) return hr;
+  }
   CAutoLock streaming(m_pSite->StreamingLock());
   if (!SameGeometry(ApplyGeometryRule(pmt, Geometry()), Geometry())) {
     m_pSite->LetGoOfHeldPictures();
   }
-  CMediaType oldOutputType;
   if (pDownstream != nullptr) {
-    hr = output.ConnectionMediaType(&oldOutputType);
-    if (SUCCEEDED(hr)) hr = output.WaitUntilDelivered();
+    hr = output.WaitUntilDelivered();
     if (SUCCEEDED(hr)) hr = pDownstream->ReceiveConnection(&output, &outputType);
     if (FAILED(hr)) return hr;
   }
@@ -183,8 +192,8 @@ STDMETHODIMP CFramerateConverterInputPin::QueryAccept(const AM_MEDIA_TYPE* pmt) 
 }
 
 bool CFramerateConverterInputPin::FollowedInStream(const AM_MEDIA_TYPE& mt) {
-  CMediaType current;
-  if (!IsConnected() || FAILED(ConnectionMediaType(&current))) return false;
+  if (!IsConnected()) return false;
+  const CMediaType current = ConnectionType();
   return IsEqualGUID(mt.subtype, current.subtype) && GetBitmapHeader(&mt) != nullptr &&
          SameGeometry(ApplyGeometryRule(&mt, Geometry()), Geometry());
 }

@@ -34,6 +34,7 @@ class CFramerateConverterOutputPin : public CBaseOutputPin {
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* pmt) override;
   HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProps) override;
   // Pictures of mt hold the frames of the input connection (false while it is unconnected).
+  // Takes no filter lock: the frame maker asks it under the streaming lock.
   bool HoldsInputPictures(const AM_MEDIA_TYPE& mt);
   // A type that the downstream allocator attached to a buffer it gave (a renderer switching
   // to a padded stride or another surface): from this frame on the frames are made in it.

@@ -40,9 +40,7 @@ HRESULT CFramerateConverterOutputPin::CheckMediaType(const CMediaType* pmt) {
 
 bool CFramerateConverterOutputPin::HoldsInputPictures(const AM_MEDIA_TYPE& mt) {
   CFramerateConverterInputPin& input = m_pSite->InputPin();
-  CMediaType inputType;
-  if (!input.IsConnected() || FAILED(input.ConnectionMediaType(&inputType))) return false;
-  return ::HoldsInputPictures(mt, inputType);
+  return input.IsConnected() && ::HoldsInputPictures(mt, input.ConnectionType());
 }
 
 HRESULT CFramerateConverterOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
