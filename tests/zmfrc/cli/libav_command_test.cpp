@@ -430,3 +430,32 @@ TEST_F(LibavCommand, AudioOfAnUncompressedAviGoesIntoOtherContainers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Audio stamps that jump 2040 s ahead in mid-stream (a damaged stamp; FFmpeg's setts moves the
+// packets after it too): the conversion goes on with every packet, those from the jump on
+// following the packet before it, and a warning names the stream and the time; the muxer
+// refused the whole conversion before.
+TEST_F(LibavCommand, AnAudioTimeStampThatJumpsIsWarnedOfAndFollowsOn) {
+  Make("-f lavfi -i testsrc2=s=64x48:r=25:d=3 -f lavfi -i sine=d=3 -c:v mpeg2video -c:a mp2",
+       "good.ts");
+  Make(
+      "-i good.ts -map 0 -c copy -bsf:a "
+      "\"setts=pts='if(eq(N,30),PTS+90000000,PTS)':dts='if(eq(N,30),DTS+90000000,DTS)'\" -f nut",
+      "bad.nut");
+  const Result r = Zmfrc("bad.nut out.mkv --fps 30 --codec mpeg4 --quiet");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("out.mkv: audio stream 1 (mp2): its time stamps jump 1 time (the packets "
+                       "after a jump follow on), first at 2041."),
+            std::string::npos)
+      << r.err;
+  const auto packets = [&](const std::string& file) {
+    return Output("ffprobe -v error -select_streams a -show_entries packet=size -of csv=p=0 " +
+                  file);
+  };
+  EXPECT_EQ(packets("out.mkv"), packets("bad.nut"));
+  EXPECT_LT(Audio("out.mkv").seconds, 3.1);  // no packet 2040 s away
+}
+
+}  // namespace

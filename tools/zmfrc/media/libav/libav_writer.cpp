@@ -1,6 +1,7 @@
 #include "tools/zmfrc/media/libav/libav_writer.h"
 
 #include <climits>
+#include <cstdio>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -245,7 +246,7 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
         auto transcoder = std::make_unique<AudioTranscoder>(*in, *muxer_);
         notes_.push_back(what + " is re-encoded to " + transcoder->EncoderName() + ": the " +
                          container + " container does not take it");
-        side_[static_cast<int>(i)] = SideStream{-1, in->time_base, std::move(transcoder)};
+        side_[static_cast<int>(i)] = SideStream{-1, in->time_base, std::move(transcoder), what};
       } catch (const UnusableError& e) {
         notes_.push_back(what + " is left out: " + e.what());
       }
@@ -258,7 +259,7 @@ void LibavWriter::AddSideStreams(const LibavOutputSettings& s, const AVFormatCon
     out->time_base = in->time_base;
     out->disposition = in->disposition;
     av_dict_copy(&out->metadata, in->metadata, 0);
-    side_[static_cast<int>(i)] = SideStream{out->index, in->time_base, nullptr};
+    side_[static_cast<int>(i)] = SideStream{out->index, in->time_base, nullptr, what};
   }
 }
 
@@ -343,12 +344,45 @@ void LibavWriter::Mux(AVPacket* packet) {
   if (r < 0) throw MediaError("cannot be written: " + AvErrorText(r));
 }
 
+bool LibavWriter::SideTimeKept(SideStream& side, AVPacket* packet) {
+  constexpr int64_t kMaxSideJump = 10;  // seconds: far beyond any audio packet's length
+  const int64_t raw = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+  if (raw == AV_NOPTS_VALUE) return true;
+  const int64_t jump = av_rescale_q(kMaxSideJump, AVRational{1, 1}, side.inputTimeBase);
+  int64_t t = raw + side.offset;
+  const auto noteBad = [&] {
+    if (side.firstBad < 0) side.firstBad = static_cast<double>(raw) * av_q2d(side.inputTimeBase);
+  };
+  if (side.lastTime != INT64_MIN && (t > side.lastTime + jump || t < side.lastTime - jump)) {
+    const int64_t moved = side.lastTime + side.lastDuration - t;
+    side.offset += moved;
+    t += moved;
+    std::lock_guard<std::mutex> lock(muxLock_);
+    ++side.jumps;
+    noteBad();
+  } else if (side.lastTime != INT64_MIN && t < side.lastTime) {
+    std::lock_guard<std::mutex> lock(muxLock_);
+    ++side.dropped;
+    noteBad();
+    av_packet_unref(packet);
+    return false;
+  }
+  if (side.offset != 0) {
+    if (packet->pts != AV_NOPTS_VALUE) packet->pts += side.offset;
+    if (packet->dts != AV_NOPTS_VALUE) packet->dts += side.offset;
+  }
+  side.lastTime = t;
+  side.lastDuration = packet->duration > 0 ? packet->duration : 1;
+  return true;
+}
+
 void LibavWriter::WriteSidePacket(AVPacket* packet) {
   const auto it = side_.find(packet->stream_index);
   if (it == side_.end()) {
     av_packet_unref(packet);
     return;
   }
+  if (!SideTimeKept(it->second, packet)) return;
   try {
     if (it->second.transcoder) {
       it->second.transcoder->Write(packet, [this](AVPacket* p) { Mux(p); });
@@ -371,9 +405,30 @@ void LibavWriter::ThrowPending() {
 }
 
 std::string LibavWriter::warning() const {
-  if (sharedSlots_ == 0) return std::string();
-  return std::to_string(sharedSlots_) + " output frame" + (sharedSlots_ == 1 ? " was" : "s were") +
-         " stamped into a frame time already written and left out";
+  std::string text;
+  if (sharedSlots_ > 0) {
+    text = std::to_string(sharedSlots_) + " output frame" +
+           (sharedSlots_ == 1 ? " was" : "s were") +
+           " stamped into a frame time already written and left out";
+  }
+  for (const auto& [index, side] : side_) {
+    if (side.dropped == 0 && side.jumps == 0) continue;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f s", side.firstBad);
+    std::string what;
+    if (side.jumps > 0) {
+      what = "its time stamps jump " + std::to_string(side.jumps) + " time" +
+             (side.jumps == 1 ? "" : "s") + " (the packets after a jump follow on)";
+    }
+    if (side.dropped > 0) {
+      what += (what.empty() ? "" : ", and ") + std::to_string(side.dropped) + " packet" +
+              (side.dropped == 1 ? " goes" : "s go") + " back in time and " +
+              (side.dropped == 1 ? "is" : "are") + " left out";
+    }
+    text +=
+        (text.empty() ? "" : "; ") + side.name + ": " + what + ", first at " + at + " of the input";
+  }
+  return text;
 }
 
 void LibavWriter::Finish() {

@@ -82,7 +82,19 @@ class LibavWriter : public FrameWriter, public PacketSink {
     int output;  // the copy's stream; -1 when re-encoded
     AVRational inputTimeBase;
     std::unique_ptr<AudioTranscoder> transcoder;  // audio the container does not take as it is
+    std::string name;                             // "audio stream 1 (mp2)", for the warning
+    int64_t lastTime = INT64_MIN;  // the last packet written, in the input's time base
+    int64_t lastDuration = 0;
+    int64_t offset = 0;    // added to the input's times since a jump
+    int64_t jumps = 0;     // times the input's stamps jumped, and the packets left out
+    int64_t dropped = 0;   // for going back a little
+    double firstBad = -1;  // the input's time of the first of either, in seconds
   };
+  // A packet's times as they go on: one whose time jumps more than kMaxSideJump seconds
+  // either way from the stream's packet before it (a damaged stamp, a wrap) is moved, with
+  // the packets after it, to follow that packet; one that goes back a little is let go
+  // (false). Either is counted for the warning: the muxer would refuse the stream from there.
+  bool SideTimeKept(SideStream& side, AVPacket* packet);
 
   std::ostream& out_;
   const VideoFormat format_;
