@@ -104,11 +104,21 @@ HRESULT CFramerateConverter::DeliverFrame(const OutputFrame& frame, LONGLONG llI
   return hr;
 }
 
+// The clock is used through a reference of its own: SetSyncSource may let go of it meanwhile.
 HRESULT CFramerateConverter::TimeBeforeStart(REFERENCE_TIME rtStart, REFERENCE_TIME* pLeft) {
   if (m_State != State_Running) return S_FALSE;
+  IReferenceClock* pClock = nullptr;
+  {
+    CAutoLock lock(&m_csClock);
+    pClock = m_pClock;
+    if (pClock != nullptr) pClock->AddRef();
+  }
+  if (pClock == nullptr) return S_FALSE;
   REFERENCE_TIME rtNow = 0;
-  if (StreamTime(rtNow) != S_OK) return S_FALSE;
-  *pLeft = rtStart - rtNow;
+  const HRESULT hr = pClock->GetTime(&rtNow);
+  pClock->Release();
+  if (FAILED(hr)) return S_FALSE;
+  *pLeft = rtStart - (rtNow - m_tStart);
   return S_OK;
 }
 

@@ -113,6 +113,12 @@ STDMETHODIMP CFramerateConverter::Pause() {
   return CBaseFilter::Pause();
 }
 
+STDMETHODIMP CFramerateConverter::SetSyncSource(IReferenceClock* pClock) {
+  CAutoLock filterLock(this);
+  CAutoLock clockLock(&m_csClock);
+  return CBaseFilter::SetSyncSource(pClock);
+}
+
 void CFramerateConverter::ResetStreamState() {
   AssertLockHeld(&m_csReceive);
   LetGoOfPrevSample();

@@ -40,6 +40,8 @@ class CFramerateConverter : public CBaseFilter,
   STDMETHODIMP GetClassID(CLSID* pClsid) override;
   STDMETHODIMP Stop() override;
   STDMETHODIMP Pause() override;
+  // Also under m_csClock, so that the streaming thread can take its own reference.
+  STDMETHODIMP SetSyncSource(IReferenceClock* pClock) override;
 
   // The one acceptance test of both pins, with the P010/Y210 switches.
   HRESULT CheckVideoType(const AM_MEDIA_TYPE* pmt) override;
@@ -91,6 +93,9 @@ class CFramerateConverter : public CBaseFilter,
   // Pause from Stopped takes it too (after the filter lock), to reset the statistics while no
   // stream event counts into them.
   CCritSec m_csReceive;
+  // Guards m_pClock against SetSyncSource for the streaming thread, which must not take the
+  // filter lock. Taken last, held for no call out.
+  CCritSec m_csClock;
 
   // Settings: written by applications (the settings interfaces, Load), read by any thread.
   // No lock: each is atomic and written whole.

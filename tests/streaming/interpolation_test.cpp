@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/streaming/streaming_fixture.h"
+#include "tests/support/test_clock.h"
 
 namespace {
 
@@ -150,33 +151,6 @@ TEST_F(InterpolationTest, MotionWeighsTheFramesOfFlatScenesWhateverTheirStep) {
   EXPECT_EQ(steps, expectSteps);
 }
 
-// A reference clock that always tells the same time; it lives on the test's stack.
-class StoppedClock : public IReferenceClock {
- public:
-  explicit StoppedClock(REFERENCE_TIME now) : now_(now) {}
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid != IID_IUnknown && riid != IID_IReferenceClock) return E_NOINTERFACE;
-    *ppv = static_cast<IReferenceClock*>(this);
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override {
-    *pTime = now_;
-    return S_OK;
-  }
-  STDMETHODIMP AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
-
- private:
-  REFERENCE_TIME now_;
-};
-
 // In a graph running on a clock, a motion frame whose start is too near (or past) is blended
 // instead, and the statistics say so; with time to spare, or without a clock, it is motion's.
 // (Flat pictures come out alike from both.)
@@ -200,9 +174,10 @@ TEST_F(InterpolationTest, AMotionFrameWithoutTimeLeftIsBlendedInAGraphOnAClock) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Renew();
-    StoppedClock clock(c.clockTime);
     if (c.clockTime != -1) {
-      ASSERT_EQ(filter_->SetSyncSource(&clock), S_OK);
+      TestClock* pClock = new TestClock(c.clockTime);
+      ASSERT_EQ(filter_->SetSyncSource(pClock), S_OK);
+      pClock->Release();
     }
     EXPECT_EQ(Convert(ZMCOMBINE_Progressive, ZMINTERPOLATE_Motion, 50.0f, kFrame25, 3),
               *c.pictures);
