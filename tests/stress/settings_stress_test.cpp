@@ -51,8 +51,22 @@ TEST_F(SettingsStressTest, SettingsChangedWhileStreaming) {
     }
   }
   pPersist->Release();
-  ASSERT_TRUE(harness_->WaitStreamingIdle());
-  EXPECT_FALSE(harness_->Samples().empty());
+  // Everything the storm made has arrived behind its end of stream.
+  harness_->PushEndOfStream();
+  ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kEndOfStream));
+  // What the storm made depends on how its settings fell between the samples. After it, with
+  // settings of the test's own, a new segment converts as any: frames 0 and 1 at 25 -> 50 make
+  // four frames, the last before the end of the stream.
+  ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+  ASSERT_EQ(settings_->SetCombineMode(ZMCOMBINE_Progressive, 0), S_OK);
+  ASSERT_EQ(settings_->SetInputFramerate(25.0f), S_OK);
+  ASSERT_EQ(fill_->SetFillFrame(0, -1), S_OK);
+  harness_->ClearEvents();
+  harness_->PushNewSegment(0, MAX_TIME);
+  PushFrames(0, 2);
+  harness_->PushEndOfStream();
+  ASSERT_TRUE(harness_->WaitForEvent(HarnessEvent::kEndOfStream));
+  EXPECT_EQ(harness_->Samples().size(), 4u);
 }
 
 // Every stream that a Save writes loads again, whatever another thread switches meanwhile:
