@@ -12,27 +12,15 @@ namespace {
 // each plane's offset in the frame: the planes of the connection's layout (PlanesOf). False
 // when the geometry does not describe a picture, or a 4:2:0 picture has an odd height (its
 // chroma planes hold height / 2 lines, one fewer than the chroma of its last line needs).
-bool LayoutOf(std::optional<PictureFormat> format, const FrameGeometry& input,
-              PictureLayout* pLayout, int64_t offsets[kMaxPlanes]) {
+bool LayoutOf(std::optional<PixelFormat> format, const FrameGeometry& input, PictureLayout* pLayout,
+              int64_t offsets[kMaxPlanes]) {
   if (!DescribesPicture(input)) return false;
   PictureLayout layout;
-  switch (input.layout) {
-    case PixelLayout::kPacked:
-      if (!format.has_value()) return false;
-      layout.format = *format;
-      break;
-    case PixelLayout::kP010:
-      layout.format = PictureFormat::kP010;
-      break;
-    case PixelLayout::kNV12:
-      layout.format = PictureFormat::kNv12;
-      break;
-    case PixelLayout::kYV12:
-      layout.format = PictureFormat::kYv12;
-      break;
-    case PixelLayout::kI420:
-      layout.format = PictureFormat::kI420;
-      break;
+  if (const PixelFormatInfo* pPlanar = PlanarInfoOf(input.layout)) {
+    layout.format = pPlanar->format;
+  } else {
+    if (!format.has_value()) return false;
+    layout.format = *format;
   }
   if (IsPlanar(input.layout) && input.height % 2 != 0) return false;
   layout.width = input.width;
@@ -58,12 +46,11 @@ int64_t PictureBytes(const PictureLayout& layout, const int64_t offsets[kMaxPlan
 
 }  // namespace
 
-std::optional<PictureFormat> InterpolationFormatOf(const GUID& subtype) {
-  if (subtype == MEDIASUBTYPE_RGB32) return PictureFormat::kRgb32;
-  if (subtype == MEDIASUBTYPE_YUY2) return PictureFormat::kYuy2;
-  if (subtype == MEDIASUBTYPE_UYVY) return PictureFormat::kUyvy;
-  if (subtype == MEDIASUBTYPE_Y210) return PictureFormat::kY210;
-  return std::nullopt;  // the planar subtypes go by their geometry's layout
+std::optional<PixelFormat> InterpolationFormatOf(const GUID& subtype) {
+  const PixelFormatInfo* pInfo = FindPixelFormat(subtype);
+  // The planar subtypes go by their geometry's layout.
+  if (pInfo == nullptr || IsPlanar(pInfo->layout)) return std::nullopt;
+  return pInfo->format;
 }
 
 // The engine's modes are the setting's values.
@@ -75,7 +62,7 @@ ConversionInterpolation::ConversionInterpolation() = default;
 ConversionInterpolation::~ConversionInterpolation() = default;
 
 ZMInterpolation ConversionInterpolation::Make(ZMInterpolation mode, int phase,
-                                              std::optional<PictureFormat> format,
+                                              std::optional<PixelFormat> format,
                                               const FrameGeometry& input, IMediaSample* pPrev,
                                               IMediaSample* pNext, const TargetPicture& dst,
                                               const FrameGeometry& output, REFERENCE_TIME rtLeft) {

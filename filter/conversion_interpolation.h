@@ -21,7 +21,7 @@ inline constexpr REFERENCE_TIME kNoDeadline = INT64_MAX;
 
 // The interpolator's format for a packed connection subtype; none for any other (the planar
 // ones are told by their geometry's layout).
-std::optional<PictureFormat> InterpolationFormatOf(const GUID& subtype);
+std::optional<PixelFormat> InterpolationFormatOf(const GUID& subtype);
 
 class ConversionInterpolation {
  public:
@@ -40,7 +40,7 @@ class ConversionInterpolation {
   // ZMINTERPOLATE_None, with nothing written, when the pictures cannot be interpolated (an
   // unknown format, a geometry that does not describe a picture, buffers too small for it):
   // the caller then copies pPrev as without interpolation.
-  ZMInterpolation Make(ZMInterpolation mode, int phase, std::optional<PictureFormat> format,
+  ZMInterpolation Make(ZMInterpolation mode, int phase, std::optional<PixelFormat> format,
                        const FrameGeometry& input, IMediaSample* pPrev, IMediaSample* pNext,
                        const TargetPicture& dst, const FrameGeometry& output,
                        REFERENCE_TIME rtLeft);

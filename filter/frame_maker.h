@@ -56,7 +56,7 @@ struct OutputFrame {
   static OutputFrame Made(IMediaSample* pSource, IMediaSample* pNext, REFERENCE_TIME rtStart,
                           REFERENCE_TIME rtStop, ConversionInterpolation* pInterpolation,
                           ZMInterpolation interpolation, int phase,
-                          std::optional<PictureFormat> format, PendingType type) {
+                          std::optional<PixelFormat> format, PendingType type) {
     OutputFrame frame = Whole(pSource, rtStart, rtStop, type);
     frame.pNext = pNext;
     frame.pInterpolation = pInterpolation;
@@ -86,7 +86,7 @@ struct OutputFrame {
   ConversionInterpolation* pInterpolation = nullptr;  // null: not made between two frames
   ZMInterpolation interpolation = ZMINTERPOLATE_None;
   int phase = 0;
-  std::optional<PictureFormat> format;
+  std::optional<PixelFormat> format;
   // kRepeat
   int bFirstFrame = 0;
 

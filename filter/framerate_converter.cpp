@@ -147,9 +147,9 @@ HRESULT CFramerateConverter::CheckVideoType(const AM_MEDIA_TYPE* pmt) {
 }
 
 bool CFramerateConverter::SubtypeSwitchedOn(const GUID& subtype) {
-  return (subtype == MEDIASUBTYPE_P010 && m_bAcceptP010 != 0) ||
-         (subtype == MEDIASUBTYPE_Y210 && m_bAcceptY210 != 0) ||
-         (IsDecoderSubtype(subtype) && m_bAcceptDecoderFormats != 0);
+  const PixelFormatInfo* pInfo = FindPixelFormat(subtype);
+  return pInfo != nullptr && pInfo->switchedOnBy != FormatSwitch::kNone &&
+         IsSwitchedOn(*pInfo, m_bAcceptP010 != 0, m_bAcceptY210 != 0, m_bAcceptDecoderFormats != 0);
 }
 
 void CFramerateConverter::TakeInputTiming(const AM_MEDIA_TYPE* pmt) {

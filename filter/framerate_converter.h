@@ -188,7 +188,7 @@ class CFramerateConverter : public CBaseFilter,
     ZMInterpolation interpolation;  // other than ZMINTERPOLATE_None
     REFERENCE_TIME prevStart;       // the two frames' start times
     REFERENCE_TIME curStart;
-    std::optional<PictureFormat> format;  // InterpolationFormatOf the input subtype
+    std::optional<PixelFormat> format;  // InterpolationFormatOf the input subtype
   };
   HRESULT DeliverSlots(ConversionSlots& slots, IMediaSample* pPrev, IMediaSample* pCurrent,
                        PendingType type, ConversionResult* pResult,

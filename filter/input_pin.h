@@ -60,10 +60,10 @@ class CFramerateConverterInputPin : public CBaseInputPin {
   PinSite* const m_pSite;  // the owning filter, as its pins see it
 
   // InterpolationFormatOf the connection's subtype, set with the type (read by the stream).
-  std::optional<PictureFormat> InterpolationFormat() const {
+  std::optional<PixelFormat> InterpolationFormat() const {
     const int32_t nFormat = m_nInterpolationFormat.load();
     if (nFormat == kNoInterpolationFormat) return std::nullopt;
-    return static_cast<PictureFormat>(nFormat);
+    return static_cast<PixelFormat>(nFormat);
   }
 
  private:

@@ -30,7 +30,7 @@ const GUID* ProposedSubtype(PinSite* pSite, int iPosition) {
   if (iPosition < 2) return sudPinTypes[iPosition].clsMinorType;
   const GUID* const kSwitched[] = {&MEDIASUBTYPE_P010, &MEDIASUBTYPE_Y210};
   size_t nRest = static_cast<size_t>(iPosition) - 2;
-  if (!pSite->SubtypeSwitchedOn(*kDecoderSubtypes[0])) {
+  if (!pSite->SubtypeSwitchedOn(*DecoderSubtypeAt(0))) {
     return nRest < std::size(kSwitched) && pSite->SubtypeSwitchedOn(*kSwitched[nRest])
                ? kSwitched[nRest]
                : nullptr;
@@ -40,7 +40,7 @@ const GUID* ProposedSubtype(PinSite* pSite, int iPosition) {
     if (nRest == 0) return pSubtype;
     --nRest;
   }
-  return nRest < std::size(kDecoderSubtypes) ? kDecoderSubtypes[nRest] : nullptr;
+  return DecoderSubtypeAt(nRest);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ HRESULT CFramerateConverterInputPin::SetMediaType(const CMediaType* pmt) {
   m_pSite->TakeInputTiming(pmt);
   m_Geometry.Store(ApplyGeometryRule(pmt, Geometry()));
   if (pmt != nullptr) {
-    const std::optional<PictureFormat> format = InterpolationFormatOf(pmt->subtype);
+    const std::optional<PixelFormat> format = InterpolationFormatOf(pmt->subtype);
     m_nInterpolationFormat = format ? static_cast<int32_t>(*format) : kNoInterpolationFormat;
   }
   const HRESULT hr = CBasePin::SetMediaType(pmt);

@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
-// How the bytes of a frame are arranged. The planar layouts keep their planes back to back,
-// each plane `lines` lines at its own pitch (see PlanesOf).
-enum class PixelLayout : int32_t {
-  kPacked = 0,  // one plane: `height` lines of `stride` bytes (RGB32, YUY2, Y210, UYVY)
-  kP010 = 1,    // 16-bit luma plane of `height` lines, then interleaved 16-bit U,V of height / 2
-                // lines, both at 2 × lineWidth bytes per line
-  kNV12 = 2,    // 8-bit luma plane, then interleaved U,V of height / 2 lines, both at lineWidth
-                // bytes per line
-  kYV12 = 3,    // 8-bit luma plane at lineWidth bytes, then V and U planes of height / 2 lines
-                // at lineWidth / 2 bytes
-  kI420 = 4,    // as kYV12 with U before V (IYUV, I420)
-};
+#include "formats/pixel_format.h"
+
+// How the bytes of a frame are arranged: PixelLayout (formats/pixel_format.h). The planar
+// layouts keep their planes back to back, each plane `lines` lines at its own pitch (see
+// PlanesOf): RGB32, YUY2, Y210 and UYVY are kPacked, one plane of `height` lines of `stride`
+// bytes.
 
 // Width, height (lines), stride (bytes per line), row order and layout of a frame, and the
 // width in pixels of a line in memory (lineWidth: the biWidth of the type that gave the
@@ -63,34 +57,38 @@ struct FramePlanes {
 // Bytes per line of the luma plane of a planar layout: lineWidth × bytes per sample; 0 when
 // lineWidth is not positive or the pitch would not fit in 32 bits (or the layout is packed).
 constexpr int64_t LumaPitch(const FrameGeometry& g) {
-  const int64_t sampleBytes = g.layout == PixelLayout::kP010 ? 2 : 1;
-  if (!IsPlanar(g.layout) || g.lineWidth <= 0 || g.lineWidth > INT32_MAX / sampleBytes) return 0;
+  const PixelFormatInfo* info = PlanarInfoOf(g.layout);
+  if (info == nullptr) return 0;
+  const int64_t sampleBytes = info->plane[0].unitBytes;
+  if (g.lineWidth <= 0 || g.lineWidth > INT32_MAX / sampleBytes) return 0;
   return int64_t{g.lineWidth} * sampleBytes;
 }
 
 // The planes of g with `lines` luma lines counted (the copies count one side's lines on
-// both sides); the chroma planes of the 4:2:0 layouts hold lines / 2 lines and start where
-// g's own height of luma lines ends. Packed: one plane of `lines` lines at the stride.
+// both sides). A plane's pitch follows the luma pitch as the format's plane model scales a
+// line (half of it for a U or V plane of half width, all of it for interleaved U,V); a
+// subsampled plane holds lines / 2 lines and starts where the plane before it ends at g's
+// own height. Packed: one plane of `lines` lines at the stride.
 constexpr FramePlanes PlanesOf(const FrameGeometry& g, int64_t lines) {
   FramePlanes set;
-  if (!IsPlanar(g.layout)) {
+  const PixelFormatInfo* info = PlanarInfoOf(g.layout);
+  if (info == nullptr) {
     set.planes[0] = PlaneSpan{0, g.stride, lines};
     set.count = 1;
     return set;
   }
   const int64_t pitch = LumaPitch(g);
   const int64_t height = g.height > 0 ? g.height : 0;
-  const int64_t chromaAt = pitch * height;
-  set.planes[0] = PlaneSpan{0, pitch, lines};
-  if (g.layout == PixelLayout::kP010 || g.layout == PixelLayout::kNV12) {
-    set.planes[1] = PlaneSpan{chromaAt, pitch, lines / 2};
-    set.count = 2;
-  } else {
-    const int64_t chromaPitch = pitch / 2;
-    set.planes[1] = PlaneSpan{chromaAt, chromaPitch, lines / 2};
-    set.planes[2] = PlaneSpan{chromaAt + chromaPitch * (height / 2), chromaPitch, lines / 2};
-    set.count = 3;
+  int64_t offset = 0;
+  for (int p = 0; p < info->planeCount; ++p) {
+    const PlaneInfo& plane = info->plane[p];
+    const int64_t planePitch =
+        pitch * plane.unitBytes / (int64_t{info->plane[0].unitBytes} << plane.shiftX);
+    const int64_t rows = int64_t{1} << plane.shiftY;
+    set.planes[p] = PlaneSpan{offset, planePitch, lines / rows};
+    offset += planePitch * (height / rows);
   }
+  set.count = info->planeCount;
   return set;
 }
 

@@ -2,7 +2,6 @@
 
 #include "formats/bitmap_header.h"
 #include "formats/video_subtypes.h"
-#include "formats/video_type_check.h"
 #include "formats/wrapping_int.h"
 
 namespace {
@@ -20,37 +19,20 @@ int32_t WrappedAbs(int32_t height) {
   return height >= 0 ? height : WrapToInt32(0u - static_cast<uint32_t>(height));
 }
 
-// The subtypes whose frames are always top-down, whatever the sign of biHeight.
-bool IsYuvSubtype(const GUID& subtype) {
-  return IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_P010) ||
-         IsEqualGUID(subtype, MEDIASUBTYPE_Y210) || IsDecoderSubtype(subtype);
-}
-
-PixelLayout LayoutOf(const GUID& subtype) {
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_P010)) return PixelLayout::kP010;
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_NV12)) return PixelLayout::kNV12;
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12)) return PixelLayout::kYV12;
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_IYUV) || IsEqualGUID(subtype, MEDIASUBTYPE_I420)) {
-    return PixelLayout::kI420;
-  }
-  return PixelLayout::kPacked;
-}
-
-// Bits per pixel of each accepted subtype's frames, all planes counted (the bit count a
-// picture header gives them). 0 for subtypes not accepted.
+// Bits per pixel of the table's subtypes, all planes counted (the bit count a picture header
+// gives them); 0 for any other subtype.
 uint16_t SubtypeBitCount(const GUID& subtype) {
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_Y210))
-    return 32;
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_P010)) return 24;
-  if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2) || IsEqualGUID(subtype, MEDIASUBTYPE_UYVY)) return 16;
-  if (IsDecoderSubtype(subtype)) return 12;
-  return 0;
+  const PixelFormatInfo* info = FindPixelFormat(subtype);
+  return info != nullptr ? info->bitCount : 0;
 }
 
-// The subtype half of the rule, applied whether or not a header was found.
+// The subtype half of the rule, applied whether or not a header was found: the table's
+// subtypes that are never bottom-up (the YUV ones) clear bottomUp, and the layout is the
+// subtype's (kPacked for any subtype outside the table).
 void ApplySubtype(const AM_MEDIA_TYPE& mt, FrameGeometry& g) {
-  if (IsYuvSubtype(mt.subtype)) g.bottomUp = 0;
-  g.layout = LayoutOf(mt.subtype);
+  const PixelFormatInfo* info = FindPixelFormat(mt.subtype);
+  if (info != nullptr && !info->everBottomUp) g.bottomUp = 0;
+  g.layout = info != nullptr ? info->layout : PixelLayout::kPacked;
 }
 
 }  // namespace

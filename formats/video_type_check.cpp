@@ -2,17 +2,24 @@
 
 #include "formats/bitmap_header.h"
 
-namespace {
-
-bool IsEven(int32_t value) { return (value & 1) == 0; }
-
-}  // namespace
-
-bool IsDecoderSubtype(const GUID& subtype) {
-  for (const GUID* decoder : kDecoderSubtypes) {
-    if (IsEqualGUID(subtype, *decoder)) return true;
+bool IsSwitchedOn(const PixelFormatInfo& info, bool acceptP010, bool acceptY210,
+                  bool acceptDecoderFormats) {
+  switch (info.switchedOnBy) {
+    case FormatSwitch::kNone:
+      return true;
+    case FormatSwitch::kP010:
+      return acceptP010;
+    case FormatSwitch::kY210:
+      return acceptY210;
+    case FormatSwitch::kDecoderFormats:
+      return acceptDecoderFormats;
   }
   return false;
+}
+
+bool IsDecoderSubtype(const GUID& subtype) {
+  const PixelFormatInfo* info = FindPixelFormat(subtype);
+  return info != nullptr && info->switchedOnBy == FormatSwitch::kDecoderFormats;
 }
 
 bool IsAcceptedVideoType(const AM_MEDIA_TYPE& mt, bool acceptP010, bool acceptY210,
@@ -23,13 +30,10 @@ bool IsAcceptedVideoType(const AM_MEDIA_TYPE& mt, bool acceptP010, bool acceptY2
   if (header == nullptr) return false;
   const BitmapFields bmi = ReadBitmapFields(header);
 
-  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_RGB32))
-    return bmi.bitCount == 32 && bmi.compression == BI_RGB;
-  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_YUY2)) return IsEven(bmi.width);
-  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_P010))
-    return acceptP010 && IsEven(bmi.width) && IsEven(bmi.height);
-  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_Y210)) return acceptY210 && IsEven(bmi.width);
-  if (!IsDecoderSubtype(mt.subtype) || !acceptDecoderFormats) return false;
-  // UYVY is 4:2:2; the others are 4:2:0, subsampled in both directions.
-  return IsEven(bmi.width) && (IsEqualGUID(mt.subtype, MEDIASUBTYPE_UYVY) || IsEven(bmi.height));
+  const PixelFormatInfo* info = FindPixelFormat(mt.subtype);
+  if (info == nullptr || !IsSwitchedOn(*info, acceptP010, acceptY210, acceptDecoderFormats))
+    return false;
+  if (info->headerChecked)
+    return bmi.bitCount == info->bitCount && bmi.compression == info->compression;
+  return KeepsChromaWhole(*info, bmi.width, bmi.height);
 }

@@ -58,7 +58,7 @@ Planes Allocate(const PictureLayout& layout) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   PictureLayout layout;
-  layout.format = static_cast<PictureFormat>(in.Next() % 8);
+  layout.format = static_cast<PixelFormat>(in.Next() % kPixelFormatCount);
   layout.width = 1 + in.Next() % 64;
   layout.height = 1 + in.Next() % 48;
   for (int p = 0; p < PlaneCount(layout.format); ++p) {

@@ -43,7 +43,7 @@ std::vector<Photo> PhotosFrom(int argc, char** argv, int first) {
 
 PictureLayout LayoutOf(const Picture420& p) {
   PictureLayout layout;
-  layout.format = PictureFormat::kI420;
+  layout.format = PixelFormat::kI420;
   layout.width = p.width;
   layout.height = p.height;
   for (int i = 0; i < 3; ++i) layout.pitch[i] = p.Width(i);

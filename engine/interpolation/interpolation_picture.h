@@ -4,29 +4,21 @@
 // The interpolation works on components: the samples of one kind (luma, one chroma or one
 // colour channel) inside a plane, `step` bytes apart along a line. Chroma components are
 // subsampled by 2 horizontally (4:2:2) or in both directions (4:2:0); their counts round up.
-// 16-bit formats carry 10-bit samples in the high bits of little-endian words.
+// 16-bit formats carry 10-bit samples in the high bits of little-endian words. All of it is
+// read from the pixel format table (formats/pixel_format.h).
 #pragma once
 
 #include <cstdint>
 
-enum class PictureFormat : int32_t {
-  kRgb32 = 0,  // B, G, R, A bytes
-  kYuy2,       // Y0 U Y1 V bytes
-  kUyvy,       // U Y0 V Y1 bytes
-  kY210,       // Y0 U Y1 V words
-  kP010,       // plane of Y words, plane of U V word pairs at half height
-  kNv12,       // plane of Y bytes, plane of U V byte pairs at half height
-  kI420,       // Y, U, V byte planes, chroma at half width and height
-  kYv12,       // Y, V, U byte planes, chroma at half width and height
-};
+#include "formats/pixel_format.h"
 
-inline constexpr int kMaxPlanes = 3;
-inline constexpr int kMaxComponents = 4;
+inline constexpr int kMaxPlanes = kMaxFormatPlanes;
+inline constexpr int kMaxComponents = kMaxFormatComponents;
 // Pictures wider or taller than this are not interpolated (the arithmetic stays in 32 bits).
 inline constexpr int32_t kMaxInterpolationSide = 16384;
 
 struct PictureLayout {
-  PictureFormat format = PictureFormat::kRgb32;
+  PixelFormat format = PixelFormat::kRgb32;
   int32_t width = 0;
   int32_t height = 0;
   int64_t pitch[kMaxPlanes] = {};  // bytes per line of each plane
@@ -63,7 +55,7 @@ struct ComponentSet {
   bool wide = false;  // 16-bit words with the sample in the top 10 bits
 };
 
-int PlaneCount(PictureFormat format);
+int PlaneCount(PixelFormat format);
 PlaneShape PlaneOf(const PictureLayout& layout, int plane);
 ComponentSet ComponentsOf(const PictureLayout& layout);
 

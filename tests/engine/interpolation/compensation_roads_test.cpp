@@ -53,12 +53,12 @@ TEST(CompensationRoads, EveryRoadGivesTheSameValues) {
       {"card entering at the top left", 128, 96, Card(-30, -20), Card(-6, -4)},
       {"one block column", 8, 40, grain, Shifted(grain, 0.5, 3.25)},
   };
-  const PictureFormat formats[] = {PictureFormat::kI420, PictureFormat::kYuy2, PictureFormat::kUyvy,
-                                   PictureFormat::kY210, PictureFormat::kP010, PictureFormat::kNv12,
-                                   PictureFormat::kYv12, PictureFormat::kRgb32};
+  const PixelFormat formats[] = {PixelFormat::kI420, PixelFormat::kYuy2, PixelFormat::kUyvy,
+                                 PixelFormat::kY210, PixelFormat::kP010, PixelFormat::kNv12,
+                                 PixelFormat::kYv12, PixelFormat::kRgb32};
   BandPool pool(2);
   for (const RoadCase& rc : cases) {
-    for (PictureFormat format : formats) {
+    for (PixelFormat format : formats) {
       TestPicture earlier(format, rc.width, rc.height);
       TestPicture later(format, rc.width, rc.height);
       earlier.Paint(rc.earlier);

@@ -10,9 +10,9 @@
 
 namespace {
 
-const PictureFormat kAllFormats[] = {
-    PictureFormat::kRgb32, PictureFormat::kYuy2, PictureFormat::kUyvy, PictureFormat::kY210,
-    PictureFormat::kP010,  PictureFormat::kNv12, PictureFormat::kI420, PictureFormat::kYv12};
+const PixelFormat kAllFormats[] = {PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kUyvy,
+                                   PixelFormat::kY210,  PixelFormat::kP010, PixelFormat::kNv12,
+                                   PixelFormat::kI420,  PixelFormat::kYv12};
 
 // Renders the picture at `phase` between the two into `out`.
 void Make(FrameInterpolator& interpolator, const TestPicture& earlier, const TestPicture& later,
@@ -37,7 +37,7 @@ struct MiddleScores {
 
 // PSNR (luma, `margin` samples in from the edges) of the motion and the blend pictures made half
 // way between the movie's pictures at 0 and 1, against its picture at 0.5.
-MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movie& movie,
+MiddleScores ScoreMiddle(PixelFormat format, int width, int height, const Movie& movie,
                          int margin) {
   TestPicture earlier(format, width, height);
   TestPicture later(format, width, height);
@@ -53,12 +53,12 @@ MiddleScores ScoreMiddle(PictureFormat format, int width, int height, const Movi
   return MiddleScores{Psnr(motion, truth, 0, margin), Psnr(blend, truth, 0, margin)};
 }
 
-int MaxValueOf(PictureFormat format) {
+int MaxValueOf(PixelFormat format) {
   return ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255;
 }
 
 TEST(Interpolation, AStillPictureComesOutUnchangedInEveryFormatAndMode) {
-  for (PictureFormat format : kAllFormats) {
+  for (PixelFormat format : kAllFormats) {
     TestPicture still(format, 70, 45);  // sizes off the block grid and odd for 4:2:0
     still.Paint(GrainScene(3, MaxValueOf(format)));
     FrameInterpolator interpolator;
@@ -75,12 +75,12 @@ TEST(Interpolation, AStillPictureComesOutUnchangedInEveryFormatAndMode) {
 }
 
 TEST(Interpolation, EndPhasesAreTheInputs) {
-  TestPicture earlier(PictureFormat::kYuy2, 64, 48);
-  TestPicture later(PictureFormat::kYuy2, 64, 48);
+  TestPicture earlier(PixelFormat::kYuy2, 64, 48);
+  TestPicture later(PixelFormat::kYuy2, 64, 48);
   earlier.Paint(GrainScene(1));
   later.Paint(GrainScene(1), 6, 2);
   FrameInterpolator interpolator;
-  TestPicture out(PictureFormat::kYuy2, 64, 48);
+  TestPicture out(PixelFormat::kYuy2, 64, 48);
   for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
     Make(interpolator, earlier, later, mode, 0, out);
     EXPECT_EQ(out.planes[0], earlier.planes[0]);
@@ -95,7 +95,7 @@ TEST(Interpolation, WholeSampleTranslationIsRebuiltExactlyInEveryFormat) {
     int dx, dy;
   };
   const Shift shifts[] = {{8, 4}, {-16, 8}, {0, -12}, {36, 20}};
-  for (PictureFormat format : kAllFormats) {
+  for (PixelFormat format : kAllFormats) {
     for (const Shift& s : shifts) {
       TestPicture earlier(format, 192, 128);
       TestPicture later(format, 192, 128);
@@ -128,7 +128,7 @@ TEST(Interpolation, FractionalTranslationIsRebuiltClosely) {
     const Movie pan = [&](double t) {
       return [&, t](int c, double x, double y) { return scene(c, x - s.dx * t, y - s.dy * t); };
     };
-    const MiddleScores scores = ScoreMiddle(PictureFormat::kP010, 160, 96, pan, 8);
+    const MiddleScores scores = ScoreMiddle(PixelFormat::kP010, 160, 96, pan, 8);
     EXPECT_GE(scores.motion, 44) << s.dx << "," << s.dy;
     if (s.aheadOfBlend > 0) {
       EXPECT_GE(scores.motion, scores.blend + s.aheadOfBlend) << s.dx << "," << s.dy;
@@ -152,14 +152,14 @@ TEST(Interpolation, ASceneCutGivesTheNearerPictureInBothModes) {
   };
   for (const Sequence& cut : cuts) {
     for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
-      TestPicture before(PictureFormat::kI420, 160, 96);
-      TestPicture earlier(PictureFormat::kI420, 160, 96);
-      TestPicture later(PictureFormat::kI420, 160, 96);
+      TestPicture before(PixelFormat::kI420, 160, 96);
+      TestPicture earlier(PixelFormat::kI420, 160, 96);
+      TestPicture later(PixelFormat::kI420, 160, 96);
       before.Paint(cut.before);
       earlier.Paint(cut.earlier);
       later.Paint(cut.later);
       FrameInterpolator interpolator;
-      TestPicture out(PictureFormat::kI420, 160, 96);
+      TestPicture out(PixelFormat::kI420, 160, 96);
       Make(interpolator, before, earlier, mode, 128, out);
       EXPECT_FALSE(interpolator.IsSceneCut()) << cut.name;
       const std::pair<int, bool> phases[] = {{1, true}, {128, true}, {129, false}, {230, false}};
@@ -189,16 +189,16 @@ TEST(Interpolation, FadesAndBrightnessChangesAreNoCutsAndMotionSeesThroughThem) 
       return Faded(Moved(scene, 8 * t, -4 * t), change.from + (change.to - change.from) * t);
     };
     for (InterpolationMode mode : {InterpolationMode::kBlend, InterpolationMode::kMotion}) {
-      TestPicture earlier(PictureFormat::kNv12, 160, 96);
-      TestPicture later(PictureFormat::kNv12, 160, 96);
+      TestPicture earlier(PixelFormat::kNv12, 160, 96);
+      TestPicture later(PixelFormat::kNv12, 160, 96);
       earlier.Paint(movie(0));
       later.Paint(movie(1));
       FrameInterpolator interpolator;
-      TestPicture out(PictureFormat::kNv12, 160, 96);
+      TestPicture out(PixelFormat::kNv12, 160, 96);
       Make(interpolator, earlier, later, mode, 128, out);
       EXPECT_FALSE(interpolator.IsSceneCut()) << change.name;
     }
-    const MiddleScores scores = ScoreMiddle(PictureFormat::kNv12, 160, 96, movie, 16);
+    const MiddleScores scores = ScoreMiddle(PixelFormat::kNv12, 160, 96, movie, 16);
     EXPECT_GE(scores.motion, 40) << change.name;
     EXPECT_GE(scores.motion, scores.blend + 10) << change.name;
   }
@@ -213,10 +213,10 @@ TEST(Interpolation, PanAtTheFrameEdgeTakesEnteringContentFromTheSideThatShowsIt)
   };
   const Pan pans[] = {{16, 0}, {-16, 0}, {0, 24}, {0, -12}, {40, 0}};
   for (const Pan& pan : pans) {
-    TestPicture earlier(PictureFormat::kYuy2, 200, 120);
-    TestPicture later(PictureFormat::kYuy2, 200, 120);
-    TestPicture truth(PictureFormat::kYuy2, 200, 120);
-    TestPicture motion(PictureFormat::kYuy2, 200, 120);
+    TestPicture earlier(PixelFormat::kYuy2, 200, 120);
+    TestPicture later(PixelFormat::kYuy2, 200, 120);
+    TestPicture truth(PixelFormat::kYuy2, 200, 120);
+    TestPicture motion(PixelFormat::kYuy2, 200, 120);
     const SceneFunction scene = GrainScene(5);
     earlier.Paint(scene);
     later.Paint(scene, pan.dx, pan.dy);
@@ -234,7 +234,7 @@ TEST(Interpolation, MovingObjectOverMovingBackgroundTakesEachSideWhereItIsVisibl
   const Motion motions[] = {{24, -4}, {-20, 4}, {16, -8}, {-12, 20}};
   for (const Motion& m : motions) {
     const Movie movie = [&](double t) { return Occlusion(t, m.object, m.background); };
-    const MiddleScores scores = ScoreMiddle(PictureFormat::kI420, 192, 112, movie, 16);
+    const MiddleScores scores = ScoreMiddle(PixelFormat::kI420, 192, 112, movie, 16);
     EXPECT_GE(scores.motion, 28) << m.object << " " << m.background;
     EXPECT_GE(scores.motion, scores.blend + 10) << m.object << " " << m.background;
   }
@@ -252,13 +252,13 @@ TEST(Interpolation, DetailNoVectorExplainsFadesToTheBlendNotToAPatchworkOfSides)
       return smooth(c, x - 6 * t, y - 2 * t);
     };
   };
-  TestPicture earlier(PictureFormat::kI420, 160, 112);
-  TestPicture later(PictureFormat::kI420, 160, 112);
+  TestPicture earlier(PixelFormat::kI420, 160, 112);
+  TestPicture later(PixelFormat::kI420, 160, 112);
   earlier.Paint(movie(0));
   later.Paint(movie(1));
   FrameInterpolator interpolator;
-  TestPicture motion(PictureFormat::kI420, 160, 112);
-  TestPicture blend(PictureFormat::kI420, 160, 112);
+  TestPicture motion(PixelFormat::kI420, 160, 112);
+  TestPicture blend(PixelFormat::kI420, 160, 112);
   Make(interpolator, earlier, later, InterpolationMode::kMotion, 128, motion);
   Make(interpolator, earlier, later, InterpolationMode::kBlend, 128, blend);
   double difference = 0;
@@ -272,7 +272,7 @@ TEST(Interpolation, DetailNoVectorExplainsFadesToTheBlendNotToAPatchworkOfSides)
 }
 
 TEST(Interpolation, RefusesWhatItCannotInterpolate) {
-  TestPicture picture(PictureFormat::kNv12, 32, 32);
+  TestPicture picture(PixelFormat::kNv12, 32, 32);
   FrameInterpolator interpolator;
   EXPECT_FALSE(interpolator.SetPair(picture.layout, picture.View(), picture.View(),
                                     InterpolationMode::kNone));
@@ -292,7 +292,7 @@ TEST(Interpolation, RefusesWhatItCannotInterpolate) {
 
 TEST(Interpolation, TinyPicturesOfEveryFormat) {
   std::mt19937 rng(9);
-  for (PictureFormat format : kAllFormats) {
+  for (PixelFormat format : kAllFormats) {
     for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {5, 2}, {9, 17}}) {
       TestPicture earlier(format, w, h, 0);
       TestPicture later(format, w, h, 0);

@@ -138,20 +138,20 @@ TEST(BandPool, CallersOnSeveralThreadsShareOnePool) {
 TEST(BandPool, InterpolatorsWithoutAThreadCountShareTheProcessPool) {
   // Two converters' interpolators making pictures at once on the shared pool make what one
   // makes alone on the caller's thread.
-  TestPicture earlier(PictureFormat::kNv12, 120, 72);
-  TestPicture later(PictureFormat::kNv12, 120, 72);
+  TestPicture earlier(PixelFormat::kNv12, 120, 72);
+  TestPicture later(PixelFormat::kNv12, 120, 72);
   earlier.Paint(Occlusion(0, 11, 4));
   later.Paint(Occlusion(1, 11, 4));
   FrameInterpolator alone(InterpolatorOptions{1, SimdLevel::kAvx2});
-  TestPicture reference(PictureFormat::kNv12, 120, 72);
+  TestPicture reference(PixelFormat::kNv12, 120, 72);
   ASSERT_TRUE(
       alone.SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion));
   alone.Render(100, reference.Target());
   FrameInterpolator shared[2];
   EXPECT_EQ(shared[0].Threads(), BandPool::Shared()->Threads());
   EXPECT_EQ(shared[1].Threads(), shared[0].Threads());
-  TestPicture out[2] = {TestPicture(PictureFormat::kNv12, 120, 72),
-                        TestPicture(PictureFormat::kNv12, 120, 72)};
+  TestPicture out[2] = {TestPicture(PixelFormat::kNv12, 120, 72),
+                        TestPicture(PixelFormat::kNv12, 120, 72)};
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
@@ -169,15 +169,15 @@ TEST(BandPool, InterpolatorsWithoutAThreadCountShareTheProcessPool) {
 }
 
 TEST(Interpolation, ResultsDoNotDependOnThreadsOrSimd) {
-  TestPicture earlier(PictureFormat::kY210, 150, 90);
-  TestPicture later(PictureFormat::kY210, 150, 90);
+  TestPicture earlier(PixelFormat::kY210, 150, 90);
+  TestPicture later(PixelFormat::kY210, 150, 90);
   earlier.Paint(Occlusion(0, 14, -3));
   later.Paint(Occlusion(1, 14, -3));
   std::vector<uint8_t> reference;
   for (SimdLevel simd : {SimdLevel::kPlain, SimdLevel::kSse2, SimdLevel::kAvx2}) {
     for (int threads : {1, 4}) {
       FrameInterpolator interpolator(InterpolatorOptions{threads, simd});
-      TestPicture out(PictureFormat::kY210, 150, 90);
+      TestPicture out(PixelFormat::kY210, 150, 90);
       ASSERT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(),
                                        InterpolationMode::kMotion));
       interpolator.Render(77, out.Target());

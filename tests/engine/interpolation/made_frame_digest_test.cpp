@@ -77,15 +77,15 @@ std::map<std::string, std::string> ReadGolden(const std::string& path) {
 TEST(MadeFrameDigests, EveryMadePictureMatchesItsGoldenDigest) {
   const int kWidth = 104;
   const int kHeight = 64;
-  const PictureFormat formats[] = {PictureFormat::kI420, PictureFormat::kNv12, PictureFormat::kYuy2,
-                                   PictureFormat::kUyvy, PictureFormat::kY210, PictureFormat::kP010,
-                                   PictureFormat::kRgb32};
+  const PixelFormat formats[] = {PixelFormat::kI420, PixelFormat::kNv12, PixelFormat::kYuy2,
+                                 PixelFormat::kUyvy, PixelFormat::kY210, PixelFormat::kP010,
+                                 PixelFormat::kRgb32};
   const std::string goldenPath = std::string(ZM_GOLDEN_DIR) + "/made_frames.txt";
   const std::map<std::string, std::string> golden = ReadGolden(goldenPath);
   std::ostringstream made;
   made << "# name: format, movie, mode, pair, phase; then the FNV-1a 64 digest of the picture\n";
   bool allMatch = true;
-  for (PictureFormat format : formats) {
+  for (PixelFormat format : formats) {
     const int maxValue = ComponentsOf(PictureLayout{format, 2, 2, {}}).wide ? 1023 : 255;
     const Movie movies[] = {
         {"pan", [=](double t) { return Moved(SmoothScene(7, maxValue), 5.25 * t, -2.5 * t); }},
@@ -123,8 +123,7 @@ TEST(MadeFrameDigests, EveryMadePictureMatchesItsGoldenDigest) {
                 continue;
               }
               first = digest;
-              const std::string name = std::to_string(static_cast<int>(format)) + " " + movie.name +
-                                       " " +
+              const std::string name = InfoOf(format).name + std::string(" ") + movie.name + " " +
                                        (mode == InterpolationMode::kBlend ? "blend" : "motion") +
                                        " " + std::to_string(pair) + " " + std::to_string(phases[n]);
               made << name << " " << digest << "\n";

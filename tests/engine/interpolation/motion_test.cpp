@@ -38,7 +38,7 @@ struct Measured {
 };
 
 // The fields between a scene and the same scene displaced by the shift.
-Measured MeasureShift(PictureFormat format, int width, int height, const SceneFunction& scene,
+Measured MeasureShift(PixelFormat format, int width, int height, const SceneFunction& scene,
                       Shift s) {
   TestPicture earlier(format, width, height);
   TestPicture later(format, width, height);
@@ -54,7 +54,7 @@ TEST(MotionSearch, WholeSampleTranslationsAreFoundExactlyInBothDirections) {
   // Small, large (beyond the finest levels' reach) and diagonal displacements.
   const Shift shifts[] = {{8, 4}, {-12, 0}, {0, 16}, {24, -8}, {-3, 5}, {64, 0}, {-40, -28}};
   for (const Shift& s : shifts) {
-    const Measured m = MeasureShift(PictureFormat::kI420, 320, 192, GrainScene(7), s);
+    const Measured m = MeasureShift(PixelFormat::kI420, 320, 192, GrainScene(7), s);
     const int margin = static_cast<int>(std::max(std::abs(s.dx), std::abs(s.dy))) + kBlockSize;
     const MotionVector forward{static_cast<int>(s.dx * 4), static_cast<int>(s.dy * 4)};
     EXPECT_EQ(ShareWithVector(m.forward, forward, 320, 192, margin), 1.0) << s.dx << "," << s.dy;
@@ -69,7 +69,7 @@ TEST(MotionSearch, FractionalTranslationsAreFoundToTheQuarterSample) {
   const Shift shifts[] = {{0.25, 0},   {0, 0.5},     {0.75, -0.25},
                           {1.5, 0.75}, {-2.25, 3.5}, {6.75, -1.25}};
   for (const Shift& s : shifts) {
-    const Measured m = MeasureShift(PictureFormat::kNv12, 256, 160, SmoothScene(4), s);
+    const Measured m = MeasureShift(PixelFormat::kNv12, 256, 160, SmoothScene(4), s);
     const MotionVector expected{static_cast<int>(s.dx * 4), static_cast<int>(s.dy * 4)};
     EXPECT_GE(ShareWithVector(m.forward, expected, 256, 160, 16), 0.9) << s.dx << "," << s.dy;
   }

@@ -16,7 +16,7 @@ using SceneFunction = std::function<double(int component, double x, double y)>;
 class TestPicture {
  public:
   // Each plane's pitch is its line bytes plus `slack`.
-  TestPicture(PictureFormat format, int width, int height, int slack = 12) {
+  TestPicture(PixelFormat format, int width, int height, int slack = 12) {
     layout.format = format;
     layout.width = width;
     layout.height = height;

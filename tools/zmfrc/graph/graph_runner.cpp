@@ -94,6 +94,11 @@ IPin* FindPin(IBaseFilter* filter, const wchar_t* name) {
   return pin;
 }
 
+// TRUE when `to` is the setting that lets the input's format in.
+BOOL SwitchedOnBy(PixelFormat input, FormatSwitch to) {
+  return InfoOf(input).switchedOnBy == to ? TRUE : FALSE;
+}
+
 void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelFormat input) {
   Ref<IZMFramerateConverter6> settings;
   if (FAILED(converter->QueryInterface(IID_IZMFramerateConverter6,
@@ -107,9 +112,10 @@ void ApplySettings(IBaseFilter* converter, const ConverterSettings& s, PixelForm
       {"the forced input rate",
        s.inputFpsGiven ? settings->SetInputFramerate(static_cast<float>(RateValue(s.inputFps)))
                        : S_OK},
-      {"P010 input", settings->SetAcceptP010(input == PixelFormat::kP010 ? TRUE : FALSE)},
-      {"Y210 input", settings->SetAcceptY210(input == PixelFormat::kY210 ? TRUE : FALSE)},
-      {"decoder formats", settings->SetAcceptDecoderFormats(IsDecoderFormat(input) ? TRUE : FALSE)},
+      {"P010 input", settings->SetAcceptP010(SwitchedOnBy(input, FormatSwitch::kP010))},
+      {"Y210 input", settings->SetAcceptY210(SwitchedOnBy(input, FormatSwitch::kY210))},
+      {"decoder formats",
+       settings->SetAcceptDecoderFormats(SwitchedOnBy(input, FormatSwitch::kDecoderFormats))},
   };
   for (const auto& [what, hr] : results) {
     if (FAILED(hr)) {

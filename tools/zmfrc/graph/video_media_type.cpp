@@ -9,28 +9,6 @@
 
 namespace {
 
-const GUID& Subtype(PixelFormat f) {
-  switch (f) {
-    case PixelFormat::kRgb32:
-      return MEDIASUBTYPE_RGB32;
-    case PixelFormat::kYuy2:
-      return MEDIASUBTYPE_YUY2;
-    case PixelFormat::kP010:
-      return MEDIASUBTYPE_P010;
-    case PixelFormat::kY210:
-      return MEDIASUBTYPE_Y210;
-    case PixelFormat::kNv12:
-      return MEDIASUBTYPE_NV12;
-    case PixelFormat::kYv12:
-      return MEDIASUBTYPE_YV12;
-    case PixelFormat::kI420:
-      return MEDIASUBTYPE_I420;
-    case PixelFormat::kUyvy:
-      return MEDIASUBTYPE_UYVY;
-  }
-  return MEDIASUBTYPE_RGB32;
-}
-
 void FillBitmapHeader(const VideoFormat& f, BITMAPINFOHEADER& bmi) {
   bmi.biSize = sizeof(BITMAPINFOHEADER);
   bmi.biWidth = f.width;
@@ -46,7 +24,8 @@ void FillBitmapHeader(const VideoFormat& f, BITMAPINFOHEADER& bmi) {
 BOOL BuildVideoMediaType(const VideoFormat& f, CMediaType* mt) {
   mt->InitMediaType();
   mt->SetType(&MEDIATYPE_Video);
-  mt->SetSubtype(&Subtype(f.pixelFormat));
+  const GUID subtype = SubtypeGuid(InfoOf(f.pixelFormat).subtype);
+  mt->SetSubtype(&subtype);
   mt->SetSampleSize(static_cast<ULONG>(FrameBytes(f)));
   mt->SetTemporalCompression(FALSE);
   const REFERENCE_TIME avg = AvgTimePerFrame(f.rate);
@@ -83,19 +62,10 @@ bool VideoFormatFromMediaType(const AM_MEDIA_TYPE& mt, VideoFormat& f, std::stri
     why = "the stream is not video";
     return false;
   }
-  bool known = false;
-  for (PixelFormat p : kPixelFormats) {
-    if (IsEqualGUID(mt.subtype, Subtype(p))) {
-      f.pixelFormat = p;
-      known = true;
-    }
-  }
-  if (IsEqualGUID(mt.subtype, MEDIASUBTYPE_IYUV)) {  // I420 under its other name
-    f.pixelFormat = PixelFormat::kI420;
-    known = true;
-  }
+  const PixelFormatInfo* info = FindPixelFormat(mt.subtype);  // IYUV as I420
+  if (info != nullptr) f.pixelFormat = info->format;
   const BITMAPINFOHEADER* header = GetBitmapHeader(&mt);
-  if (!known || header == nullptr) {
+  if (info == nullptr || header == nullptr) {
     why = "the video is not " + PixelFormatNames() + " with a picture header";
     return false;
   }

@@ -1,24 +1,12 @@
-// The picture layouts the converter carries, as DirectShow lays them out in a sample.
+// The picture layouts the converter carries, as DirectShow lays them out in a sample: the rows
+// of the pixel format table (formats/pixel_format.h), with the tools' own rules of size. RGB32
+// frame buffers are bottom-up, as AVI and BI_RGB store them; every other format top-down.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-enum class PixelFormat {
-  kRgb32,  // B,G,R,X bytes; lines bottom-up in a frame buffer, as AVI and BI_RGB store them
-  kYuy2,   // 8-bit 4:2:2 packed Y0 U Y1 V
-  kP010,   // 10-bit 4:2:0: 16-bit luma plane, then interleaved 16-bit U,V of height / 2 lines
-  kY210,   // 10-bit 4:2:2 packed 16-bit Y0 U Y1 V
-  kNv12,   // 8-bit 4:2:0: luma plane, then interleaved U,V of height / 2 lines
-  kYv12,   // 8-bit 4:2:0: luma plane, then V and U planes of width / 2 × height / 2
-  kI420,   // 8-bit 4:2:0: luma plane, then U and V planes (IYUV, and Y4M's 4:2:0 layout)
-  kUyvy,   // 8-bit 4:2:2 packed U Y0 V Y1
-};
-
-// Every format, in the order the messages list them.
-inline constexpr PixelFormat kPixelFormats[] = {
-    PixelFormat::kRgb32, PixelFormat::kYuy2, PixelFormat::kP010, PixelFormat::kY210,
-    PixelFormat::kI420,  PixelFormat::kYv12, PixelFormat::kNv12, PixelFormat::kUyvy};
+#include "formats/pixel_format.h"
 
 // Lower-case option names: rgb32, yuy2, p010, y210, i420, yv12, nv12, uyvy.
 std::string PixelFormatName(PixelFormat format);
@@ -54,15 +42,3 @@ bool IsTenBit(PixelFormat format);
 
 // True for the 4:2:0 formats: P010, NV12, YV12, I420.
 bool Is420(PixelFormat format);
-
-// True for the formats the converter takes only once they are switched on by its settings:
-// NV12, YV12, I420 and UYVY.
-bool IsDecoderFormat(PixelFormat format);
-
-// Builds a little-endian fourcc from four characters.
-constexpr uint32_t FourCC(char a, char b, char c, char d) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
-         static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
-}

@@ -12,7 +12,7 @@ PictureDigest DigestPicture(const uint8_t* data, size_t size, const VideoFormat&
   // (P010's chroma).
   const auto line = static_cast<size_t>(LineBytes(f.pixelFormat, f.width));
   const auto height = static_cast<size_t>(f.height);
-  const bool bottomUp = f.pixelFormat == PixelFormat::kRgb32;
+  const bool bottomUp = InfoOf(f.pixelFormat).everBottomUp;
   XXH3_state_t fields[2];
   for (XXH3_state_t& s : fields) XXH3_64bits_reset(&s);
   for (size_t y = 0; y < height; ++y) {

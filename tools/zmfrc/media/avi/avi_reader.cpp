@@ -228,26 +228,28 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
   const int32_t height = static_cast<int32_t>(ReadLE32(strf.data() + 8));
   const uint16_t bits = ReadLE16(strf.data() + 14);
   const uint32_t compression = ReadLE32(strf.data() + 16);
-  if (compression == 0 && bits == 32) {
-    format_.pixelFormat = PixelFormat::kRgb32;
-  } else if (compression == 0) {
+  // RGB by its bit count (BI_RGB), the others by their fourcc (IYUV is I420's other name).
+  const PixelFormatInfo* known = nullptr;
+  for (const PixelFormatInfo& info : kPixelFormatTable) {
+    const bool rgb = compression == 0 && info.compression == 0 && info.bitCount == bits;
+    const bool fourcc =
+        compression != 0 && (info.compression == compression || info.otherFourcc == compression);
+    if (rgb || fourcc) {
+      known = &info;
+      break;
+    }
+  }
+  if (known == nullptr && compression == 0) {
     throw MediaError("unsupported pixel format: " + std::to_string(bits) + "-bit RGB (" +
                      PixelFormatNames() + " are supported)");
-  } else if (compression == FourCC('I', 'Y', 'U', 'V')) {
-    format_.pixelFormat = PixelFormat::kI420;  // IYUV is I420 under another name
-  } else {
-    const PixelFormat* known = std::find_if(
-        std::begin(kPixelFormats), std::end(kPixelFormats), [compression](PixelFormat f) {
-          return f != PixelFormat::kRgb32 && Compression(f) == compression;
-        });
-    if (known == std::end(kPixelFormats)) {
-      throw MediaError("unsupported pixel format: fourcc '" + FourCCText(compression) + "' (" +
-                       PixelFormatNames() + " are supported)");
-    }
-    format_.pixelFormat = *known;
   }
+  if (known == nullptr) {
+    throw MediaError("unsupported pixel format: fourcc '" + FourCCText(compression) + "' (" +
+                     PixelFormatNames() + " are supported)");
+  }
+  format_.pixelFormat = known->format;
   if (height == INT32_MIN) throw MediaError("the AVI frame height is invalid");
-  topDown_ = height < 0 && format_.pixelFormat == PixelFormat::kRgb32;
+  topDown_ = height < 0 && known->everBottomUp;
   format_.width = width;
   format_.height = height < 0 ? -height : height;
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format_));

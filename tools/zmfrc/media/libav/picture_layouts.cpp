@@ -93,30 +93,29 @@ void P010ToPlanar(const uint8_t* in, int w, int h, uint8_t* const planes[], cons
 }
 
 // The planes of a frame buffer in FFmpeg's terms, top line first (RGB32 buffers are bottom-up).
+// The buffer's planes lie back to back at their line bytes (PlaneOffset); FFmpeg numbers
+// them in the order its components (Y, U, V) first appear, so YV12's V plane is its data[2].
 struct BufferPlanes {
   uint8_t* data[4] = {};
   int stride[4] = {};
 };
 BufferPlanes PlanesOf(const VideoFormat& f, const uint8_t* buffer) {
+  const PixelFormatInfo& info = InfoOf(f.pixelFormat);
   BufferPlanes p;
   auto* base = const_cast<uint8_t*>(buffer);
-  const int line = static_cast<int>(LineBytes(f.pixelFormat, f.width));
-  p.data[0] = base;
-  p.stride[0] = line;
-  if (f.pixelFormat == PixelFormat::kRgb32) {
-    p.data[0] = base + static_cast<ptrdiff_t>(line) * (f.height - 1);
-    p.stride[0] = -line;
-  } else if (f.pixelFormat == PixelFormat::kP010 || f.pixelFormat == PixelFormat::kNv12) {
-    p.data[1] = base + static_cast<ptrdiff_t>(line) * f.height;
-    p.stride[1] = line;
-  } else if (f.pixelFormat == PixelFormat::kI420 || f.pixelFormat == PixelFormat::kYv12) {
-    // FFmpeg's yuv420p planes are Y, U, V; YV12 keeps V before U in memory.
-    uint8_t* first = base + static_cast<ptrdiff_t>(line) * f.height;
-    uint8_t* second = first + static_cast<ptrdiff_t>(line / 2) * (f.height / 2);
-    const bool uFirst = f.pixelFormat == PixelFormat::kI420;
-    p.data[1] = uFirst ? first : second;
-    p.data[2] = uFirst ? second : first;
-    p.stride[1] = p.stride[2] = line / 2;
+  int planes = 0;
+  bool placed[kMaxFormatPlanes] = {};
+  for (int c = 0; c < info.componentCount; ++c) {
+    const int plane = info.component[c].plane;
+    if (placed[plane]) continue;
+    placed[plane] = true;
+    p.data[planes] = base + PlaneOffset(info, plane, f.width, f.height);
+    p.stride[planes] = static_cast<int>(PlaneLineBytes(info, plane, f.width));
+    ++planes;
+  }
+  if (info.everBottomUp) {
+    p.data[0] += static_cast<ptrdiff_t>(p.stride[0]) * (f.height - 1);
+    p.stride[0] = -p.stride[0];
   }
   return p;
 }
@@ -136,27 +135,23 @@ void Rescaler(SwsContext*& sws, int srcW, int srcH, AVPixelFormat src, int dstW,
 }
 
 ConverterLayout LayoutOfFormat(AVPixelFormat decoded) {
-  switch (WithoutRangeAlias(decoded)) {
-    case AV_PIX_FMT_YUV420P:
-      return {PixelFormat::kI420, true};
-    case AV_PIX_FMT_NV12:
-      return {PixelFormat::kNv12, true};
-    case AV_PIX_FMT_UYVY422:
-      return {PixelFormat::kUyvy, true};
-    case AV_PIX_FMT_YUYV422:
+  const AVPixelFormat twin = WithoutRangeAlias(decoded);
+  // One of the converter's own layouts (yuv420p: I420, the table's first row of that name).
+  for (const PixelFormatInfo& info : kPixelFormatTable) {
+    if (twin == av_get_pix_fmt(info.ffmpegName)) return {info.format, true};
+  }
+  // The same samples in another arrangement.
+  switch (twin) {
     case AV_PIX_FMT_YUV422P:
       return {PixelFormat::kYuy2, true};
-    case AV_PIX_FMT_BGRA:
     case AV_PIX_FMT_BGR0:
     case AV_PIX_FMT_RGBA:
     case AV_PIX_FMT_RGB0:
     case AV_PIX_FMT_RGB24:
     case AV_PIX_FMT_BGR24:
       return {PixelFormat::kRgb32, true};
-    case AV_PIX_FMT_P010LE:
     case AV_PIX_FMT_YUV420P10LE:
       return {PixelFormat::kP010, true};
-    case AV_PIX_FMT_Y210LE:
     case AV_PIX_FMT_YUV422P10LE:
       return {PixelFormat::kY210, true};
     default:
@@ -199,24 +194,7 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height) {
 }
 
 AVPixelFormat AvPixelFormatOf(PixelFormat format) {
-  switch (format) {
-    case PixelFormat::kRgb32:
-      return AV_PIX_FMT_BGRA;
-    case PixelFormat::kYuy2:
-      return AV_PIX_FMT_YUYV422;
-    case PixelFormat::kP010:
-      return AV_PIX_FMT_P010LE;
-    case PixelFormat::kY210:
-      return AV_PIX_FMT_Y210LE;
-    case PixelFormat::kNv12:
-      return AV_PIX_FMT_NV12;
-    case PixelFormat::kYv12:  // the planes are swapped in PlanesOf
-    case PixelFormat::kI420:
-      return AV_PIX_FMT_YUV420P;
-    case PixelFormat::kUyvy:
-      return AV_PIX_FMT_UYVY422;
-  }
-  return AV_PIX_FMT_NONE;
+  return av_get_pix_fmt(InfoOf(format).ffmpegName);  // YV12's planes are swapped in PlanesOf
 }
 
 std::string AvPixelFormatName(AVPixelFormat format) {
@@ -268,7 +246,7 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
     return;
   }
   // An RGB32 buffer is scaled into top line first, then turned bottom-up.
-  const bool flip = target == PixelFormat::kRgb32;
+  const bool flip = InfoOf(target).everBottomUp;
   BufferPlanes dst = PlanesOf(target_, frame);
   if (flip) {
     dst.data[0] = frame;

@@ -23,7 +23,7 @@ bool RawReader::ReadFrame(std::vector<uint8_t>& frame) {
     }
     return false;
   }
-  if (format_.pixelFormat == PixelFormat::kRgb32) {
+  if (InfoOf(format_.pixelFormat).everBottomUp) {
     FlipRows(frame.data(), static_cast<size_t>(format_.height),
              static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
   }
@@ -39,7 +39,7 @@ void RawWriter::WriteFrame(const uint8_t* data, size_t size) {
   if (static_cast<int64_t>(size) != FrameBytes(format_)) {
     throw MediaError("a frame has the wrong size for the raw stream");
   }
-  if (format_.pixelFormat == PixelFormat::kRgb32) {
+  if (InfoOf(format_.pixelFormat).everBottomUp) {
     flipped_.assign(data, data + size);
     FlipRows(flipped_.data(), static_cast<size_t>(format_.height),
              static_cast<size_t>(LineBytes(format_.pixelFormat, format_.width)));
