@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "tools/zmfrc/media/component_planes.h"
 #include "tools/zmfrc/media/media_error.h"
 #include "tools/zmfrc/media/row_order.h"
 
@@ -13,83 +14,26 @@ namespace {
 
 constexpr int kScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
 
-// 10-bit samples sit in the low bits of 16 in FFmpeg's planar formats and in the high bits in
-// P010 and Y210.
-constexpr int kTenBitShift = 6;
-
-uint16_t* Line16(uint8_t* base, ptrdiff_t stride, int y) {
-  return reinterpret_cast<uint16_t*>(base + stride * y);
-}
-const uint16_t* Line16(const uint8_t* base, ptrdiff_t stride, int y) {
-  return reinterpret_cast<const uint16_t*>(base + stride * y);
-}
-
-// Planar 10-bit 4:2:2 (yuv422p10le) ↔ Y210.
-void PlanarToY210(const uint8_t* const planes[], const int strides[], int w, int h, uint8_t* out) {
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* luma = Line16(planes[0], strides[0], y);
-    const uint16_t* u = Line16(planes[1], strides[1], y);
-    const uint16_t* v = Line16(planes[2], strides[2], y);
-    uint16_t* o = Line16(out, ptrdiff_t{4} * w, y);
-    for (int x = 0; x < w / 2; ++x) {
-      o[4 * x] = static_cast<uint16_t>(luma[2 * x] << kTenBitShift);
-      o[4 * x + 1] = static_cast<uint16_t>(u[x] << kTenBitShift);
-      o[4 * x + 2] = static_cast<uint16_t>(luma[2 * x + 1] << kTenBitShift);
-      o[4 * x + 3] = static_cast<uint16_t>(v[x] << kTenBitShift);
-    }
-  }
-}
-void Y210ToPlanar(const uint8_t* in, int w, int h, uint8_t* const planes[], const int strides[]) {
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* i = Line16(in, ptrdiff_t{4} * w, y);
-    uint16_t* luma = Line16(planes[0], strides[0], y);
-    uint16_t* u = Line16(planes[1], strides[1], y);
-    uint16_t* v = Line16(planes[2], strides[2], y);
-    for (int x = 0; x < w / 2; ++x) {
-      luma[2 * x] = i[4 * x] >> kTenBitShift;
-      u[x] = i[4 * x + 1] >> kTenBitShift;
-      luma[2 * x + 1] = i[4 * x + 2] >> kTenBitShift;
-      v[x] = i[4 * x + 3] >> kTenBitShift;
-    }
-  }
+// FFmpeg's planar pictures as component planes (Y, U, V): how its planar 10-bit formats reach
+// P010 and Y210, which libswscale does not write (10-bit samples sit in the low bits of 16 in
+// FFmpeg's planar formats and in the high bits in P010 and Y210).
+// FFmpeg's planar format of the same sampling and depth as a 10-bit format (yuv420p10le for
+// P010, yuv422p10le for Y210); AV_PIX_FMT_NONE for the 8-bit ones.
+AVPixelFormat WidePlanarTwin(PixelFormat format) {
+  const PixelFormatInfo& info = InfoOf(format);
+  if (info.sampleBytes != 2 || info.everBottomUp) return AV_PIX_FMT_NONE;
+  const char* sampling = info.chromaShiftY == 1 ? "420" : info.chromaShiftX == 1 ? "422" : "444";
+  return av_get_pix_fmt(
+      ("yuv" + std::string(sampling) + "p" + std::to_string(info.depth) + "le").c_str());
 }
 
-// Planar 10-bit 4:2:0 (yuv420p10le) ↔ P010.
-void PlanarToP010(const uint8_t* const planes[], const int strides[], int w, int h, uint8_t* out) {
-  const ptrdiff_t line = ptrdiff_t{2} * w;
-  uint8_t* chroma = out + line * h;
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* luma = Line16(planes[0], strides[0], y);
-    uint16_t* o = Line16(out, line, y);
-    for (int x = 0; x < w; ++x) o[x] = static_cast<uint16_t>(luma[x] << kTenBitShift);
+ComponentPlanes PlanesOfPicture(const AVFrame& picture) {
+  ComponentPlanes planes;
+  for (int c = 0; c < 3; ++c) {
+    planes.data[c] = picture.data[c];
+    planes.stride[c] = picture.linesize[c];
   }
-  for (int y = 0; y < h / 2; ++y) {
-    const uint16_t* u = Line16(planes[1], strides[1], y);
-    const uint16_t* v = Line16(planes[2], strides[2], y);
-    uint16_t* o = Line16(chroma, line, y);
-    for (int x = 0; x < w / 2; ++x) {
-      o[2 * x] = static_cast<uint16_t>(u[x] << kTenBitShift);
-      o[2 * x + 1] = static_cast<uint16_t>(v[x] << kTenBitShift);
-    }
-  }
-}
-void P010ToPlanar(const uint8_t* in, int w, int h, uint8_t* const planes[], const int strides[]) {
-  const ptrdiff_t line = ptrdiff_t{2} * w;
-  const uint8_t* chroma = in + line * h;
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* i = Line16(in, line, y);
-    uint16_t* luma = Line16(planes[0], strides[0], y);
-    for (int x = 0; x < w; ++x) luma[x] = i[x] >> kTenBitShift;
-  }
-  for (int y = 0; y < h / 2; ++y) {
-    const uint16_t* i = Line16(chroma, line, y);
-    uint16_t* u = Line16(planes[1], strides[1], y);
-    uint16_t* v = Line16(planes[2], strides[2], y);
-    for (int x = 0; x < w / 2; ++x) {
-      u[x] = i[2 * x] >> kTenBitShift;
-      v[x] = i[2 * x + 1] >> kTenBitShift;
-    }
-  }
+  return planes;
 }
 
 // The planes of a frame buffer in FFmpeg's terms, top line first (RGB32 buffers are bottom-up).
@@ -221,28 +165,28 @@ void PictureImporter::Import(const AVFrame& picture, uint8_t* frame) {
                   decoded, w, h);
     return;
   }
-  if (sameSize && target == PixelFormat::kP010 && decoded == AV_PIX_FMT_YUV420P10LE) {
-    PlanarToP010(picture.data, picture.linesize, w, h, frame);
-    return;
-  }
-  if (target == PixelFormat::kY210) {
-    // libswscale writes no Y210: planar 10-bit 4:2:2 first, then repacked.
+  // A 10-bit format comes from its planar twin by repacking; libswscale goes to the twin first
+  // when it does not write the format itself (Y210).
+  const AVPixelFormat twin = WidePlanarTwin(target);
+  const bool fromTwin = twin != AV_PIX_FMT_NONE && sameSize && decoded == twin;
+  if (fromTwin ||
+      (twin != AV_PIX_FMT_NONE && sws_isSupportedOutput(AvPixelFormatOf(target)) == 0)) {
     const AVFrame* planar = &picture;
-    if (!sameSize || decoded != AV_PIX_FMT_YUV422P10LE) {
+    if (!fromTwin) {
       if (staging_ == nullptr) {
         staging_ = av_frame_alloc();
         if (staging_ == nullptr) throw MediaError("out of memory for a picture");
-        staging_->format = AV_PIX_FMT_YUV422P10LE;
+        staging_->format = twin;
         staging_->width = w;
         staging_->height = h;
         if (av_frame_get_buffer(staging_, 0) < 0) throw MediaError("out of memory for a picture");
       }
-      Rescaler(sws_, picture.width, picture.height, decoded, w, h, AV_PIX_FMT_YUV422P10LE);
+      Rescaler(sws_, picture.width, picture.height, decoded, w, h, twin);
       sws_scale(sws_, picture.data, picture.linesize, 0, picture.height, staging_->data,
                 staging_->linesize);
       planar = staging_;
     }
-    PlanarToY210(planar->data, planar->linesize, w, h, frame);
+    ComponentPlanesToFrame(target, w, h, PlanesOfPicture(*planar), frame);
     return;
   }
   // An RGB32 buffer is scaled into top line first, then turned bottom-up.
@@ -266,14 +210,8 @@ void PictureExporter::Export(const uint8_t* frame, AVFrame& picture) {
   const int w = source_.width;
   const int h = source_.height;
   const bool sameSize = picture.width == w && picture.height == h;
-  if (sameSize && source_.pixelFormat == PixelFormat::kY210 &&
-      encoderFormat_ == AV_PIX_FMT_YUV422P10LE) {
-    Y210ToPlanar(frame, w, h, picture.data, picture.linesize);
-    return;
-  }
-  if (sameSize && source_.pixelFormat == PixelFormat::kP010 &&
-      encoderFormat_ == AV_PIX_FMT_YUV420P10LE) {
-    P010ToPlanar(frame, w, h, picture.data, picture.linesize);
+  if (sameSize && encoderFormat_ == WidePlanarTwin(source_.pixelFormat)) {
+    FrameToComponentPlanes(source_.pixelFormat, w, h, frame, PlanesOfPicture(picture));
     return;
   }
   const BufferPlanes src = PlanesOf(source_, frame);

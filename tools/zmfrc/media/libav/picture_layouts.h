@@ -52,7 +52,7 @@ class PictureImporter {
  private:
   const VideoFormat target_;
   SwsContext* sws_ = nullptr;
-  AVFrame* staging_ = nullptr;  // 10-bit 4:2:2 planes on their way to Y210
+  AVFrame* staging_ = nullptr;  // planes of the planar twin of a format libswscale does not write
 };
 
 // Copies frame buffers of one format into pictures of an encoder's format and size.
