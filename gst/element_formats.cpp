@@ -5,15 +5,15 @@
 namespace {
 
 constexpr ElementFormat kFormats[] = {
-    {GST_VIDEO_FORMAT_BGRx, PictureFormat::kRgb32, false, false},
-    {GST_VIDEO_FORMAT_BGRA, PictureFormat::kRgb32, false, false},
-    {GST_VIDEO_FORMAT_YUY2, PictureFormat::kYuy2, true, false},
-    {GST_VIDEO_FORMAT_UYVY, PictureFormat::kUyvy, true, false},
-    {GST_VIDEO_FORMAT_NV12, PictureFormat::kNv12, true, true},
-    {GST_VIDEO_FORMAT_YV12, PictureFormat::kYv12, true, true},
-    {GST_VIDEO_FORMAT_I420, PictureFormat::kI420, true, true},
-    {GST_VIDEO_FORMAT_P010_10LE, PictureFormat::kP010, true, true},
-    {GST_VIDEO_FORMAT_Y210, PictureFormat::kY210, true, false},
+    {GST_VIDEO_FORMAT_BGRx, PixelFormat::kRgb32, false, false},
+    {GST_VIDEO_FORMAT_BGRA, PixelFormat::kRgb32, false, false},
+    {GST_VIDEO_FORMAT_YUY2, PixelFormat::kYuy2, true, false},
+    {GST_VIDEO_FORMAT_UYVY, PixelFormat::kUyvy, true, false},
+    {GST_VIDEO_FORMAT_NV12, PixelFormat::kNv12, true, true},
+    {GST_VIDEO_FORMAT_YV12, PixelFormat::kYv12, true, true},
+    {GST_VIDEO_FORMAT_I420, PixelFormat::kI420, true, true},
+    {GST_VIDEO_FORMAT_P010_10LE, PixelFormat::kP010, true, true},
+    {GST_VIDEO_FORMAT_Y210, PixelFormat::kY210, true, false},
 };
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 struct ElementFormat {
   GstVideoFormat format;
-  PictureFormat picture;  // the engine's arrangement of the same bytes
-  bool evenWidth;         // chroma shared by pairs of pixels
-  bool evenHeight;        // chroma shared by pairs of lines
+  PixelFormat picture;  // the engine's arrangement of the same bytes
+  bool evenWidth;       // chroma shared by pairs of pixels
+  bool evenHeight;      // chroma shared by pairs of lines
 };
 
 // The entry of `format`, or null for a format the element does not take.
