@@ -392,6 +392,31 @@ TEST_F(FormatChangeTableTest, AReconnectionDropsThePendingType) {
   }
 }
 
+// A type on a buffer that the frames cannot be made in (smaller than the picture, another
+// subtype) fails that frame: the buffer goes back unwritten and undelivered, the stream goes
+// on in the geometry it had, and no frame reaches the sink in the refused type.
+TEST_F(FormatChangeTableTest, ABufferTypeTheFramesCannotFillFailsOnlyThatFrame) {
+  for (const CMediaType& refused : {HarnessVideoType(MEDIASUBTYPE_RGB32, 4, 4, 32, kFrame25),
+                                    HarnessVideoType(MEDIASUBTYPE_YUY2, 8, 4, 16, kFrame25)}) {
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+    Connect(Rgb32Type(kFrame25));
+    ASSERT_EQ(harness_->Run(), S_OK);
+    PushFrames(2, kFrame25);
+    ASSERT_TRUE(harness_->WaitStreamingIdle());
+    harness_->AttachToNextSinkBuffer(refused);
+    for (int n = 2; n < 5; ++n) harness_->PushSample(Frame(n, kFrame25));
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    ASSERT_GE(samples.size(), 6u);
+    for (const HarnessEvent& e : samples) {
+      EXPECT_FALSE(e.bTypeAttached) << "the frame at " << e.tStart;
+      EXPECT_EQ(e.nInputIndex, e.nSecondLineIndex) << "the frame at " << e.tStart;
+      EXPECT_GE(e.nInputIndex, 0) << "the frame at " << e.tStart;
+    }
+  }
+}
+
 // What a decoder's type on a sample may change: the input pin's QueryAccept answers S_OK for
 // the connection's picture (the frame time and the interlace flags may differ) and S_FALSE
 // for another picture, which needs a reconnection. A sample that brings another picture
