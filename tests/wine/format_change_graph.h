@@ -33,7 +33,7 @@ struct StrideChange {
 
 struct FormatChangeSetup {
   float outputFps;
-  int mode;  // 0 field, 1 progressive
+  ZMCombineMode mode;
   LONG width, height;
   DWORD interlaceFlags;  // of the source's VIDEOINFOHEADER2
   int frames;            // at 25 frames a second

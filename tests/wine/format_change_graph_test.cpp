@@ -17,8 +17,14 @@ constexpr DWORD kGraphTimeoutMs = 20000;
 // picture grows (16 x 8 to 32 x 16) while the sink keeps a frame, shrinks (to 8 x 4), then
 // the sink switches to lines of 24 pixels, and later asks for 40 but does not follow.
 TEST(WineFormatChanges, EveryLineOfEveryFrameThroughGrowthShrinkStrideAndAProbe) {
-  const FormatChangeSetup setup{
-      50.0f, 1, 16, 8, 0, 16, {{4, 32, 16}, {8, 8, 4}}, {{20, 24, true}, {24, 40, false}}};
+  const FormatChangeSetup setup{50.0f,
+                                ZMCOMBINE_Progressive,
+                                16,
+                                8,
+                                0,
+                                16,
+                                {{4, 32, 16}, {8, 8, 4}},
+                                {{20, 24, true}, {24, 40, false}}};
   const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
   ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
   EXPECT_EQ(run.reconnects, (std::vector<HRESULT>{S_OK, S_OK}));
@@ -49,8 +55,14 @@ TEST(WineFormatChanges, EveryLineOfEveryFrameThroughGrowthShrinkStrideAndAProbe)
 // each output frame holds two consecutive fields in playing order, the earlier on the odd
 // lines.
 TEST(WineFormatChanges, PalBottomFieldFirstWeavesConsecutiveFields) {
-  const FormatChangeSetup setup{
-      50.0f, 0, 16, 8, AMINTERLACE_IsInterlaced | AMINTERLACE_FieldPatBothRegular, 8, {}, {}};
+  const FormatChangeSetup setup{50.0f,
+                                ZMCOMBINE_Field,
+                                16,
+                                8,
+                                AMINTERLACE_IsInterlaced | AMINTERLACE_FieldPatBothRegular,
+                                8,
+                                {},
+                                {}};
   const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
   ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
   ASSERT_EQ(run.frames.size(), 16u);
