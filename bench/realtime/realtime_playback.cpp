@@ -62,11 +62,13 @@ const Subtype kSubtypes[] = {{"yuy2", "YUY2", &MEDIASUBTYPE_YUY2, PictureFormat:
                              {"rgb32", "RGB32", &MEDIASUBTYPE_RGB32, PictureFormat::Rgb32}};
 
 const char* const kInterpolations[] = {"none", "blend", "motion"};  // ZMInterpolation order
+static_assert(ZMINTERPOLATE_None == 0 && ZMINTERPOLATE_Blend == 1 && ZMINTERPOLATE_Motion == 2,
+              "kInterpolations is indexed by ZMInterpolation");
 
 struct Options {
   const Renderer* renderer = &kRenderers[0];
   const Subtype* subtype = &kSubtypes[0];
-  int interpolation = ZMINTERPOLATE_Motion;
+  ZMInterpolation interpolation = ZMINTERPOLATE_Motion;
   double seconds = 10;
   bool probe = false;
   bool clock = true;
@@ -406,7 +408,7 @@ bool Parse(int argc, char** argv, Options& options) {
       const auto* found = std::find_if(std::begin(kInterpolations), std::end(kInterpolations),
                                        [&](const char* n) { return std::strcmp(n, value) == 0; });
       if (found == std::end(kInterpolations)) return false;
-      options.interpolation = int(found - std::begin(kInterpolations));
+      options.interpolation = static_cast<ZMInterpolation>(found - std::begin(kInterpolations));
       ++i;
     } else if (arg == "--seconds") {
       options.seconds = std::atof(value);
