@@ -3,8 +3,9 @@
 
 1080p 4:2:2 (Y4M C422, read as YUY2) 30 -> 60 with --mode motion and --mode blend, and FFmpeg's
 minterpolate=fps=60:mi_mode=mci:mc_mode=aobmc:me_mode=bidir:vsbmc=1 on the same file, on all
-cores and on two (taskset -c 0,1). The input is the evaluation's `objects` clip rendered at
-1920x1080 (interpolation_eval render) or, without photographs, FFmpeg's testsrc2. The programs
+cores and on two (taskset -c 0,1). The input is the clip given with --clip (any video FFmpeg
+reads, converted to 4:2:2; docs/interpolation.md uses the evaluation's `objects` clip rendered
+at 1920x1080 by interpolation_eval render) or FFmpeg's testsrc2. The programs
 run in rotating order; each figure is the median of the runs. Prints a Markdown table of output
 frames a second and the load of the machine before and after.
 
@@ -40,7 +41,7 @@ def main():
     ap.add_argument("work")
     ap.add_argument("--frames", type=int, default=60, help="input frames at 30 a second")
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--clip", help="a 1080p Y4M to convert instead of FFmpeg's testsrc2")
+    ap.add_argument("--clip", help="a 1080p video to convert instead of FFmpeg's testsrc2")
     args = ap.parse_args()
     scratch = tempfile.mkdtemp(prefix="zm-zmfrc-speed-", dir="/dev/shm" if os.path.isdir("/dev/shm") else args.work)
     try:
