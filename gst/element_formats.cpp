@@ -5,15 +5,11 @@
 namespace {
 
 constexpr ElementFormat kFormats[] = {
-    {GST_VIDEO_FORMAT_BGRx, PixelFormat::kRgb32, false, false},
-    {GST_VIDEO_FORMAT_BGRA, PixelFormat::kRgb32, false, false},
-    {GST_VIDEO_FORMAT_YUY2, PixelFormat::kYuy2, true, false},
-    {GST_VIDEO_FORMAT_UYVY, PixelFormat::kUyvy, true, false},
-    {GST_VIDEO_FORMAT_NV12, PixelFormat::kNv12, true, true},
-    {GST_VIDEO_FORMAT_YV12, PixelFormat::kYv12, true, true},
-    {GST_VIDEO_FORMAT_I420, PixelFormat::kI420, true, true},
-    {GST_VIDEO_FORMAT_P010_10LE, PixelFormat::kP010, true, true},
-    {GST_VIDEO_FORMAT_Y210, PixelFormat::kY210, true, false},
+    {GST_VIDEO_FORMAT_BGRx, PixelFormat::kRgb32}, {GST_VIDEO_FORMAT_BGRA, PixelFormat::kRgb32},
+    {GST_VIDEO_FORMAT_YUY2, PixelFormat::kYuy2},  {GST_VIDEO_FORMAT_UYVY, PixelFormat::kUyvy},
+    {GST_VIDEO_FORMAT_NV12, PixelFormat::kNv12},  {GST_VIDEO_FORMAT_YV12, PixelFormat::kYv12},
+    {GST_VIDEO_FORMAT_I420, PixelFormat::kI420},  {GST_VIDEO_FORMAT_P010_10LE, PixelFormat::kP010},
+    {GST_VIDEO_FORMAT_Y210, PixelFormat::kY210},
 };
 
 }  // namespace
@@ -32,8 +28,14 @@ std::string RefusalOf(const GstVideoInfo& info) {
   const int width = GST_VIDEO_INFO_WIDTH(&info);
   const int height = GST_VIDEO_INFO_HEIGHT(&info);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  if (format->evenWidth && width % 2 != 0) return name + " needs an even width, not " + size;
-  if (format->evenHeight && height % 2 != 0) return name + " needs an even height, not " + size;
+  // Chroma shared by pairs of pixels or of lines needs whole pairs.
+  const PixelFormatInfo& pixels = InfoOf(format->picture);
+  if (pixels.chromaShiftX > 0 && width % 2 != 0) {
+    return name + " needs an even width, not " + size;
+  }
+  if (pixels.chromaShiftY > 0 && height % 2 != 0) {
+    return name + " needs an even height, not " + size;
+  }
   if (GST_VIDEO_INFO_INTERLACE_MODE(&info) == GST_VIDEO_INTERLACE_MODE_ALTERNATE ||
       GST_VIDEO_INFO_INTERLACE_MODE(&info) == GST_VIDEO_INTERLACE_MODE_FIELDS) {
     return "fields in separate buffers are not taken: weave them into frames first";

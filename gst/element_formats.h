@@ -7,15 +7,16 @@
 #include <string>
 
 #include "engine/interpolation/interpolation_picture.h"
+#include "formats/pixel_format.h"
 
 // The caps formats, in the order the element prefers them.
 #define ZM_GST_FORMATS "{ BGRx, BGRA, YUY2, UYVY, NV12, YV12, I420, P010_10LE, Y210 }"
 
+// A caps format and the pixel format of the same bytes (formats/pixel_format.h has its planes
+// and subsampling).
 struct ElementFormat {
   GstVideoFormat format;
-  PixelFormat picture;  // the engine's arrangement of the same bytes
-  bool evenWidth;       // chroma shared by pairs of pixels
-  bool evenHeight;      // chroma shared by pairs of lines
+  PixelFormat picture;
 };
 
 // The entry of `format`, or null for a format the element does not take.

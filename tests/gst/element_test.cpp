@@ -519,6 +519,7 @@ TEST(ElementCaps, BadCapsAreRefusedWithTheReason) {
       {"video/x-raw,format=YUY2,width=7,height=4,framerate=25/1", "YUY2 needs an even width"},
       {"video/x-raw,format=P010_10LE,width=8,height=3,framerate=25/1",
        "P010_10LE needs an even height"},
+      {"video/x-raw,format=Y210,width=5,height=4,framerate=25/1", "Y210 needs an even width"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(StartGstreamer());
