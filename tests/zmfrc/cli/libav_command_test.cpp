@@ -459,3 +459,48 @@ TEST_F(LibavCommand, AnAudioTimeStampThatJumpsIsWarnedOfAndFollowsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chroma siting and the range a Y4M header names come out in every mode, into Y4M as the
+// same tags and into Matroska as FFmpeg's chroma_location and color_range; and an FFmpeg input's
+// back into Y4M's tags.
+TEST_F(LibavCommand, ChromaSitingAndRangeAreKept) {
+  struct Case {
+    const char* tags;     // of the input's header
+    const char* written;  // of the Y4M output's header, after the rate
+    const char* probed;   // color_range,chroma_location of the Matroska output
+  };
+  const Case cases[] = {
+      {"C420mpeg2", "Ip A1:1 C420mpeg2", "unknown,left"},
+      {"C420paldv", "Ip A1:1 C420paldv", "unknown,topleft"},
+      {"C420jpeg", "Ip A1:1 C420jpeg", "unknown,center"},
+      {"C420mpeg2 XCOLORRANGE=FULL", "Ip A1:1 C420mpeg2 XCOLORRANGE=FULL", "pc,left"},
+      {"C420jpeg XCOLORRANGE=LIMITED", "Ip A1:1 C420jpeg XCOLORRANGE=LIMITED", "tv,center"},
+  };
+  const std::string frame = "FRAME\n" + std::string(16 * 8 + 2 * 8 * 4, '\x80');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tags);
+    std::string clip = std::string("YUV4MPEG2 W16 H8 F25:1 Ip A1:1 ") + c.tags + "\n";
+    for (int n = 0; n < 4; ++n) clip += frame;
+    std::ofstream(P("in.y4m"), std::ios::binary) << clip;
+    for (const char* mode : {"progressive", "blend", "motion", "field"}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(Zmfrc(std::string("in.y4m out.y4m --fps 50 --quiet --mode ") + mode).status, 0);
+      const std::string out = ReadText(P("out.y4m"));
+      EXPECT_EQ(out.substr(0, out.find('\n')), std::string("YUV4MPEG2 W16 H8 F50:1 ") +
+                                                   (std::string(mode) == "field" ? "It" : "Ip") +
+                                                   std::string(c.written).substr(2));
+    }
+    ASSERT_EQ(Zmfrc("in.y4m out.mkv --fps 50 --quiet --codec ffv1").status, 0);
+    EXPECT_EQ(Probe("out.mkv", "chroma_location,color_range"), c.probed);
+    // Back from Matroska into Y4M: the same tags.
+    ASSERT_EQ(Zmfrc("out.mkv back.y4m --fps 25 --quiet").status, 0);
+    const std::string back = ReadText(P("back.y4m"));
+    EXPECT_NE(back.substr(0, back.find('\n')).find(std::string(c.written).substr(5)),
+              std::string::npos)
+        << back.substr(0, back.find('\n'));
+  }
+}
+
+}  // namespace

@@ -241,6 +241,9 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
         FieldOrderOf(outFormat.interlaceFlags, outFormat.rate) == FieldOrder::kProgressive) {
       outFormat.interlaceFlags = InterlaceFlagsFor(FieldOrder::kTopFirst, outFormat.rate);
     }
+    // What the media type does not carry: where the chroma sits, and the range.
+    outFormat.chromaSiting = in.chromaSiting;
+    outFormat.colourRange = in.colourRange;
     FrameWriter& writer = makeWriter(outFormat);
     if (named) digester = std::make_unique<SampleDigester>(outFormat, tracker);
     sinkFilter->SetWriter(&writer, digester.get());

@@ -43,6 +43,10 @@ enum class ChromaSiting {
   kTopLeft,  // C420paldv: on the top-left luma sample
 };
 
+// Whether the samples use the whole range of their depth, as Y4M's XCOLORRANGE and FFmpeg's
+// color_range say; kUnknown when the input does not say.
+enum class ColourRange { kUnknown, kLimited, kFull };
+
 struct VideoFormat {
   PixelFormat pixelFormat = PixelFormat::kRgb32;
   int32_t width = 0;
@@ -52,7 +56,8 @@ struct VideoFormat {
   // Pixel aspect ratio; 0:0 when the container does not say.
   uint32_t aspectX = 0;
   uint32_t aspectY = 0;
-  ChromaSiting chromaSiting = ChromaSiting::kCentre;  // kept from a Y4M input to a Y4M output
+  ChromaSiting chromaSiting = ChromaSiting::kCentre;  // of 8-bit 4:2:0, kept to the output
+  ColourRange colourRange = ColourRange::kUnknown;    // kept to the output
 };
 
 // FrameBytes of the format's picture (throws MediaError as FrameBytes does).

@@ -133,6 +133,8 @@ void LibavReader::Open(const std::string& formatName) {
   format_.rate = StreamRate(*stream);
   format_.interlaceFlags =
       InterlaceFlagsFor(FieldOrderOf(*picture_, stream->codecpar->field_order), format_.rate);
+  format_.chromaSiting = SitingOf(stream->codecpar->chroma_location);
+  format_.colourRange = RangeOf(stream->codecpar->color_range, decoded_);
   const AVRational aspect = av_guess_sample_aspect_ratio(demuxer_, stream, picture_);
   if (aspect.num > 0 && aspect.den > 0) {
     format_.aspectX = static_cast<uint32_t>(aspect.num);

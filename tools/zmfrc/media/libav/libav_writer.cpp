@@ -174,7 +174,16 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s,
   } else {
     encoder_->field_order = AV_FIELD_PROGRESSIVE;
   }
-  if (input != nullptr) KeepColours(*input->Demuxer().streams[input->VideoStream()]->codecpar);
+  if (input != nullptr) {
+    KeepColours(*input->Demuxer().streams[input->VideoStream()]->codecpar);
+  } else if (!InfoOf(format_.pixelFormat).everBottomUp) {
+    // Another reader's YUV (Y4M): its range, and the siting its 8-bit 4:2:0 tag names.
+    encoder_->color_range = ColorRangeOf(format_.colourRange);
+    const PixelFormatInfo& info = InfoOf(format_.pixelFormat);
+    if (info.depth == 8 && info.chromaShiftY == 1) {
+      encoder_->chroma_sample_location = ChromaLocationOf(format_.chromaSiting);
+    }
+  }
   if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   encoder_->thread_count = 0;  // as many as the machine has, as FFmpeg's command does
   DictionaryOwner options;

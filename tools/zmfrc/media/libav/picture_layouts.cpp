@@ -137,6 +137,46 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height) {
   return layout;
 }
 
+ChromaSiting SitingOf(AVChromaLocation location) {
+  switch (location) {
+    case AVCHROMA_LOC_LEFT:
+      return ChromaSiting::kLeft;
+    case AVCHROMA_LOC_TOPLEFT:
+      return ChromaSiting::kTopLeft;
+    default:
+      return ChromaSiting::kCentre;
+  }
+}
+
+AVChromaLocation ChromaLocationOf(ChromaSiting siting) {
+  switch (siting) {
+    case ChromaSiting::kLeft:
+      return AVCHROMA_LOC_LEFT;
+    case ChromaSiting::kTopLeft:
+      return AVCHROMA_LOC_TOPLEFT;
+    case ChromaSiting::kCentre:
+      break;
+  }
+  return AVCHROMA_LOC_CENTER;
+}
+
+ColourRange RangeOf(AVColorRange range, AVPixelFormat format) {
+  if (range == AVCOL_RANGE_JPEG || WithoutRangeAlias(format) != format) return ColourRange::kFull;
+  return range == AVCOL_RANGE_MPEG ? ColourRange::kLimited : ColourRange::kUnknown;
+}
+
+AVColorRange ColorRangeOf(ColourRange range) {
+  switch (range) {
+    case ColourRange::kFull:
+      return AVCOL_RANGE_JPEG;
+    case ColourRange::kLimited:
+      return AVCOL_RANGE_MPEG;
+    case ColourRange::kUnknown:
+      break;
+  }
+  return AVCOL_RANGE_UNSPECIFIED;
+}
+
 AVPixelFormat AvPixelFormatOf(PixelFormat format) {
   return av_get_pix_fmt(InfoOf(format).ffmpegName);  // YV12's planes are swapped in PlanesOf
 }

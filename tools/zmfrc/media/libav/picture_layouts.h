@@ -30,6 +30,15 @@ ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height);
 // The range is the stream's colour description, not the samples' layout.
 AVPixelFormat WithoutRangeAlias(AVPixelFormat format);
 
+// Where FFmpeg says the chroma sits, as the three sitings Y4M names (centre when it does not
+// say or says another), and the other way.
+ChromaSiting SitingOf(AVChromaLocation location);
+AVChromaLocation ChromaLocationOf(ChromaSiting siting);
+
+// FFmpeg's range of a stream (a full-range alias such as yuvj420p says full) and the other way.
+ColourRange RangeOf(AVColorRange range, AVPixelFormat format);
+AVColorRange ColorRangeOf(ColourRange range);
+
 // FFmpeg's name of the frame buffer layout of a pixel format (bgra, yuyv422, p010le, y210le).
 AVPixelFormat AvPixelFormatOf(PixelFormat format);
 

@@ -116,8 +116,13 @@ Y4mReader::Y4mReader(std::istream& in) : in_(in) {
       case 'C':
         colourSpace = value;
         break;
+      case 'X':
+        // Of the extensions only the range is read; the rest are ignored.
+        if (value == "COLORRANGE=FULL") format_.colourRange = ColourRange::kFull;
+        if (value == "COLORRANGE=LIMITED") format_.colourRange = ColourRange::kLimited;
+        break;
       default:
-        break;  // X and unknown tags are ignored, as the format asks
+        break;  // unknown tags are ignored, as the format asks
     }
   }
   if (!haveW || !haveH || !haveF) throw MediaError("the y4m header lacks W, H or F");

@@ -13,7 +13,11 @@ Y4mWriter::Y4mWriter(std::ostream& out, const VideoFormat& format) : out_(out), 
   out_ << "YUV4MPEG2 W" << format.width << " H" << format.height << " F" << format.rate.num << ':'
        << format.rate.den << " I" << Y4mInterlaceTag(format.interlaceFlags, format.rate) << " A"
        << (aspectKnown ? format.aspectX : 1) << ':' << (aspectKnown ? format.aspectY : 1) << " C"
-       << colourSpace << '\n';
+       << colourSpace;
+  if (format.colourRange != ColourRange::kUnknown) {
+    out_ << " XCOLORRANGE=" << (format.colourRange == ColourRange::kFull ? "FULL" : "LIMITED");
+  }
+  out_ << '\n';
   if (!out_) throw MediaError("cannot write the y4m stream");
 }
 
