@@ -115,7 +115,8 @@ class Source : public CBaseFilter {
           std::lock_guard<std::mutex> lock(mutex_);
           reconnects_.push_back(hr);
         }
-        REFERENCE_TIME start = n * kFrame25, stop = start + kFrame25;
+        REFERENCE_TIME start = setup_.starts.empty() ? n * kFrame25 : setup_.starts[n];
+        REFERENCE_TIME stop = start + kFrame25;
         IMediaSample* sample = nullptr;
         if (FAILED(GetDeliveryBuffer(&sample, &start, &stop, 0))) return;
         BYTE* data = nullptr;
@@ -123,7 +124,7 @@ class Source : public CBaseFilter {
         const BITMAPINFOHEADER& header = HeaderOf(type_);
         Paint(data, n, header.biWidth, header.biHeight);
         sample->SetActualDataLength(LONG(type_.GetSampleSize()));
-        sample->SetTime(&start, &stop);
+        sample->SetTime(&start, setup_.stopTimes ? &stop : nullptr);
         sample->SetSyncPoint(TRUE);
         const HRESULT hr = Deliver(sample);
         sample->Release();
@@ -250,6 +251,7 @@ class Sink : public CBaseFilter {
     void Read(IMediaSample* sample, bool typed) {
       ReadFrame frame;
       frame.typed = typed;
+      frame.discontinuity = sample->IsDiscontinuity() == S_OK;
       REFERENCE_TIME stop = 0;
       sample->GetTime(&frame.start, &stop);
       frame.width = HeaderOf(m_mt).biWidth;

@@ -39,6 +39,10 @@ struct FormatChangeSetup {
   int frames;            // at 25 frames a second
   std::vector<PictureChange> pictures;
   std::vector<StrideChange> strides;
+  // The frames' start times (empty: frame n at n × 40 ms), and whether they carry a stop (the
+  // start of the next frame's slot, start + 40 ms) or none, as capture sources send them.
+  std::vector<REFERENCE_TIME> starts = {};
+  bool stopTimes = true;
 };
 
 // One frame as the sink read it: for each picture line (top first), the source frame and
@@ -47,6 +51,7 @@ struct ReadFrame {
   REFERENCE_TIME start = 0;
   LONG width = 0, height = 0, pitch = 0;  // the sink's picture and stride for this sample
   bool typed = false;                     // the sample came with a type
+  bool discontinuity = false;             // the sample was marked as a discontinuity
   std::vector<int> frame;
   std::vector<int> line;
 };
