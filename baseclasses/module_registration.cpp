@@ -3,6 +3,7 @@
 #include "baseclasses/class_factory.h"
 #include "baseclasses/module_entry.h"
 #include "baseclasses/registration.h"
+#include "baseclasses/registry_backup.h"
 
 namespace {
 
@@ -78,22 +79,55 @@ HRESULT UnregisterServers(int cTemplates) {
   return hr;
 }
 
-// Registration that fails takes back what it wrote: the keys of the templates reached
-// (the one that failed included, it may be half written) and the filters listed.
+// What registration writes to, as it was before: each template's server key and, for a
+// template with setup data, the keys of its filter listing.
+class CRegistrationBackup {
+ public:
+  HRESULT Take() {
+    for (int i = 0; i < g_cTemplates; i++) {
+      HRESULT hr = Add(ServerKeyName(*g_Templates[i].m_ClsID));
+      if (FAILED(hr)) return hr;
+      if (!g_Templates[i].m_pAMovieSetup_Filter) continue;
+      for (const std::wstring& key : FilterListingKeyNames(*g_Templates[i].m_ClsID)) {
+        hr = Add(key);
+        if (FAILED(hr)) return hr;
+      }
+    }
+    return S_OK;
+  }
+  // Every key back as it was: what this registration made goes, what it overwrote returns.
+  void Restore() const {
+    for (const CRegistryKeyBackup& key : m_Keys) key.Restore();
+  }
+
+ private:
+  HRESULT Add(const std::wstring& key) {
+    m_Keys.emplace_back();
+    return m_Keys.back().Take(HKEY_CLASSES_ROOT, key);
+  }
+  std::vector<CRegistryKeyBackup> m_Keys;
+};
+
+// Registration that fails takes back what it did and nothing more: the filters it listed go
+// through the mapper, then every key it wrote to is put back as it was. An earlier
+// registration that it was replacing (the same module again, or another copy) is left whole,
+// server keys and listing alike, so that its filter can still be created and found.
 HRESULT RegisterModule(LPCWSTR szPath) {
+  CRegistrationBackup backup;
+  HRESULT hr = backup.Take();
+  if (FAILED(hr)) return hr;
   for (int i = 0; i < g_cTemplates; i++) {
-    const HRESULT hr =
-        AMovieSetupRegisterServer(*g_Templates[i].m_ClsID, g_Templates[i].m_Name, szPath);
+    hr = AMovieSetupRegisterServer(*g_Templates[i].m_ClsID, g_Templates[i].m_Name, szPath);
     if (FAILED(hr)) {
-      UnregisterServers(i + 1);
+      backup.Restore();
       return hr;
     }
   }
   int cReached = 0;
-  const HRESULT hr = ApplyFilters(TRUE, g_cTemplates, &cReached);
+  hr = ApplyFilters(TRUE, g_cTemplates, &cReached);
   if (FAILED(hr)) {
     ApplyFilters(FALSE, cReached, nullptr);
-    UnregisterServers(g_cTemplates);
+    backup.Restore();
   }
   return hr;
 }

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "baseclasses/registry_backup.h"
+
 namespace {
 
 // The mapper's answer for a filter it does not have.
@@ -29,26 +31,21 @@ HRESULT CreateKey(HKEY hParent, LPCWSTR szSubKey, HKEY* phKey) {
   return lr == ERROR_SUCCESS ? S_OK : RegistrationError(static_cast<DWORD>(lr));
 }
 
-// Deletes szSubKey of hParent after its own subkeys, deepest first.
-LONG DeleteKeyTree(HKEY hParent, LPCWSTR szSubKey) {
-  HKEY hKey = nullptr;
-  LONG lr = RegOpenKeyExW(hParent, szSubKey, 0, KEY_READ | KEY_WRITE, &hKey);
-  if (lr != ERROR_SUCCESS) return lr;
-  // Registry key names have at most 255 characters.
-  WCHAR szChild[256];
-  for (;;) {
-    DWORD cchChild = 256;
-    lr = RegEnumKeyExW(hKey, 0, szChild, &cchChild, nullptr, nullptr, nullptr, nullptr);
-    if (lr != ERROR_SUCCESS) break;
-    lr = DeleteKeyTree(hKey, szChild);
-    if (lr != ERROR_SUCCESS) break;
-  }
-  RegCloseKey(hKey);
-  if (lr != ERROR_NO_MORE_ITEMS) return lr;
-  return RegDeleteKeyW(hParent, szSubKey);
+// A class identifier in registry form, braces included.
+std::wstring GuidText(const GUID& guid) {
+  WCHAR szGuid[39];
+  StringFromGUID2(guid, szGuid, 39);
+  return szGuid;
 }
 
 }  // namespace
+
+std::wstring ServerKeyName(const CLSID& clsServer) { return L"CLSID\\" + GuidText(clsServer); }
+
+std::vector<std::wstring> FilterListingKeyNames(const CLSID& clsFilter) {
+  return {ServerKeyName(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" + GuidText(clsFilter),
+          L"Filter\\" + GuidText(clsFilter)};
+}
 
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
                                  LPCWSTR szThreadingModel, LPCWSTR szServerType) {

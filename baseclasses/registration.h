@@ -5,6 +5,9 @@
 // AMovieDllRegisterServer2 (module_registration.h) registers every template.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win32.h"
 
 // One media type of a pin: pointers to its major type and subtype.
@@ -46,6 +49,15 @@ inline HRESULT RegistrationError(DWORD dwError) {
 STDAPI AMovieSetupRegisterServer(const CLSID& clsServer, LPCWSTR szDescription, LPCWSTR szFileName,
                                  LPCWSTR szThreadingModel = L"Both",
                                  LPCWSTR szServerType = L"InprocServer32");
+
+// The key that AMovieSetupRegisterServer writes under HKEY_CLASSES_ROOT: "CLSID\{clsServer}".
+std::wstring ServerKeyName(const CLSID& clsServer);
+
+// The keys under HKEY_CLASSES_ROOT where the filter mappers keep a filter listed as
+// AMovieSetupRegisterFilter2 and AMovieSetupRegisterFilter list it: the instance key of the
+// default category of DirectShow filters, and the older mapper's filter key (its pins go
+// under the filter's server key).
+std::vector<std::wstring> FilterListingKeyNames(const CLSID& clsFilter);
 
 // Deletes HKEY_CLASSES_ROOT\CLSID\{clsServer} with all its subkeys, deepest first.
 // A key that is not there is no error.

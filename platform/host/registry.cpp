@@ -315,6 +315,31 @@ LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchNam
   return RegEnumKeyExW(hKey, dwIndex, lpName, &cchName, nullptr, nullptr, nullptr, nullptr);
 }
 
+LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
+                             LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+  if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(TheRegistry().lock);
+  std::shared_ptr<Key> key;
+  if (LSTATUS status = Live(hKey, &key)) return status;
+  if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+  auto it = key->values.begin();
+  std::advance(it, dwIndex);
+  const std::wstring& name = it->first;
+  if (name.size() >= *lpcchValueName) return ERROR_MORE_DATA;
+  const Value& value = it->second;
+  const DWORD size = static_cast<DWORD>(value.data.size());
+  if (lpData && *lpcbData < size) {
+    *lpcbData = size;
+    return ERROR_MORE_DATA;
+  }
+  std::wcscpy(lpValueName, name.c_str());
+  *lpcchValueName = static_cast<DWORD>(name.size());
+  if (lpType) *lpType = value.type;
+  if (lpcbData) *lpcbData = size;
+  if (lpData) std::copy(value.data.begin(), value.data.end(), lpData);
+  return ERROR_SUCCESS;
+}
+
 void ZmHostRegistryClear() {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.lock);

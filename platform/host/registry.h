@@ -71,6 +71,11 @@ EXTERN_C LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, L
                                       LPDWORD lpReserved, LPWSTR lpClass, LPDWORD lpcchClass,
                                       PFILETIME lpftLastWriteTime);
 EXTERN_C LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD cchName);
+// Values are listed in ascending order of name, the default value (name "") first. With
+// lpData null, *lpcbData (when given) receives the size of the data.
+EXTERN_C LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName,
+                                      LPDWORD lpcchValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                      LPBYTE lpData, LPDWORD lpcbData);
 
 #define RegCreateKeyEx RegCreateKeyExW
 #define RegCreateKey RegCreateKeyW
@@ -85,6 +90,7 @@ EXTERN_C LSTATUS WINAPI RegEnumKeyW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWO
 #define RegDeleteTree RegDeleteTreeW
 #define RegEnumKeyEx RegEnumKeyExW
 #define RegEnumKey RegEnumKeyW
+#define RegEnumValue RegEnumValueW
 
 // Host only, for tests: empties every root key. Open keys stay valid and
 // refer to keys no longer in the registry.

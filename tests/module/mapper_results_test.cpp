@@ -3,6 +3,8 @@
 // with COM in this process.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "baseclasses/class_factory.h"
 #include "baseclasses/module_registration.h"
 #include "baseclasses/registration.h"
@@ -15,6 +17,7 @@ namespace {
 
 using fake_mappers::CFakeMapper2;
 using registry_reader::KeyExists;
+using registry_reader::ReadString;
 using registry_reader::ServerKey;
 
 class MapperResultsTest : public ::testing::Test {
@@ -39,8 +42,14 @@ class MapperResultsTest : public ::testing::Test {
   }
 
   CFakeMapper2 m_mapper;
-  CFakeClassFactory m_factory{
-      [this](IUnknown*, REFIID riid, void** ppv) { return m_mapper.QueryInterface(riid, ppv); }};
+  HRESULT m_hrCreate = S_OK;  // the factory's answer when it makes no mapper
+  CFakeClassFactory m_factory{[this](IUnknown*, REFIID riid, void** ppv) {
+    if (FAILED(m_hrCreate)) {
+      *ppv = nullptr;
+      return m_hrCreate;
+    }
+    return m_mapper.QueryInterface(riid, ppv);
+  }};
   DWORD m_dwCookie = 0;
 };
 
@@ -80,6 +89,55 @@ TEST_F(MapperResultsTest, UnregistrationOfUnlistedFilterRemovesKeys) {
   for (int i = 0; i < g_cTemplates; i++)
     EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
   EXPECT_EQ(m_mapper.calls.back().what, "UnregisterFilter");
+}
+
+// A registration that fails while another registration of the same classes was in place (an
+// earlier copy of the module, here the first two templates written from elsewhere) puts that
+// one back as it was, subkeys and all, and removes only the keys it made itself.
+TEST_F(MapperResultsTest, AFailedRegistrationPutsBackTheEarlierOne) {
+  const struct {
+    const char* name;
+    HRESULT hrCreate;    // the mapper factories' answer
+    HRESULT hrRegister;  // the mapper's answer to the listing
+  } cases[] = {
+      {"the mapper refuses the listing", S_OK, E_ACCESSDENIED},
+      {"no mapper", E_OUTOFMEMORY, S_OK},
+  };
+  // The older mapper stands in too, so that "no mapper" has neither.
+  DWORD dwOlderCookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_FilterMapper, &m_factory, CLSCTX_INPROC_SERVER,
+                                  REGCLS_MULTIPLEUSE, &dwOlderCookie),
+            S_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2; i++) {
+      const std::wstring key = ServerKey(*g_Templates[i].m_ClsID);
+      ASSERT_EQ(AMovieSetupRegisterServer(*g_Templates[i].m_ClsID, L"Earlier", L"C:\\earlier\\x.ax",
+                                          L"Apartment"),
+                S_OK);
+      HKEY hExtra = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Extra").c_str(), 0, nullptr, 0,
+                                KEY_WRITE, nullptr, &hExtra, nullptr),
+                ERROR_SUCCESS);
+      RegCloseKey(hExtra);
+    }
+    m_hrCreate = c.hrCreate;
+    m_mapper.hrRegister = c.hrRegister;
+    EXPECT_TRUE(FAILED(AMovieDllRegisterServer2(TRUE)));
+    for (int i = 0; i < g_cTemplates; i++) {
+      const std::wstring key = ServerKey(*g_Templates[i].m_ClsID);
+      SCOPED_TRACE(std::string(key.begin(), key.end()));
+      if (i >= 2) {
+        EXPECT_FALSE(KeyExists(key));
+        continue;
+      }
+      EXPECT_EQ(ReadString(key, nullptr), L"Earlier");
+      EXPECT_EQ(ReadString(key + L"\\InprocServer32", nullptr), L"C:\\earlier\\x.ax");
+      EXPECT_EQ(ReadString(key + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
+      EXPECT_TRUE(KeyExists(key + L"\\Extra"));
+    }
+  }
+  CoRevokeClassObject(dwOlderCookie);
 }
 
 }  // namespace

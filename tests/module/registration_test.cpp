@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "baseclasses/module_entry.h"
 #include "baseclasses/module_registration.h"
 #include "baseclasses/registration.h"
+#include "baseclasses/registry_backup.h"
 #include "tests/module/fake_mappers.h"
 #include "tests/module/registry_reader.h"
 #include "tests/module/test_templates.h"
@@ -170,6 +172,70 @@ TEST(DllRegisterServer2, RegistersEveryTemplateThenLeavesNoKeyBehind) {
     EXPECT_FALSE(KeyExists(ServerKey(*g_Templates[i].m_ClsID)));
   // Nothing left to remove is no error.
   EXPECT_EQ(AMovieDllRegisterServer2(FALSE), S_OK);
+}
+
+// A registry key kept as it was and put back: values of every type, subkeys of any depth, and a
+// key that was not there.
+TEST(RegistryKeyBackup, PutsBackValuesAndSubkeysAndRemovesWhatWasNotThere) {
+  const std::wstring key = ServerKey(kClsidUnknown);
+  ASSERT_EQ(AMovieSetupRegisterServer(kClsidUnknown, L"Earlier", L"C:\\earlier\\x.ax"), S_OK);
+  HKEY hDeep = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Extra\\Deeper").c_str(), 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &hDeep, nullptr),
+            ERROR_SUCCESS);
+  const DWORD dwMerit = 0x00600000;
+  const BYTE binary[] = {0, 1, 2, 0xFF};
+  ASSERT_EQ(RegSetValueExW(hDeep, L"Merit", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwMerit),
+                           sizeof dwMerit),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(hDeep, L"Data", 0, REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
+  RegCloseKey(hDeep);
+
+  CRegistryKeyBackup backup;
+  ASSERT_EQ(backup.Take(HKEY_CLASSES_ROOT, key), S_OK);
+  CRegistryKeyBackup absent;
+  ASSERT_EQ(absent.Take(HKEY_CLASSES_ROOT, ServerKey(kClsidPlain) + L"\\NotThere"), S_OK);
+  // Overwritten, a subkey gone and one added.
+  ASSERT_EQ(AMovieSetupRegisterServer(kClsidUnknown, L"Later", L"C:\\later\\y.ax", L"Apartment"),
+            S_OK);
+  ASSERT_EQ(DeleteKeyTree(HKEY_CLASSES_ROOT, (key + L"\\Extra").c_str()), ERROR_SUCCESS);
+  HKEY hAdded = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Added").c_str(), 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &hAdded, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(hAdded);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (ServerKey(kClsidPlain) + L"\\NotThere").c_str(), 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &hAdded, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(hAdded);
+
+  EXPECT_EQ(backup.Restore(), S_OK);
+  EXPECT_EQ(absent.Restore(), S_OK);
+  EXPECT_EQ(ReadString(key, nullptr), L"Earlier");
+  EXPECT_EQ(ReadString(key + L"\\InprocServer32", nullptr), L"C:\\earlier\\x.ax");
+  EXPECT_EQ(ReadString(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+  EXPECT_FALSE(KeyExists(key + L"\\Added"));
+  EXPECT_FALSE(KeyExists(ServerKey(kClsidPlain) + L"\\NotThere"));
+  HKEY hRead = nullptr;
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Extra\\Deeper").c_str(), 0, KEY_READ, &hRead),
+      ERROR_SUCCESS);
+  DWORD dwType = 0;
+  DWORD dwRead = 0;
+  DWORD cb = sizeof dwRead;
+  EXPECT_EQ(
+      RegQueryValueExW(hRead, L"Merit", nullptr, &dwType, reinterpret_cast<BYTE*>(&dwRead), &cb),
+      ERROR_SUCCESS);
+  EXPECT_EQ(dwType, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(dwRead, dwMerit);
+  BYTE readBinary[8] = {};
+  cb = sizeof readBinary;
+  EXPECT_EQ(RegQueryValueExW(hRead, L"Data", nullptr, &dwType, readBinary, &cb), ERROR_SUCCESS);
+  EXPECT_EQ(dwType, static_cast<DWORD>(REG_BINARY));
+  EXPECT_EQ(std::vector<BYTE>(readBinary, readBinary + cb),
+            std::vector<BYTE>(binary, binary + sizeof binary));
+  RegCloseKey(hRead);
+  EXPECT_EQ(AMovieSetupUnregisterServer(kClsidUnknown), S_OK);
 }
 
 }  // namespace

@@ -214,5 +214,103 @@ TEST(Registration, UnregisterRemovesKeysAndMapperEntry) {
   EXPECT_TRUE(FindInMapper(kYuy2In).found);
 }
 
+// Filter mappers that stand in for the system's during one registration: one that cannot be
+// made, and one that removes the earlier listing through the system's mapper and then refuses
+// the new one, as a mapper that fails half way does.
+class StandInMapper : public IFilterMapper2, public IClassFactory {
+ public:
+  StandInMapper(HRESULT create, IFilterMapper2* system) : create_(create), system_(system) {}
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *out = static_cast<IClassFactory*>(this);
+    } else if (IsEqualIID(iid, IID_IFilterMapper2)) {
+      *out = static_cast<IFilterMapper2*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  // IClassFactory
+  STDMETHODIMP CreateInstance(IUnknown*, REFIID iid, void** out) override {
+    *out = nullptr;
+    return FAILED(create_) ? create_ : QueryInterface(iid, out);
+  }
+  STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+  // IFilterMapper2
+  STDMETHODIMP CreateCategory(REFCLSID, DWORD, LPCWSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP UnregisterFilter(const CLSID* category, LPCOLESTR instance,
+                                REFCLSID filter) override {
+    return system_->UnregisterFilter(category, instance, filter);
+  }
+  STDMETHODIMP RegisterFilter(REFCLSID, LPCWSTR, IMoniker**, const CLSID*, LPCOLESTR,
+                              const REGFILTER2*) override {
+    return E_ACCESSDENIED;
+  }
+  STDMETHODIMP EnumMatchingFilters(IEnumMoniker**, DWORD, BOOL, DWORD, BOOL, DWORD, const GUID*,
+                                   const REGPINMEDIUM*, const CLSID*, BOOL, BOOL, DWORD,
+                                   const GUID*, const REGPINMEDIUM*, const CLSID*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  const HRESULT create_;
+  IFilterMapper2* const system_;
+};
+
+// A registration of the module that fails (DllRegisterServer called in process while a mapper
+// of the test's stands in for the system's) leaves the registration made before it usable:
+// COM creates the filter and the system's mapper lists it.
+TEST(Registration, AFailedRegistrationLeavesTheEarlierOneUsable) {
+  const struct {
+    const char* name;
+    HRESULT create;
+  } cases[] = {
+      {"no mapper", E_OUTOFMEMORY},
+      {"the mapper removes the listing, then refuses it", S_OK},
+  };
+  HMODULE module = LoadLibraryW(ModulePath().c_str());
+  ASSERT_NE(module, nullptr);
+  // Through void (*)(), the generic function pointer type.
+  auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DllRegisterServer")));
+  ASSERT_NE(registerServer, nullptr);
+  ComPtr<IFilterMapper2> system;
+  ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                             reinterpret_cast<void**>(&system)),
+            S_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(FindInMapper(kYuy2In).found);
+    StandInMapper standIn(c.create, system.get());
+    DWORD cookies[2] = {};
+    const CLSID* mappers[] = {&CLSID_FilterMapper2, &CLSID_FilterMapper};
+    for (int i = 0; i < 2; i++) {
+      ASSERT_EQ(CoRegisterClassObject(*mappers[i], static_cast<IClassFactory*>(&standIn),
+                                      CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookies[i]),
+                S_OK);
+    }
+    EXPECT_TRUE(FAILED(registerServer()));
+    for (DWORD cookie : cookies) CoRevokeClassObject(cookie);
+
+    EXPECT_TRUE(SamePath(ReadString(std::wstring(kFilterKey) + L"\\InprocServer32", nullptr),
+                         ModulePath()));
+    EXPECT_EQ(ReadString(kFilterKey, nullptr), L"Zelmar Frame Rate Converter");
+    EXPECT_EQ(ReadString(std::wstring(kPageKey) + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    ComPtr<IZMFramerateConverter> settings;
+    EXPECT_EQ(CoCreateInstance(CLSID_ZMFramerateConverter, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IZMFramerateConverter, reinterpret_cast<void**>(&settings)),
+              S_OK);
+    const MapperEntry entry = FindInMapper(kYuy2In);
+    EXPECT_TRUE(entry.found);
+    EXPECT_EQ(entry.friendlyName, L"Zelmar Frame Rate Converter");
+  }
+  system.Reset();
+  FreeLibrary(module);
+}
+
 }  // namespace
 }  // namespace wine_suite
