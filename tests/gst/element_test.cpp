@@ -508,6 +508,29 @@ TEST(ElementFills, PassThroughFillsAndDrops) {
   }
 }
 
+// On the conversion road a GAP event goes no further while a frame is kept: the next pair fills
+// the gap's slots with it.
+TEST(ElementFills, TheConversionRoadFillsAGapItself) {
+  ElementHarness h("", Yuy2("25/1"), "video/x-raw,framerate=50/1");
+  ASSERT_EQ(h.Push(0, 0, 400000), GST_FLOW_OK);
+  while (GstEvent* event = gst_harness_try_pull_event(h.Harness())) gst_event_unref(event);
+  gst_harness_push_event(h.Harness(), gst_event_new_gap(40 * GST_MSECOND, 80 * GST_MSECOND));
+  ASSERT_EQ(h.Push(3, 1200000, 400000), GST_FLOW_OK);
+  h.EndOfStream();
+  int gaps = 0;
+  while (GstEvent* event = gst_harness_try_pull_event(h.Harness())) {
+    if (GST_EVENT_TYPE(event) == GST_EVENT_GAP) ++gaps;
+    gst_event_unref(event);
+  }
+  EXPECT_EQ(gaps, 0);
+  const std::vector<OutputBuffer> out = h.Pull();
+  ASSERT_EQ(out.size(), 8u);
+  for (size_t k = 0; k < out.size(); ++k) {
+    EXPECT_EQ(out[k].start, static_cast<int64_t>(k) * 200000) << k;
+    EXPECT_EQ(out[k].line0, k < 6 ? 0 : 48) << k;
+  }
+}
+
 // Caps the element cannot convert are refused when they are negotiated, with the reason.
 TEST(ElementCaps, BadCapsAreRefusedWithTheReason) {
   struct Case {
