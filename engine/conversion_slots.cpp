@@ -24,9 +24,9 @@ ConversionSlots::ConversionSlots(ZMCombineMode mode, float outputFps, float inpu
 }
 
 ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
-                                           int64_t nextOutput, int64_t start, int64_t stop) {
-  const int64_t end =
-      static_cast<int64_t>(std::min(WideTime{stop}, WideTime{start} + kLastFrameLimit));
+                                           int64_t nextOutput, int64_t start, int64_t stop,
+                                           int64_t limit) {
+  const int64_t end = static_cast<int64_t>(std::min(WideTime{stop}, WideTime{start} + limit));
   ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput,
                         PairTimes{start, end, end});
   // A next frame that claims the first slot: the last frame claims none, and none is dropped.

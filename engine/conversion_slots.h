@@ -32,10 +32,11 @@ class ConversionSlots {
   // The last call of a stream: the slots from nextOutput on that the last frame [start, stop)
   // claims by the half-slot rule, its stop standing in for the missing next frame's start. In
   // field mode they are woven from the frame's own two fields. A stop more than
-  // kLastFrameLimit after the start (a stop time far off, as a damaged stamp gives) counts as
-  // start + kLastFrameLimit, so the end of a stream never makes more than that span of frames.
+  // `limit` after the start (a stop time far off, as a damaged stamp gives) counts as
+  // start + limit, so the end of a stream never makes more than that span of frames.
   static ConversionSlots LastFrame(ZMCombineMode mode, float outputFps, float inputFps,
-                                   int64_t nextOutput, int64_t start, int64_t stop);
+                                   int64_t nextOutput, int64_t start, int64_t stop,
+                                   int64_t limit = kLastFrameLimit);
 
   // A progressive call whose slots are made between the pair (the frame interpolation): the
   // slots from nextOutput on that start before the current frame, each made at its position

@@ -4,6 +4,7 @@
 #include "engine/frame_duration.h"
 #include "engine/passthrough_grid.h"
 #include "engine/stream_bounds.h"
+#include "engine/wide_time.h"
 #include "filter/framerate_converter.h"
 
 namespace {
@@ -160,14 +161,20 @@ void CFramerateConverter::LetGoOfPrevSample() {
 }
 
 // The last frame of the conversion road still claims the slots up to its own end: they are
-// made before the end of stream goes on (there is no next frame to make them).
+// made before the end of stream goes on (there is no next frame to make them). A stop inside
+// a finite segment is trusted whole (a still, a slideshow's last slide); any other counts for
+// at most kLastFrameLimit.
 void CFramerateConverter::ConvertLastFrame() {
   if (m_Stream.m_pPrevSample == nullptr) return;
   REFERENCE_TIME tStart = 0;
   REFERENCE_TIME tStop = 0;
   TimesOf(m_Stream.m_pPrevSample, &tStart, &tStop);
-  ConversionSlots slots = ConversionSlots::LastFrame(m_nCombineMode, m_fOutputFps, m_fInputFps,
-                                                     m_Stream.m_rtNextOutput, tStart, tStop);
+  const bool bTrusted =
+      m_Stream.m_rtSegmentStop != MAX_TIME &&
+      WideTime{tStop} <= WideTime{m_Stream.m_rtSegmentStop} - m_Stream.m_rtSegmentStart;
+  ConversionSlots slots =
+      ConversionSlots::LastFrame(m_nCombineMode, m_fOutputFps, m_fInputFps, m_Stream.m_rtNextOutput,
+                                 tStart, tStop, bTrusted ? INT64_MAX : kLastFrameLimit);
   const REFERENCE_TIME rtGridBefore = m_Stream.m_rtNextOutput;
   ConversionResult result;
   DeliverSlots(slots, m_Stream.m_pPrevSample, m_Stream.m_pPrevSample, PendingTypeOf(m_Stream),

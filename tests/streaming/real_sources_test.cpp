@@ -206,4 +206,32 @@ TEST_F(RealSourcesTest, ADroppedSamplePassesItsTypeAndDiscontinuityOn) {
   }
 }
 
+// A last frame whose stop lies inside a finite segment is trusted whole (a still, a
+// slideshow's last slide); in an open-ended segment, or past the segment's stop, it counts for
+// at most a minute.
+TEST_F(RealSourcesTest, ALastFrameIsTrustedInsideAFiniteSegment) {
+  const REFERENCE_TIME kTwoMinutes = REFERENCE_TIME{1200000000};
+  struct Case {
+    const char* name;
+    REFERENCE_TIME rtSegmentStop;
+    size_t nOutputs;  // at 50
+  } cases[] = {
+      {"segment of two minutes", kTwoMinutes, 6000},
+      {"open-ended segment", MAX_TIME, 3000},
+      {"segment shorter than the frame", kTwoMinutes / 2, 3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(50.0f), S_OK);
+    Start(kFrame25);
+    harness_->PushNewSegment(0, c.rtSegmentStop);
+    harness_->PushSample(HarnessInput::Timed(0, kTwoMinutes));
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    ASSERT_EQ(samples.size(), c.nOutputs);
+    EXPECT_EQ(samples.back().tStart, static_cast<REFERENCE_TIME>(c.nOutputs - 1) * kFrame50);
+  }
+}
+
 }  // namespace
