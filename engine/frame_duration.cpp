@@ -12,10 +12,6 @@ constexpr float kUnitsPerSecond = 10000000.0f;
 
 int64_t FrameDuration(float fps) { return TruncateToTime(kUnitsPerSecond / fps); }
 
-float RateFromFrameDuration(int64_t frameTime) {
-  return frameTime == 0 ? 0.0f : kUnitsPerSecond / static_cast<float>(frameTime);
-}
-
 bool RatesWithinPassThrough(float inputFps, float outputFps) {
   return !(std::fabs(inputFps - outputFps) > 0.1f);
 }

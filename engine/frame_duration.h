@@ -8,9 +8,6 @@
 // INT64_MAX). A rate above 10,000,000 gives 0: callers treat a duration <= 0 as unusable.
 int64_t FrameDuration(float fps);
 
-// 10,000,000.0f / (float)frameTime in single precision (333667 gives 29.97f); 0.0f for 0.
-float RateFromFrameDuration(int64_t frameTime);
-
 // The pass-through test: |inputFps - outputFps| <= 0.1f in single precision; NaN counts as within.
 bool RatesWithinPassThrough(float inputFps, float outputFps);
 

@@ -3,5 +3,3 @@
 #include "engine/wide_time.h"
 
 int64_t AddTime(int64_t a, int64_t b) { return SaturateTime(WideTime{a} + b); }
-
-int64_t SubtractTime(int64_t a, int64_t b) { return SaturateTime(WideTime{a} - b); }

@@ -5,6 +5,3 @@
 
 // a + b clamped to the int64 range.
 int64_t AddTime(int64_t a, int64_t b);
-
-// a - b clamped to the int64 range.
-int64_t SubtractTime(int64_t a, int64_t b);

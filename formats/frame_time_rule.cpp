@@ -19,6 +19,10 @@ bool ReadBlock(const AM_MEDIA_TYPE& mt, ULONG at, T& value) {
 
 }  // namespace
 
+float RateFromFrameDuration(int64_t frameTime) {
+  return frameTime == 0 ? 0.0f : 10000000.0f / static_cast<float>(frameTime);
+}
+
 bool IsFieldOneBottomFrameTime(int64_t t) { return t == 166833 || t == 333667 || t == 417188; }
 
 int32_t TopFieldFirst(uint32_t flags, int64_t frameTime) {
@@ -48,8 +52,6 @@ InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTim
   } else {
     timing.defaultFieldOrder = 1;
   }
-  if (timing.frameTime != 0) {
-    timing.fps = 10000000.0f / static_cast<float>(timing.frameTime);
-  }
+  if (timing.frameTime != 0) timing.fps = RateFromFrameDuration(timing.frameTime);
   return timing;
 }

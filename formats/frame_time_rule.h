@@ -12,6 +12,9 @@ struct InputFrameTiming {
   int32_t defaultFieldOrder = 1;  // 1: first fields on even lines (top first); 0: odd lines
 };
 
+// 10,000,000.0f / (float)frameTime in single precision (333667 gives 29.97f); 0.0f for 0.
+float RateFromFrameDuration(int64_t frameTime);
+
 // The interlaced frame times (166833, 333667, 417188: 59.94, 29.97 and 23.97 frames a second,
 // the NTSC family) at which AMINTERLACE_Field1First names the bottom field, so that a field-1-
 // first input has its first fields on the odd lines. At every other frame time field 1 is the
@@ -31,5 +34,5 @@ uint32_t InterlaceFlagsAtFrameTime(uint32_t flags, int64_t from, int64_t to);
 // FORMAT_VideoInfo2 block (other types, or a block too short to hold it, keep it);
 // defaultFieldOrder = TopFieldFirst of a VideoInfo2 block's dwInterlaceFlags at that frame
 // time (every type sets it: without interlace flags, or another block, 1); then, if frameTime
-// is not 0, fps = 10000000.0f / (float)frameTime. Null mt: `current`.
+// is not 0, fps = RateFromFrameDuration(frameTime). Null mt: `current`.
 InputFrameTiming ApplyFrameTimeRule(const AM_MEDIA_TYPE* mt, const InputFrameTiming& current);

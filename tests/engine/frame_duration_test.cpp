@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/time_arithmetic.h"
+#include "formats/frame_time_rule.h"
 
 namespace {
 
@@ -60,9 +61,6 @@ TEST(TimeArithmetic, SumsSaturateAtTheInt64Range) {
   EXPECT_EQ(AddTime(INT64_MAX - 1, 5), INT64_MAX);
   EXPECT_EQ(AddTime(INT64_MIN + 1, -5), INT64_MIN);
   EXPECT_EQ(AddTime(40, 2), 42);
-  EXPECT_EQ(SubtractTime(INT64_MIN, 1), INT64_MIN);
-  EXPECT_EQ(SubtractTime(INT64_MAX, -1), INT64_MAX);
-  EXPECT_EQ(SubtractTime(0, 100000), -100000);
 }
 
 }  // namespace

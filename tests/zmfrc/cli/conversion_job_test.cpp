@@ -13,6 +13,7 @@
 #include "tests/golden/golden_slots.h"
 #include "tests/zmfrc/scratch_dir.h"
 #include "engine/frame_duration.h"
+#include "formats/frame_time_rule.h"
 #include "engine/selection_driver.h"
 #include "tests/zmfrc/media_fixture.h"
 #include "tools/zmfrc/media/avi/avi_reader.h"
