@@ -205,7 +205,7 @@ TEST_F(LibavCommand, LosslessCodecsKeepEveryPicture) {
 }
 
 // Pictures of a format the filter has no layout for go through libswscale to the nearest one,
-// said on one line; 4:2:0 pictures of an odd height, which the 4:2:0 layouts cannot hold, too.
+// said on one line (4:2:0 pictures of an odd height keep theirs: OddSizesAreCarriedWhole).
 // The picture keeps its size.
 TEST_F(LibavCommand, ConversionsThroughLibswscaleAreNoted) {
   struct Case {
@@ -215,9 +215,6 @@ TEST_F(LibavCommand, ConversionsThroughLibswscaleAreNoted) {
     const char* probed;  // the output's width, height and pixel format
   };
   const Case cases[] = {
-      {"-f lavfi -i testsrc=s=64x47:r=25:d=1 -c:v ffv1 -pix_fmt yuv420p", "odd.mkv",
-       "zmfrc: note: odd.mkv: yuv420p video goes to the converter as yuy2 through libswscale\n",
-       "64,47,yuv420p"},
       {"-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v rawvideo -pix_fmt nv21", "nv21.nut",
        "zmfrc: note: nv21.nut: nv21 video goes to the converter as i420 through libswscale\n",
        "64,48,yuv420p"},
@@ -296,6 +293,8 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
   Make("-f lavfi -i testsrc2=s=64x48:r=25:d=1 -c:v libx264", "good.mp4");
   Make("-f lavfi -i sine=d=1", "sound.m4a");
   Make("-f lavfi -i testsrc2=s=32x32:r=25:d=0.2 -c:v ffv1", "ffv1.mkv");
+  Make("-f lavfi -i testsrc=s=321x241:r=25:d=0.2 -pix_fmt yuv420p -strict -1", "odd.y4m");
+  Make("-f lavfi -i testsrc=s=320x241:r=25:d=0.2 -pix_fmt yuv420p -strict -1", "tall.y4m");
   {
     const std::string good = ReadText(P("good.mp4"));
     std::ofstream(P("cut.mp4"), std::ios::binary) << good.substr(0, good.size() / 2);
@@ -335,6 +334,12 @@ TEST_F(LibavCommand, UnusableInputsAndSettings) {
        "zmfrc: out.nosuch: cannot tell the container from the name; use --output-format\n"},
       {"good.mp4 - --output-format nosuch",
        "zmfrc: standard output: FFmpeg's libraries write no container named 'nosuch'\n"},
+      {"odd.y4m out.mkv",
+       "zmfrc: out.mkv: libx264 needs an even width for yuv420p (not 321x241): crop or scale "
+       "first\n"},
+      {"tall.y4m out.mp4",
+       "zmfrc: out.mp4: libx264 needs an even height for yuv420p (not 320x241): crop or scale "
+       "first\n"},
   };
   const size_t before = Entries();
   for (const auto& [args, message] : cases) {
@@ -500,6 +505,48 @@ TEST_F(LibavCommand, ChromaSitingAndRangeAreKept) {
     EXPECT_NE(back.substr(0, back.find('\n')).find(std::string(c.written).substr(5)),
               std::string::npos)
         << back.substr(0, back.find('\n'));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Odd sizes are carried whole where the format and the codec take them (4:2:0 and 4:2:2 with
+// their chroma rounded up, as FFmpeg lays them out; FFV1 in Matroska): every picture is the one
+// FFmpeg's fps filter gives, so the padding to the converter's sizes and the crop back lose
+// nothing.
+TEST_F(LibavCommand, OddSizesAreCarriedWhole) {
+  struct Case {
+    const char* make;  // ffmpeg's arguments for the input
+    const char* in;
+    const char* out;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"-f lavfi -i testsrc=s=321x241:r=25:d=0.4 -pix_fmt yuv420p -strict -1", "odd420.y4m",
+       "odd420-out.y4m", ""},
+      {"-f lavfi -i testsrc=s=321x241:r=25:d=0.4 -pix_fmt yuv422p -strict -1", "odd422.y4m",
+       "odd422-out.y4m", ""},
+      {"-f lavfi -i testsrc=s=63x48:r=25:d=0.4 -pix_fmt yuv420p -c:v ffv1", "odd.mkv",
+       "odd-out.mkv", "--codec ffv1"},
+      {"-f lavfi -i testsrc=s=64x47:r=25:d=0.4 -pix_fmt yuv420p -c:v ffv1", "tall.mkv",
+       "tall-out.mkv", "--codec ffv1"},
+      {"-f lavfi -i testsrc=s=321x241:r=25:d=0.4 -pix_fmt yuv420p -strict -1", "odd420b.y4m",
+       "odd420b-out.mkv", "--codec ffv1"},
+      {"-f lavfi -i testsrc=s=63x47:r=25:d=0.4 -pix_fmt bgra -c:v ffv1", "oddrgb.mkv",
+       "oddrgb-out.mkv", "--codec ffv1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Make(c.make, c.in);
+    const Result r = Zmfrc(std::string(c.in) + " " + c.out + " --fps 50 --quiet " + c.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Make(std::string("-i ") + c.in + " -vf fps=50 -c:v ffv1", std::string("ref-") + c.in + ".mkv");
+    EXPECT_EQ(Probe(c.out, "width,height"), Probe(c.in, "width,height"));
+    const std::vector<std::string> made = PictureDigests(c.out);
+    EXPECT_EQ(made.size(), 20u);
+    EXPECT_EQ(made, PictureDigests(std::string("ref-") + c.in + ".mkv"));
   }
 }
 

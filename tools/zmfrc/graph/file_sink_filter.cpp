@@ -1,6 +1,7 @@
 #include "tools/zmfrc/graph/file_sink_filter.h"
 
 #include "tools/zmfrc/graph/video_media_type.h"
+#include "tools/zmfrc/media/component_planes.h"
 
 namespace {
 
@@ -58,10 +59,22 @@ STDMETHODIMP CFileSinkPin::Receive(IMediaSample* pSample) {
   try {
     // A large picture is digested on the digester's thread while this one writes it.
     if (m_pSink->m_pDigester) m_pSink->m_pDigester->Submit(pSample, start, stop);
+    const VideoFormat& carried = m_pSink->m_Format;
+    const VideoFormat& written = m_pSink->m_Written;
+    const uint8_t* picture = data;
+    size_t bytes = static_cast<size_t>(expected);
+    if (written.width != carried.width || written.height != carried.height) {
+      // The picture of an odd size, cropped from the converter's padded one.
+      m_pSink->m_Cropped.assign(static_cast<size_t>(FrameBytes(written)), 0);
+      ResizeComponents(carried.pixelFormat, carried.width, carried.height, data, written.width,
+                       written.height, m_pSink->m_Cropped.data());
+      picture = m_pSink->m_Cropped.data();
+      bytes = m_pSink->m_Cropped.size();
+    }
     if (start >= 0) {
-      m_pSink->m_pWriter->WriteFrameAt(data, static_cast<size_t>(expected), start);
+      m_pSink->m_pWriter->WriteFrameAt(picture, bytes, start);
     } else {
-      m_pSink->m_pWriter->WriteFrame(data, static_cast<size_t>(expected));
+      m_pSink->m_pWriter->WriteFrame(picture, bytes);
     }
   } catch (const std::exception& e) {  // a write error, or memory exhausted
     m_pSink->m_Error = e.what();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "baseclasses/streams.h"
 #include "include/ZMFramerateConverter.h"
@@ -42,9 +43,12 @@ class CFileSinkFilter : public CBaseFilter {
   const VideoFormat& Format() const { return m_Format; }
   // Where the frames go, and what digests them for the reports (none: no digests); set once
   // connected and before the graph runs.
-  void SetWriter(FrameWriter* writer, SampleDigester* digester) {
+  // The writer takes pictures of `written`'s size; the converter's padded ones are cropped
+  // to it.
+  void SetWriter(FrameWriter* writer, SampleDigester* digester, const VideoFormat& written) {
     m_pWriter = writer;
     m_pDigester = digester;
+    m_Written = written;
   }
 
   // The converter's record of what each output frame shows, asked for every frame written
@@ -72,6 +76,8 @@ class CFileSinkFilter : public CBaseFilter {
   CCritSec m_csReceive;  // the count, the writer and the error
   CFileSinkPin m_Pin;
   VideoFormat m_Format;
+  VideoFormat m_Written;           // the writer's picture size (m_Format's, or smaller)
+  std::vector<uint8_t> m_Cropped;  // a picture cropped to it
   FrameWriter* m_pWriter = nullptr;
   SampleDigester* m_pDigester = nullptr;
   int64_t m_nReceived = 0;

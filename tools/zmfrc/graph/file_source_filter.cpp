@@ -1,6 +1,7 @@
 #include "tools/zmfrc/graph/file_source_filter.h"
 
 #include "tools/zmfrc/graph/video_media_type.h"
+#include "tools/zmfrc/media/component_planes.h"
 
 namespace {
 
@@ -17,11 +18,12 @@ CFileSourcePin::CFileSourcePin(CFileSourceFilter* pFilter, CCritSec* pLock, HRES
       m_pSource(pFilter) {}
 
 HRESULT CFileSourcePin::OfferedType(CMediaType* pmt) {
-  return BuildVideoMediaType(m_pSource->m_Reader.format(), pmt) ? S_OK : E_OUTOFMEMORY;
+  return BuildVideoMediaType(ConverterFormat(m_pSource->m_Reader.format()), pmt) ? S_OK
+                                                                                 : E_OUTOFMEMORY;
 }
 
 long CFileSourcePin::SampleBytes() {
-  return static_cast<long>(FrameBytes(m_pSource->m_Reader.format()));
+  return static_cast<long>(FrameBytes(ConverterFormat(m_pSource->m_Reader.format())));
 }
 
 bool CFileSourcePin::FrameTimes(LONGLONG n, REFERENCE_TIME* prtStart, REFERENCE_TIME* prtStop) {
@@ -34,16 +36,26 @@ bool CFileSourcePin::FrameTimes(LONGLONG n, REFERENCE_TIME* prtStart, REFERENCE_
 HRESULT CFileSourcePin::FillFrame(LONGLONG, BYTE* pData, long cbData, REFERENCE_TIME* prtStart,
                                   REFERENCE_TIME* prtStop) {
   FrameReader& reader = m_pSource->m_Reader;
-  if (!reader.ReadFrameInto(pData, static_cast<size_t>(cbData))) return S_FALSE;
+  const VideoFormat& read = reader.format();
+  const VideoFormat carried = ConverterFormat(read);
+  if (carried.width == read.width && carried.height == read.height) {
+    if (!reader.ReadFrameInto(pData, static_cast<size_t>(cbData))) return S_FALSE;
+  } else {
+    // An odd size goes to the converter padded (its last column and line repeated).
+    m_Picture.resize(static_cast<size_t>(FrameBytes(read)));
+    if (!reader.ReadFrameInto(m_Picture.data(), m_Picture.size())) return S_FALSE;
+    if (cbData < FrameBytes(carried)) return E_FAIL;
+    ResizeComponents(read.pixelFormat, read.width, read.height, m_Picture.data(), carried.width,
+                     carried.height, pData);
+  }
   REFERENCE_TIME stampedStart = 0, stampedStop = 0;
   if (reader.FrameTimes(stampedStart, stampedStop)) {
     *prtStart = stampedStart;
     *prtStop = stampedStop;
   }
   if (m_pSource->m_pTracker) {
-    const VideoFormat& format = reader.format();
     m_pSource->m_pTracker->AddInput(
-        DigestPicture(pData, static_cast<size_t>(FrameBytes(format)), format), *prtStart);
+        DigestPicture(pData, static_cast<size_t>(FrameBytes(carried)), carried), *prtStart);
   }
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "baseclasses/push_source.h"
 #include "baseclasses/streams.h"
@@ -37,6 +38,7 @@ class CFileSourcePin : public CPushSourcePin {
 
  private:
   CFileSourceFilter* m_pSource;
+  std::vector<uint8_t> m_Picture;  // a frame of a size the converter pads, as read
 };
 
 class CFileSourceFilter : public CBaseFilter {

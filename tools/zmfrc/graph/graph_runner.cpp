@@ -244,9 +244,13 @@ ConversionReport RunConversionGraph(FrameReader& reader, const ConverterSettings
     // What the media type does not carry: where the chroma sits, and the range.
     outFormat.chromaSiting = in.chromaSiting;
     outFormat.colourRange = in.colourRange;
+    // The converter carries an odd size padded (ConverterFormat); the output has the input's.
+    const VideoFormat carried = outFormat;
+    outFormat.width = in.width;
+    outFormat.height = in.height;
     FrameWriter& writer = makeWriter(outFormat);
-    if (named) digester = std::make_unique<SampleDigester>(outFormat, tracker);
-    sinkFilter->SetWriter(&writer, digester.get());
+    if (named) digester = std::make_unique<SampleDigester>(carried, tracker);
+    sinkFilter->SetWriter(&writer, digester.get(), outFormat);
     sinkFilter->SetSourceQuery(statistics.get());
 
     for (IBaseFilter* f : {sink.get(), converter.get(), source.get()}) {

@@ -93,3 +93,37 @@ void FrameToComponentPlanes(PixelFormat format, int32_t width, int32_t height, c
         }
       });
 }
+
+void ResizeComponents(PixelFormat format, int32_t fromWidth, int32_t fromHeight,
+                      const uint8_t* from, int32_t toWidth, int32_t toHeight, uint8_t* to) {
+  const PixelFormatInfo& info = InfoOf(format);
+  const auto sample = static_cast<size_t>(info.sampleBytes);
+  for (int c = 0; c < info.componentCount; ++c) {
+    const ComponentInfo& component = info.component[c];
+    const int32_t fromCount = ComponentWidth(info, c, fromWidth);
+    const int32_t fromLines = ComponentHeight(info, c, fromHeight);
+    const int32_t toCount = ComponentWidth(info, c, toWidth);
+    const int32_t toLines = ComponentHeight(info, c, toHeight);
+    if (fromCount <= 0 || fromLines <= 0) continue;
+    const uint8_t* fromFirst =
+        from + PlaneOffset(info, component.plane, fromWidth, fromHeight) + component.offset;
+    uint8_t* toFirst =
+        to + PlaneOffset(info, component.plane, toWidth, toHeight) + component.offset;
+    const int64_t fromPitch = PlaneLineBytes(info, component.plane, fromWidth);
+    const int64_t toPitch = PlaneLineBytes(info, component.plane, toWidth);
+    const auto step = static_cast<size_t>(component.step);
+    for (int32_t y = 0; y < toLines; ++y) {
+      const uint8_t* in = fromFirst + fromPitch * std::min(y, fromLines - 1);
+      uint8_t* out = toFirst + toPitch * y;
+      int32_t x = 0;
+      if (step == sample) {  // samples back to back: the common part in one copy
+        x = std::min(toCount, fromCount);
+        std::copy_n(in, sample * static_cast<size_t>(x), out);
+      }
+      for (; x < toCount; ++x) {
+        std::copy_n(in + step * static_cast<size_t>(std::min(x, fromCount - 1)), sample,
+                    out + step * static_cast<size_t>(x));
+      }
+    }
+  }
+}

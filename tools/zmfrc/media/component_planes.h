@@ -27,3 +27,10 @@ void ComponentPlanesToFrame(PixelFormat format, int32_t width, int32_t height,
                             const ComponentPlanes& from, uint8_t* frame);
 void FrameToComponentPlanes(PixelFormat format, int32_t width, int32_t height, const uint8_t* frame,
                             const ComponentPlanes& to);
+
+// A frame buffer of format at `to` size from one at `from` size, component by component: the
+// samples both sizes hold are copied, a larger size repeats the last column and line of each
+// component (how the tools pad a picture to the converter's sizes), a smaller one drops them
+// (how they crop it back). Bytes of `to` that no component sample covers are left as they are.
+void ResizeComponents(PixelFormat format, int32_t fromWidth, int32_t fromHeight,
+                      const uint8_t* from, int32_t toWidth, int32_t toHeight, uint8_t* to);

@@ -25,12 +25,6 @@ int64_t FrameBytes(PixelFormat format, int32_t width, int32_t height) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   if (width <= 0 || height <= 0) throw MediaError("the frame size " + size + " is not positive");
   const PixelFormatInfo& info = InfoOf(format);
-  if (!KeepsChromaWhole(info, width, 0)) {
-    throw MediaError(PixelFormatName(format) + " needs an even width, not " + size);
-  }
-  if (!KeepsChromaWhole(info, width, height)) {
-    throw MediaError(PixelFormatName(format) + " needs an even height, not " + size);
-  }
   int64_t bytes = 0;
   for (int p = 0; p < info.planeCount; ++p) {
     const int64_t line = PlaneLineBytes(info, p, width);
@@ -41,6 +35,23 @@ int64_t FrameBytes(PixelFormat format, int32_t width, int32_t height) {
     bytes += line * lines;
   }
   return bytes;
+}
+
+void RequireWholeChroma(PixelFormat format, int32_t width, int32_t height) {
+  const PixelFormatInfo& info = InfoOf(format);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (!KeepsChromaWhole(info, width, 0)) {
+    throw MediaError(PixelFormatName(format) + " needs an even width, not " + size);
+  }
+  if (!KeepsChromaWhole(info, width, height)) {
+    throw MediaError(PixelFormatName(format) + " needs an even height, not " + size);
+  }
+}
+
+PictureSize ConverterSize(PixelFormat format, int32_t width, int32_t height) {
+  const PixelFormatInfo& info = InfoOf(format);
+  return PictureSize{RoundUpShift(width, info.chromaShiftX) << info.chromaShiftX,
+                     RoundUpShift(height, info.chromaShiftY) << info.chromaShiftY};
 }
 
 uint16_t BitCount(PixelFormat format) { return InfoOf(format).bitCount; }

@@ -17,10 +17,23 @@ std::string PixelFormatNames();
 // Throws MediaError naming the accepted values when name is none of them.
 PixelFormat ParsePixelFormat(const std::string& name);
 
-// Bytes of one frame of width × height in format, or throws MediaError when the size is not
-// positive, breaks the format's evenness (every format but RGB32 an even width; the 4:2:0
-// formats an even height too) or is beyond kMaxFrameBytes.
+// Bytes of one frame of width × height in format, its planes back to back (an odd size's
+// chroma rounded up, a packed 4:2:2 line of whole pairs), or throws MediaError when the size
+// is not positive or is beyond kMaxFrameBytes.
 int64_t FrameBytes(PixelFormat format, int32_t width, int32_t height);
+
+// Throws MediaError ("yuy2 needs an even width, not 321x240") when the size splits a chroma
+// sample: an odd width for 4:2:2 and 4:2:0, an odd height for 4:2:0. The converter takes only
+// such sizes; the tools pad the others to them (ConverterSize).
+void RequireWholeChroma(PixelFormat format, int32_t width, int32_t height);
+
+// The size the converter carries a picture at: width and height rounded up to keep the chroma
+// whole (the same size when it already does).
+struct PictureSize {
+  int32_t width = 0;
+  int32_t height = 0;
+};
+PictureSize ConverterSize(PixelFormat format, int32_t width, int32_t height);
 
 // Bytes per line of the first plane: 4 × width (RGB32, Y210), 2 × width (YUY2, P010, UYVY),
 // width (NV12, YV12, I420).

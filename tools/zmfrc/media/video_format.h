@@ -64,3 +64,13 @@ struct VideoFormat {
 inline int64_t FrameBytes(const VideoFormat& f) {
   return FrameBytes(f.pixelFormat, f.width, f.height);
 }
+
+// The format the converter carries a picture of f at: its size rounded up to whole chroma
+// samples (ConverterSize), the rest as f. The tools pad each picture to it and crop it back.
+inline VideoFormat ConverterFormat(const VideoFormat& f) {
+  VideoFormat carried = f;
+  const PictureSize size = ConverterSize(f.pixelFormat, f.width, f.height);
+  carried.width = size.width;
+  carried.height = size.height;
+  return carried;
+}

@@ -77,8 +77,8 @@ TEST(LibavPictures, TenBitPlanesRepackExactlyBothWays) {
   };
   for (const auto& [planar, converter] : cases) {
     SCOPED_TRACE(AvPixelFormatName(planar));
-    ASSERT_EQ(LayoutForDecoded(planar, 4).format, converter);
-    EXPECT_TRUE(LayoutForDecoded(planar, 4).exact);
+    ASSERT_EQ(LayoutForDecoded(planar).format, converter);
+    EXPECT_TRUE(LayoutForDecoded(planar).exact);
     const VideoFormat format{converter, 8, 4, Rate{25, 1}, 0, 0, 0};
     FramePtr in = Picture(planar, 8, 4);
     FillTenBit(*in);
@@ -196,7 +196,7 @@ TEST(LibavPictures, APictureThatCannotBeConvertedIsAnError) {
 }
 
 // The layout for each decoded format, and whether the move is exact; 4:2:0 pictures of an odd
-// height have no 4:2:0 layout to go to.
+// height keep their layout (their chroma rounded up).
 TEST(LibavPictures, LayoutsOfDecodedFormats) {
   struct Case {
     AVPixelFormat decoded;
@@ -213,9 +213,9 @@ TEST(LibavPictures, LayoutsOfDecodedFormats) {
       {AV_PIX_FMT_YUV420P, 48, PixelFormat::kI420, true},
       {AV_PIX_FMT_YUVJ420P, 48, PixelFormat::kI420, true},
       {AV_PIX_FMT_NV12, 48, PixelFormat::kNv12, true},
-      {AV_PIX_FMT_YUV420P, 49, PixelFormat::kYuy2, false},
-      {AV_PIX_FMT_NV12, 49, PixelFormat::kYuy2, false},
-      {AV_PIX_FMT_YUV420P10LE, 49, PixelFormat::kY210, false},
+      {AV_PIX_FMT_YUV420P, 49, PixelFormat::kI420, true},
+      {AV_PIX_FMT_NV12, 49, PixelFormat::kNv12, true},
+      {AV_PIX_FMT_YUV420P10LE, 49, PixelFormat::kP010, true},
       {AV_PIX_FMT_UYVY422, 49, PixelFormat::kUyvy, true},
       {AV_PIX_FMT_NV21, 48, PixelFormat::kI420, false},
       {AV_PIX_FMT_YUV444P, 48, PixelFormat::kYuy2, false},
@@ -225,8 +225,8 @@ TEST(LibavPictures, LayoutsOfDecodedFormats) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AvPixelFormatName(c.decoded) + " of " + std::to_string(c.height) + " lines");
-    EXPECT_EQ(LayoutForDecoded(c.decoded, c.height).format, c.format);
-    EXPECT_EQ(LayoutForDecoded(c.decoded, c.height).exact, c.exact);
+    EXPECT_EQ(LayoutForDecoded(c.decoded).format, c.format);
+    EXPECT_EQ(LayoutForDecoded(c.decoded).exact, c.exact);
   }
 }
 

@@ -83,6 +83,33 @@ TEST(Y4mHeader, EightBit420TagsKeepTheirSiting) {
   }
 }
 
+// Odd sizes are read and written back as they are, each chroma plane of the rounded-up size
+// (as FFmpeg lays them out): the frame's bytes in the file, and the same bytes written back.
+TEST(Y4mHeader, OddSizesRoundTheirChromaUp) {
+  struct Case {
+    const char* header;
+    size_t planarBytes;
+  };
+  const Case cases[] = {
+      {"YUV4MPEG2 W4 H3 F25:1 Ip A1:1 C420jpeg", 12 + 2 * 2 * 2},
+      {"YUV4MPEG2 W3 H2 F25:1 Ip A1:1 C420mpeg2", 6 + 2 * 2 * 1},
+      {"YUV4MPEG2 W3 H2 F25:1 Ip A1:1 C422", 6 + 2 * 2 * 2},
+      {"YUV4MPEG2 W4 H3 F25:1 Ip A1:1 C420p10", 2 * (12 + 2 * 2 * 2)},
+      {"YUV4MPEG2 W3 H3 F25:1 Ip A1:1 C422p10", 2 * (9 + 2 * 2 * 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    std::string planes(c.planarBytes, '\0');
+    for (size_t i = 0; i < planes.size(); ++i) planes[i] = static_cast<char>(i % 2 ? 0 : 4 * i);
+    const std::string frame = "FRAME\n" + planes;
+    std::istringstream in(std::string(c.header) + "\n" + frame, std::ios::binary);
+    Y4mReader reader(in);
+    const Frames frames = ReadAll(reader);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(WriteY4m(reader.format(), frames), std::string(c.header) + "\n" + frame);
+  }
+}
+
 TEST(Y4mHeader, WrittenFieldsAndDefaultAspect) {
   VideoFormat f = MakeFormat(PixelFormat::kP010, 4, 2, {24000, 1001});
   f.interlaceFlags = InterlaceFlagsFromY4m('t', f.rate);
@@ -221,11 +248,7 @@ TEST(Y4mBadInput, EachBrokenHeaderGivesAClearError) {
       {"YUV4MPEG2 W4 H2 F25:1 Iz C422\n", "interlace tag Iz"},
       {"YUV4MPEG2 W4 H2 F25:1 A1 C422\n", "aspect A1 is malformed"},
       {"YUV4MPEG2 W4 H2 F25:1 C420p12\n", "unsupported pixel format: colour space C420p12"},
-      {"YUV4MPEG2 W4 H3 F25:1\n", "i420 needs an even height"},  // no C tag: C420jpeg
-      {"YUV4MPEG2 W3 H2 F25:1 C420mpeg2\n", "i420 needs an even width"},
       {"YUV4MPEG2 W4 H2 F25:1 C444\n", "colour space C444"},
-      {"YUV4MPEG2 W3 H2 F25:1 C422\n", "even width"},
-      {"YUV4MPEG2 W4 H3 F25:1 C420p10\n", "even height"},
       {"YUV4MPEG2 W0 H2 F25:1 C422\n", "not positive"},
       {"YUV4MPEG2 W100000 H100000 F25:1 C422\n", "too large"},
   };

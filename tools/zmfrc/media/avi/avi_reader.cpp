@@ -253,6 +253,8 @@ void AviReader::ParseBitmapHeader(const std::vector<uint8_t>& strf) {
   format_.width = width;
   format_.height = height < 0 ? -height : height;
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format_));
+  // No layout of an odd-sized YUV frame in an AVI is agreed on (see AviWriter).
+  RequireWholeChroma(format_.pixelFormat, format_.width, format_.height);
   // Frames are read whole into buffers of this size, so a picture no part of the file can hold
   // is refused before anything of that size is allocated (index entries without data would
   // otherwise let it through).

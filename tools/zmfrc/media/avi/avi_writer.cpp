@@ -66,6 +66,8 @@ AviWriter::AviWriter(std::ostream& out, const VideoFormat& format, uint32_t riff
                      std::unique_ptr<AviAudioCopy> audio)
     : out_(out), format_(format), audio_(std::move(audio)) {
   frameBytes_ = static_cast<uint32_t>(FrameBytes(format));
+  // Players disagree on how an odd-sized YUV frame is laid out in an AVI, so none is written.
+  RequireWholeChroma(format.pixelFormat, format.width, format.height);
   // Each frame chunk is followed by the JUNK chunk, if any, that aligns the next frame's data.
   frameStride_ = kChunkHeader + frameBytes_ + PaddingAt(frameBytes_);
   const uint64_t smallest = uint64_t{4096} + frameStride_;

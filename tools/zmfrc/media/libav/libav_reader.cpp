@@ -126,7 +126,7 @@ void LibavReader::Open(const std::string& formatName) {
   }
   pending_ = true;
   decoded_ = static_cast<AVPixelFormat>(picture_->format);
-  const ConverterLayout layout = LayoutForDecoded(decoded_, picture_->height);
+  const ConverterLayout layout = LayoutForDecoded(decoded_);
   format_.pixelFormat = layout.format;
   format_.width = picture_->width;
   format_.height = picture_->height;

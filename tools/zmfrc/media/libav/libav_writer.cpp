@@ -190,9 +190,20 @@ void LibavWriter::Open(const std::string& target, const LibavOutputSettings& s,
   for (const auto& [key, value] : s.codecOptions)
     av_dict_set(&options.d, key.c_str(), value.c_str(), 0);
   int r = avcodec_open2(encoder_, codec, &options.d);
-  if (r < 0)
+  if (r < 0) {
+    // Most encoders of subsampled chroma take only sizes of whole chroma samples.
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(encoder_->pix_fmt);
+    const bool oddWidth = d != nullptr && d->log2_chroma_w > 0 && encoder_->width % 2 != 0;
+    const bool oddHeight = d != nullptr && d->log2_chroma_h > 0 && encoder_->height % 2 != 0;
+    if (oddWidth || oddHeight) {
+      throw UnusableError(std::string(codec->name) + " needs an even " +
+                          (oddWidth ? "width" : "height") + " for " + d->name + " (not " +
+                          std::to_string(encoder_->width) + "x" + std::to_string(encoder_->height) +
+                          "): crop or scale first");
+    }
     throw UnusableError("the " + std::string(codec->name) +
                         " encoder does not start: " + AvErrorText(r));
+  }
   if (const AVDictionaryEntry* unused =
           av_dict_get(options.d, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
     throw UnusableError("the " + std::string(codec->name) + " encoder has no option '" +

@@ -129,13 +129,7 @@ AVPixelFormat WithoutRangeAlias(AVPixelFormat format) {
   }
 }
 
-ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height) {
-  const ConverterLayout layout = LayoutOfFormat(decoded);
-  if (height % 2 != 0 && Is420(layout.format)) {
-    return {IsTenBit(layout.format) ? PixelFormat::kY210 : PixelFormat::kYuy2, false};
-  }
-  return layout;
-}
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded) { return LayoutOfFormat(decoded); }
 
 ChromaSiting SitingOf(AVChromaLocation location) {
   switch (location) {

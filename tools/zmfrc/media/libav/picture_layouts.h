@@ -16,15 +16,14 @@ extern "C" {
 
 struct SwsContext;
 
-// The converter's layout for pictures of a decoder's format and height; exact is false when
-// the move loses something (chroma resampled, depth or colour model changed). The 4:2:0
-// layouts hold only an even number of lines, so 4:2:0 pictures of an odd height go to the
-// 4:2:2 layout of their depth.
+// The converter's layout for pictures of a decoder's format; exact is false when the move
+// loses something (chroma resampled, depth or colour model changed). Any size keeps its
+// layout: an odd one's chroma is rounded up, as FFmpeg's own layouts do.
 struct ConverterLayout {
   PixelFormat format;
   bool exact;
 };
-ConverterLayout LayoutForDecoded(AVPixelFormat decoded, int height);
+ConverterLayout LayoutForDecoded(AVPixelFormat decoded);
 
 // The twin of one of FFmpeg's full-range aliases (yuvj420p → yuv420p); any other format as it is.
 // The range is the stream's colour description, not the samples' layout.
