@@ -13,7 +13,7 @@ constexpr DWORD kGraphTimeoutMs = 20000;
 // 25 to 50 without stop times: each frame lasts until the next starts, so each shows in two
 // slots, the last one too (its length is the input frame time).
 TEST(WineRealSources, FramesWithoutStopTimesEachFillTheirTwoSlots) {
-  FormatChangeSetup setup{50.0f, 1, 16, 8, 0, 8, {}, {}};
+  FormatChangeSetup setup{50.0f, ZMCOMBINE_Progressive, 16, 8, 0, 8, {}, {}};
   setup.stopTimes = false;
   const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
   ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
@@ -31,7 +31,7 @@ TEST(WineRealSources, FramesWithoutStopTimesEachFillTheirTwoSlots) {
 // in all, not an hour of them.
 TEST(WineRealSources, AJumpAheadStartsTheGridAgain) {
   const REFERENCE_TIME kHour = REFERENCE_TIME{36000000000};
-  FormatChangeSetup setup{50.0f, 1, 16, 8, 0, 4, {}, {}};
+  FormatChangeSetup setup{50.0f, ZMCOMBINE_Progressive, 16, 8, 0, 4, {}, {}};
   setup.starts = {0, 400000, kHour, kHour + 400000};
   const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
   ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
