@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -30,15 +31,22 @@ class ProbeAllocator : public CDynamicAllocator {
   void WakeOne() { ReleaseSemaphore(m_hSem, 1, nullptr); }
 
   // The waits GetBuffer asked for, in order; duringWait (when set) runs at the start of each.
+  // Callers on several threads wait at once, so the record has a lock of its own.
   std::vector<DWORD> waits;
   std::function<void()> duringWait;
 
  protected:
   DWORD WaitForReturn(DWORD dwMilliseconds) override {
-    waits.push_back(dwMilliseconds);
+    {
+      std::lock_guard<std::mutex> lock(waitsLock_);
+      waits.push_back(dwMilliseconds);
+    }
     if (duringWait) duringWait();
     return CDynamicAllocator::WaitForReturn(dwMilliseconds);
   }
+
+ private:
+  std::mutex waitsLock_;
 };
 
 // Samples held by a test, released at its end.
