@@ -1,6 +1,6 @@
 // The golden cadences: for each worked conversion, the slots that a regular input stream
-// gives, one file per case in this folder. The engine's selection driver and the real filter
-// through the graph harness are both checked against them.
+// gives, one file per case in this folder. The tests' selection driver (tests/support/) and
+// the real filter through the graph harness are both checked against them.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "tests/zmfrc/scratch_dir.h"
 #include "engine/frame_duration.h"
 #include "formats/frame_time_rule.h"
-#include "engine/selection_driver.h"
+#include "tests/support/selection_driver.h"
 #include "tests/zmfrc/media_fixture.h"
 #include "tools/zmfrc/media/avi/avi_reader.h"
 #include "tools/zmfrc/media/avi/avi_writer.h"

@@ -1,4 +1,5 @@
-// Runs a sequence of input frames through the slot selection as the input pin does.
+// Runs a sequence of input frames through the slot selection as the input pin does: the
+// tests' model of the pin, which the golden cadences and the command's tests compare with.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/selection_driver.h"
+#include "tests/support/selection_driver.h"
 
 #include "engine/wide_time.h"
 
