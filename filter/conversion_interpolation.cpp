@@ -78,7 +78,7 @@ ZMInterpolation ConversionInterpolation::Make(ZMInterpolation mode, int phase,
       pNext->GetSize() < bytes) {
     return ZMINTERPOLATE_None;
   }
-  if (mode == ZMINTERPOLATE_Motion && rtLeft != kNoDeadline && rtLeft < 2 * m_rtMotionCost) {
+  if (mode == ZMINTERPOLATE_Motion && rtLeft != kNoDeadline && m_MotionPace.TooSlowFor(rtLeft)) {
     mode = ZMINTERPOLATE_Blend;
   }
   const auto started = std::chrono::steady_clock::now();
@@ -110,12 +110,11 @@ ZMInterpolation ConversionInterpolation::Make(ZMInterpolation mode, int phase,
   for (int p = 0; p < PlaneCount(layout.format); ++p) target.plane[p] = base + offsets[p];
   m_pInterpolator->Render(phase, target);
   if (!direct) CopyProgressivePicture(dst, output, SourcePicture{m_Scratch.data(), bytes}, input);
+  REFERENCE_TIME rtCost = 0;
   if (mode == ZMINTERPOLATE_Motion) {
-    // The largest recent cost, forgotten by an eighth a frame.
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    const REFERENCE_TIME rtCost =
-        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
-    m_rtMotionCost = std::max(rtCost, m_rtMotionCost - m_rtMotionCost / 8);
+    rtCost = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 10;
   }
+  m_MotionPace.Made(rtCost);
   return mode;
 }

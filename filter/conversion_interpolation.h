@@ -12,6 +12,7 @@
 
 #include "baseclasses/streams.h"
 #include "engine/interpolation/frame_interpolator.h"
+#include "engine/interpolation/motion_pace.h"
 #include "engine/picture_copy.h"
 #include "formats/frame_geometry.h"
 #include "include/ZMFramerateConverterModes.h"
@@ -51,6 +52,6 @@ class ConversionInterpolation {
   IMediaSample* m_pPrev = nullptr;                     // that pair (no references held)
   IMediaSample* m_pNext = nullptr;
   ZMInterpolation m_nMode = ZMINTERPOLATE_None;
-  REFERENCE_TIME m_rtMotionCost = 0;  // of the recent motion frames, their pair's search included
-  std::vector<uint8_t> m_Scratch;     // the made picture where the output's geometry differs
+  MotionPace m_MotionPace;         // of the recent motion frames, their pair's search included
+  std::vector<uint8_t> m_Scratch;  // the made picture where the output's geometry differs
 };

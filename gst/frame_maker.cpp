@@ -37,7 +37,7 @@ void FrameMaker::Restart(int threads) {
   ReleasePair();
   for (PairedInterpolator* paired : {&motion_, &blend_}) paired->interpolator.reset();
   threads_ = threads;
-  motionCost_ = 0;
+  pace_.Reset();
 }
 
 void FrameMaker::UpdateQos(double proportion, GstClockTimeDiff diff, GstClockTime timestamp) {
@@ -213,15 +213,12 @@ GstBuffer* FrameMaker::Made(const OutputFrame& frame, InterpolationMode* madeBy)
     CopyPlanes(layout_, made, &target);
   }
   gst_video_frame_unmap(&target);
-  // The largest recent cost, forgotten by an eighth a frame, so that motion is tried again
-  // after a slow frame (the first one starts the threads).
-  GstClockTime cost = 0;
+  int64_t cost = 0;
   if (mode == InterpolationMode::kMotion) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    cost = static_cast<GstClockTime>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    cost = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
   }
-  motionCost_ = std::max(cost, motionCost_ - motionCost_ / 8);
+  pace_.Made(cost);
   *madeBy = mode;
   if (mode != frame.interpolation) PostFallback(frame, jitter);
   return out;
@@ -250,7 +247,7 @@ bool FrameMaker::WouldBeLate(GstClockTime pts, GstClockTimeDiff* jitter) {
     const GstClockTime base = gst_element_get_base_time(element);
     if (now > base) {
       const GstClockTimeDiff left = GST_CLOCK_DIFF(now - base, runningTime);
-      late = left < static_cast<GstClockTimeDiff>(2 * motionCost_);
+      late = pace_.TooSlowFor(left);
       *jitter = -left;
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/interpolation/frame_interpolator.h"
+#include "engine/interpolation/motion_pace.h"
 #include "gst/element_formats.h"
 #include "gst/rate_stream.h"
 
@@ -81,6 +82,6 @@ class FrameMaker final : public FrameOutput {
   MappedFrame earlier_;
   MappedFrame later_;
   PictureLayout layout_{};
-  GstClockTime motionCost_ = 0;  // of the recent motion frames, their pair's search included
+  MotionPace pace_;  // of the recent motion frames in nanoseconds, their pair's search included
   std::vector<uint8_t> scratch_;
 };
