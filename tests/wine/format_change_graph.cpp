@@ -11,18 +11,17 @@
 namespace wine_suite {
 namespace {
 
-constexpr REFERENCE_TIME kFrame25 = 400000;
 const CLSID kClsidNone = GUID_NULL;
 
-// YUY2 width × height in a VIDEOINFOHEADER2 at 25 frames a second.
-CMediaType PictureType(LONG width, LONG height, DWORD interlaceFlags) {
+// YUY2 width × height in a VIDEOINFOHEADER2 of the given frame time.
+CMediaType PictureType(LONG width, LONG height, DWORD interlaceFlags, REFERENCE_TIME frameTime) {
   CMediaType mt;
   mt.SetType(&MEDIATYPE_Video);
   mt.SetSubtype(&MEDIASUBTYPE_YUY2);
   mt.SetFormatType(&FORMAT_VideoInfo2);
   mt.SetTemporalCompression(FALSE);
   VIDEOINFOHEADER2 vih = {};
-  vih.AvgTimePerFrame = kFrame25;
+  vih.AvgTimePerFrame = frameTime;
   vih.dwInterlaceFlags = interlaceFlags;
   vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   vih.bmiHeader.biWidth = width;
@@ -64,7 +63,7 @@ class Source : public CBaseFilter {
     Pin(Source* filter, const FormatChangeSetup& setup, HRESULT* phr)
         : CBaseOutputPin(TEXT("scripted source output"), filter, &filter->lock_, phr, L"Output"),
           setup_(setup),
-          type_(PictureType(setup.width, setup.height, setup.interlaceFlags)) {}
+          type_(PictureType(setup.width, setup.height, setup.interlaceFlags, setup.frameTime)) {}
 
     HRESULT CheckMediaType(const CMediaType* pmt) override {
       return *pmt == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -109,14 +108,15 @@ class Source : public CBaseFilter {
       for (int n = 0; n < setup_.frames && !stop_; ++n) {
         for (const PictureChange& change : setup_.pictures) {
           if (change.frame != n) continue;
-          CMediaType next = PictureType(change.width, change.height, setup_.interlaceFlags);
+          CMediaType next =
+              PictureType(change.width, change.height, setup_.interlaceFlags, setup_.frameTime);
           const HRESULT hr = m_Connected->ReceiveConnection(this, &next);
           if (hr == S_OK) type_ = next;
           std::lock_guard<std::mutex> lock(mutex_);
           reconnects_.push_back(hr);
         }
-        REFERENCE_TIME start = setup_.starts.empty() ? n * kFrame25 : setup_.starts[n];
-        REFERENCE_TIME stop = start + kFrame25;
+        REFERENCE_TIME start = setup_.starts.empty() ? n * setup_.frameTime : setup_.starts[n];
+        REFERENCE_TIME stop = start + setup_.frameTime;
         IMediaSample* sample = nullptr;
         if (FAILED(GetDeliveryBuffer(&sample, &start, &stop, 0))) return;
         BYTE* data = nullptr;

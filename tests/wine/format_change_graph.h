@@ -36,13 +36,14 @@ struct FormatChangeSetup {
   ZMCombineMode mode;
   LONG width, height;
   DWORD interlaceFlags;  // of the source's VIDEOINFOHEADER2
-  int frames;            // at 25 frames a second
+  int frames;            // at 25 frames a second unless frameTime says otherwise
   std::vector<PictureChange> pictures;
   std::vector<StrideChange> strides;
-  // The frames' start times (empty: frame n at n × 40 ms), and whether they carry a stop (the
-  // start of the next frame's slot, start + 40 ms) or none, as capture sources send them.
+  // The frames' start times (empty: frame n at n × frameTime), and whether they carry a stop
+  // (start + frameTime) or none, as capture sources send them.
   std::vector<REFERENCE_TIME> starts = {};
   bool stopTimes = true;
+  REFERENCE_TIME frameTime = 400000;  // the type's frame time, and each frame's length
 };
 
 // One frame as the sink read it: for each picture line (top first), the source frame and

@@ -5,10 +5,65 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace wine_suite {
 namespace {
 
 constexpr DWORD kGraphTimeoutMs = 20000;
+constexpr REFERENCE_TIME kFrame2997 = 333667;
+constexpr REFERENCE_TIME kFrame25 = 400000;
+
+// What the sink saw of one output frame: its start and the source frame on its first line.
+using Slot = std::pair<REFERENCE_TIME, int>;
+
+std::vector<Slot> SlotsOf(const FormatChangeRun& run) {
+  std::vector<Slot> slots;
+  for (const ReadFrame& f : run.frames)
+    slots.emplace_back(f.start, f.frame.empty() ? -1 : f.frame[0]);
+  return slots;
+}
+
+struct UnstoppedCase {
+  const char* name;
+  REFERENCE_TIME frameTime;
+  float outputFps;
+  int frames;
+  size_t outputs;
+  std::vector<Slot> shown;  // slots the stream must show as given
+};
+
+// A capture-like source that sets no stop times gives, slot by slot, what the same source
+// with contiguous stops gives: no frame shows in a slot early, none is let go while it is
+// still current, and the last one lasts its input frame time.
+TEST(WineRealSources, FramesWithoutStopTimesShowAsContiguousFrames) {
+  const UnstoppedCase cases[] = {
+      {"29.97 to 23.976", kFrame2997, 23.976f, 12, 10, {{417083, 1}, {2085415, 6}}},
+      {"25 to 50, three frames", kFrame25, 50.0f, 3, 6, {{0, 0}, {200000, 0}, {1000000, 2}}},
+  };
+  for (const UnstoppedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatChangeSetup setup{c.outputFps, ZMCOMBINE_Progressive, 16, 8, 0, c.frames, {}, {}};
+    setup.frameTime = c.frameTime;
+    const FormatChangeRun stopped = RunFormatChanges(setup, kGraphTimeoutMs);
+    setup.stopTimes = false;
+    const FormatChangeRun unstopped = RunFormatChanges(setup, kGraphTimeoutMs);
+    ASSERT_EQ(stopped.hr, S_OK) << stopped.frames.size() << " frames arrived";
+    ASSERT_EQ(unstopped.hr, S_OK) << unstopped.frames.size() << " frames arrived";
+    EXPECT_EQ(stopped.frames.size(), c.outputs);
+    const std::vector<Slot> slots = SlotsOf(unstopped);
+    EXPECT_EQ(slots, SlotsOf(stopped));
+    for (const Slot& expected : c.shown) {
+      bool found = false;
+      for (const Slot& slot : slots) {
+        if (slot.first != expected.first) continue;
+        found = true;
+        EXPECT_EQ(slot.second, expected.second) << "the slot at " << expected.first;
+      }
+      EXPECT_TRUE(found) << "no slot at " << expected.first;
+    }
+  }
+}
 
 // 25 to 50 without stop times: each frame lasts until the next starts, so each shows in two
 // slots, the last one too (its length is the input frame time).
@@ -43,6 +98,47 @@ TEST(WineRealSources, AJumpAheadStartsTheGridAgain) {
     ASSERT_FALSE(run.frames[k].frame.empty());
     EXPECT_EQ(run.frames[k].frame[0], static_cast<int>(k / 2));
     EXPECT_EQ(run.frames[k].discontinuity, k == 4 || k == 5);
+  }
+}
+
+struct JumpCase {
+  const char* name;
+  REFERENCE_TIME jumpTo;  // the start of frame 2, after frames 0 and 1 at 25 frames a second
+  bool stopTimes;
+};
+
+// Three frames at 25 to 59.94 whose last time stamp jumps (a damaged stamp, with or without
+// stops): frames 0 and 1 fill their 80 ms, the grid starts again at frame 2, whose first
+// slot is marked as a discontinuity, and the output stays a handful of frames.
+TEST(WineRealSources, AJumpOfThreeFramesIsBoundedAndMarked) {
+  const JumpCase cases[] = {
+      {"an hour ahead", REFERENCE_TIME{36000000000}, true},
+      {"ten hours ahead, no stops", REFERENCE_TIME{360000000000}, false},
+  };
+  for (const JumpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatChangeSetup setup{59.94f, ZMCOMBINE_Progressive, 16, 8, 0, 3, {}, {}};
+    setup.starts = {0, kFrame25, c.jumpTo};
+    setup.stopTimes = c.stopTimes;
+    const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
+    ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
+    ASSERT_LE(run.frames.size(), 10u);
+    size_t before = 0;
+    while (before < run.frames.size() && run.frames[before].start < c.jumpTo) ++before;
+    EXPECT_EQ(before, 5u);
+    ASSERT_LT(before, run.frames.size()) << "the frame after the jump never went out";
+    EXPECT_EQ(run.frames[before].start, c.jumpTo);
+    EXPECT_TRUE(run.frames[before].discontinuity);
+    for (size_t k = 0; k < run.frames.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "output frame " << k);
+      ASSERT_FALSE(run.frames[k].frame.empty());
+      if (k < before) {
+        EXPECT_LT(run.frames[k].frame[0], 2);
+        EXPECT_FALSE(run.frames[k].discontinuity);
+      } else {
+        EXPECT_EQ(run.frames[k].frame[0], 2);
+      }
+    }
   }
 }
 
