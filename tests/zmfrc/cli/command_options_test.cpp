@@ -63,7 +63,7 @@ TEST(CommandLine, ModesAndTheirInterpolation) {
   const struct {
     const char* word;
     ZMCombineMode mode;
-    int interpolation;
+    ZMInterpolation interpolation;
   } cases[] = {{"progressive", ZMCOMBINE_Progressive, ZMINTERPOLATE_None},
                {"field", ZMCOMBINE_Field, ZMINTERPOLATE_None},
                {"blend", ZMCOMBINE_Progressive, ZMINTERPOLATE_Blend},

@@ -33,7 +33,7 @@ const Keyword<Container> kContainers[] = {
 // --mode: the combination mode and, in progressive mode, the frame interpolation.
 struct ModeChoice {
   ZMCombineMode mode;
-  int interpolation;  // a ZMInterpolation
+  ZMInterpolation interpolation;
 };
 const Keyword<ModeChoice> kModes[] = {{"progressive", {ZMCOMBINE_Progressive, ZMINTERPOLATE_None}},
                                       {"field", {ZMCOMBINE_Field, ZMINTERPOLATE_None}},

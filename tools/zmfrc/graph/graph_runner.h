@@ -16,7 +16,7 @@
 struct ConverterSettings {
   Rate fps{15, 1};
   ZMCombineMode mode = ZMCOMBINE_Progressive;
-  int interpolation = ZMINTERPOLATE_None;  // a ZMInterpolation
+  ZMInterpolation interpolation = ZMINTERPOLATE_None;
   bool inputFpsGiven = false;
   Rate inputFps{25, 1};
   int fillFlags = 0;  // ZMFillFlags
