@@ -104,7 +104,7 @@ class Source : public CBaseFilter {
     // As a decoder: a new picture is a reconnection from the streaming thread, with no
     // sample held; its frames follow in the new type.
     void Stream() {
-      DeliverNewSegment(0, MAXLONGLONG, 1.0);
+      DeliverNewSegment(0, setup_.segmentStop, 1.0);
       for (int n = 0; n < setup_.frames && !stop_; ++n) {
         for (const PictureChange& change : setup_.pictures) {
           if (change.frame != n) continue;
@@ -116,7 +116,7 @@ class Source : public CBaseFilter {
           reconnects_.push_back(hr);
         }
         REFERENCE_TIME start = setup_.starts.empty() ? n * setup_.frameTime : setup_.starts[n];
-        REFERENCE_TIME stop = start + setup_.frameTime;
+        REFERENCE_TIME stop = setup_.stops.empty() ? start + setup_.frameTime : setup_.stops[n];
         IMediaSample* sample = nullptr;
         if (FAILED(GetDeliveryBuffer(&sample, &start, &stop, 0))) return;
         BYTE* data = nullptr;

@@ -43,7 +43,9 @@ struct FormatChangeSetup {
   // (start + frameTime) or none, as capture sources send them.
   std::vector<REFERENCE_TIME> starts = {};
   bool stopTimes = true;
-  REFERENCE_TIME frameTime = 400000;  // the type's frame time, and each frame's length
+  REFERENCE_TIME frameTime = 400000;         // the type's frame time, and each frame's length
+  std::vector<REFERENCE_TIME> stops = {};    // each frame's own stop (empty: start + frameTime)
+  REFERENCE_TIME segmentStop = MAXLONGLONG;  // of the segment the source starts with
 };
 
 // One frame as the sink read it: for each picture line (top first), the source frame and

@@ -142,5 +142,32 @@ TEST(WineRealSources, AJumpOfThreeFramesIsBoundedAndMarked) {
   }
 }
 
+// A single still frame of ten minutes at 25 to 50: inside a finite segment its stop is trusted
+// and it fills every slot of its ten minutes; in an open-ended segment it counts for a minute.
+TEST(WineRealSources, AStillFillsItsTimeInsideAFiniteSegment) {
+  const REFERENCE_TIME kTenMinutes = REFERENCE_TIME{6000000000};
+  const struct {
+    const char* name;
+    REFERENCE_TIME segmentStop;
+    size_t outputs;
+  } cases[] = {
+      {"segment of ten minutes", kTenMinutes, 30000},
+      {"open-ended segment", MAXLONGLONG, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormatChangeSetup setup{50.0f, ZMCOMBINE_Progressive, 16, 8, 0, 1, {}, {}};
+    setup.stops = {kTenMinutes};
+    setup.segmentStop = c.segmentStop;
+    const FormatChangeRun run = RunFormatChanges(setup, 4 * kGraphTimeoutMs);
+    ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
+    ASSERT_EQ(run.frames.size(), c.outputs);
+    for (size_t k = 0; k < run.frames.size(); ++k) {
+      ASSERT_EQ(run.frames[k].start, static_cast<REFERENCE_TIME>(k) * 200000) << k;
+      ASSERT_EQ(run.frames[k].frame[0], 0) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wine_suite
