@@ -44,6 +44,12 @@ bool GapBeyondFillLimit(int64_t last, int64_t current, int64_t d) {
   return (WideTime{current} - last - 1) * d > kGapFillLimit;
 }
 
+int64_t GapFillSlotCap(int64_t d) { return kGapFillLimit / d; }
+
+uint64_t EndOfStreamRepeatCap(int64_t d) {
+  return kEndOfStreamFillLimit / d > 0 ? static_cast<uint64_t>(kEndOfStreamFillLimit / d) : 1;
+}
+
 EndOfStreamFill PlanEndOfStreamFill(int64_t d, int64_t heldStart, int64_t segmentStart,
                                     int64_t segmentStop, int64_t fillTime) {
   EndOfStreamFill plan;
@@ -54,10 +60,11 @@ EndOfStreamFill PlanEndOfStreamFill(int64_t d, int64_t heldStart, int64_t segmen
   const WideTime q = (WideTime{heldStart} + d / 2 + segmentStart) / d;
   const int32_t next = Low32(q + 1);
   plan.firstStart = SaturateTime(WideTime{next} * d);
-  plan.limit = SaturateTime(WideTime{fillTime != -1 ? fillTime : segmentStop} - d / 2);
-  const bool bBounded = WideTime{plan.limit} - plan.firstStart <= kEndOfStreamFillLimit;
-  if (plan.firstStart < plan.limit && bBounded) {
+  const int64_t end = fillTime != -1 ? fillTime : segmentStop;
+  plan.limit = SaturateTime(WideTime{end} - d / 2);
+  if (end != INT64_MAX && plan.firstStart < plan.limit) {
     plan.count = SaturateCount((WideTime{plan.limit} - plan.firstStart + d - 1) / d);
+    if (plan.count > EndOfStreamRepeatCap(d)) plan.count = EndOfStreamRepeatCap(d);
   }
   return plan;
 }

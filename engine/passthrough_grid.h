@@ -32,6 +32,13 @@ RetimedSample RetimePassThrough(int64_t t, int64_t segmentStart, int64_t d);
 // kGapFillLimit at frame duration d.
 bool GapBeyondFillLimit(int64_t last, int64_t current, int64_t d);
 
+// The most empty slots one gap fill makes at frame duration d > 0 (kGapFillLimit of them).
+int64_t GapFillSlotCap(int64_t d);
+
+// The most repeats one end-of-stream fill makes at frame duration d > 0 (kEndOfStreamFillLimit
+// of them, at least one).
+uint64_t EndOfStreamRepeatCap(int64_t d);
+
 struct EndOfStreamFill {
   SelectionStatus status = SelectionStatus::kOk;  // kNoFrameDuration when d <= 0
   int64_t firstStart = 0;                         // first repeat's start on the upstream time line
@@ -42,8 +49,8 @@ struct EndOfStreamFill {
 // For the held frame starting at heldStart (stream time): q = (heldStart + d / 2 +
 // segmentStart) / d; firstStart = (int32)(q + 1) × d, the start of the next slot of the grid;
 // limit = (fillTime != -1 ? fillTime : segmentStop) - d / 2. Repeat k starts at
-// firstStart + k × d - segmentStart (stream time), for k < count. An end more than
-// kEndOfStreamFillLimit after the held frame's slot gives no repeats.
+// firstStart + k × d - segmentStart (stream time), for k < count, and count is at most
+// EndOfStreamRepeatCap(d). An open-ended end (INT64_MAX) gives no repeats.
 EndOfStreamFill PlanEndOfStreamFill(int64_t d, int64_t heldStart, int64_t segmentStart,
                                     int64_t segmentStop, int64_t fillTime);
 

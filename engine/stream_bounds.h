@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
-// A gap of more than this between the last pass-through frame and the next is not filled, and
-// a jump of more than this between two frames of the conversion road is a discontinuity: the
-// next frame starts the grid afresh.
+// Gap filling on the pass-through road repeats the last frame for at most this long; the frame
+// after a longer gap goes out in its own slot marked as a discontinuity (the rest of the gap
+// stays empty). A jump of more than this between two frames of the conversion road is a
+// discontinuity: the next frame starts the grid afresh.
 inline constexpr int64_t kGapFillLimit = int64_t{60} * 10000000;  // one minute
-// An end-of-stream fill whose end (fill time or segment stop) lies more than this after the
-// held frame counts as open-ended and makes no repeats.
+// An end-of-stream fill repeats the held frame for at most this long after its slot, however
+// far its end (fill time or segment stop) lies; an open-ended end (MAX_TIME) makes none.
 inline constexpr int64_t kEndOfStreamFillLimit = int64_t{3600} * 10000000;  // one hour
 // The last frame of the conversion road (at the end of a stream, a segment or before a jump)
 // claims its slots up to its stop, but at most this far after its start.

@@ -41,7 +41,7 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
   const GridSlot current = PassThroughSlot(PassThroughStart(pSample), m_Stream.m_rtSegmentStart, d);
   if (current.status != SelectionStatus::kOk) return E_INVALIDARG;
 
-  // Repeats for the slots first .. current - 1. When one fails the fill ends with
+  // Repeats for the slots first .. end - 1. When one fails the fill ends with
   // m_Stream.m_rtLastOutput on the slot before the current one, where going on would have left it.
   // Nothing delivered yet is a state of its own: a first frame may sit before time 0.
   const bool bFirst = !m_Stream.m_bOutputStarted;
@@ -54,15 +54,18 @@ HRESULT CFramerateConverter::PassThroughFill(IMediaSample* pSample, int* pbSkip)
     *pbSkip = 1;
     return S_OK;
   }
-  // A gap too long to fill (a jump in the times, a stream starting far from 0) is no gap of
-  // the stream: the sample starts the grid afresh, marked as a discontinuity.
+  // A gap longer than the bound (a long drop-out, a jump in the times) is filled up to the
+  // bound; the sample then goes out in its own slot, marked as a discontinuity, since the rest
+  // of the gap stays empty. A stream starting far from 0 has no gap to fill.
+  int64_t end = current.slot;
   if (GapBeyondFillLimit(first - 1, current.slot, d)) {
     pSample->SetDiscontinuity(TRUE);
-    return S_OK;
+    if (bFirst) return S_OK;
+    end = first + GapFillSlotCap(d);
   }
   // Before the first frame the sample itself fills: the input frame counted last.
   const LONGLONG llSource = bFirst ? m_Statistics.Counts().llFramesIn - 1 : m_Stream.m_llHeldInput;
-  for (int64_t q = first; q < current.slot; ++q) {
+  for (int64_t q = first; q < end; ++q) {
     const REFERENCE_TIME rtStart =
         PassThroughSlotStart(static_cast<int32_t>(q), m_Stream.m_rtSegmentStart, d);
     bool bMade = false;

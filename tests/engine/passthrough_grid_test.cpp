@@ -96,21 +96,27 @@ TEST(EndOfStreamFill, FirstRepeatStartsTheNextSlot) {
   }
 }
 
-// An end further than the bound after the held frame (an open-ended segment, a far stop) makes
-// no repeats; up to the bound the fill is made.
-TEST(EndOfStreamFill, AnEndBeyondTheBoundCountsAsOpenEnded) {
+// An end further than the bound after the held frame (a far stop or fill time, one just short
+// of the open end) is filled up to the bound; an open end makes no repeats.
+TEST(EndOfStreamFill, AFarEndIsCappedAndAnOpenEndGivesNone) {
   const int64_t d = 400000;
-  for (int64_t stop : {INT64_MAX, INT64_MAX - 1, d + kEndOfStreamFillLimit + d / 2 + 1}) {
-    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, stop, -1).count, 0u) << stop;
-    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, stop).count, 0u) << stop;
+  const uint64_t cap = static_cast<uint64_t>(kEndOfStreamFillLimit / d);
+  EXPECT_EQ(EndOfStreamRepeatCap(d), cap);
+  EXPECT_EQ(EndOfStreamRepeatCap(kEndOfStreamFillLimit + 1), 1u);
+  EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, INT64_MAX, -1).count, 0u);
+  EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, INT64_MAX).count, 0u);
+  for (int64_t end :
+       {INT64_MAX - 1, d + kEndOfStreamFillLimit + d / 2 + 1, d + kEndOfStreamFillLimit + d / 2}) {
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, end, -1).count, cap) << end;
+    EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, 2000000, end).count, cap) << end;
   }
-  EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, d + kEndOfStreamFillLimit + d / 2, -1).count,
-            static_cast<uint64_t>(kEndOfStreamFillLimit / d));
+  EXPECT_EQ(PlanEndOfStreamFill(d, 0, 0, kEndOfStreamFillLimit, -1).count, cap - 1);
 }
 
-TEST(GapFill, GapsBeyondTheBoundAreNotFilled) {
+TEST(GapFill, GapsBeyondTheBoundAreFilledUpToIt) {
   const int64_t d = 400000;
   const int64_t slots = kGapFillLimit / d;  // empty slots the bound allows
+  EXPECT_EQ(GapFillSlotCap(d), slots);
   EXPECT_FALSE(GapBeyondFillLimit(0, 1, d));
   EXPECT_FALSE(GapBeyondFillLimit(0, slots + 1, d));
   EXPECT_TRUE(GapBeyondFillLimit(0, slots + 2, d));

@@ -68,10 +68,6 @@ const EndFillCase kEndFillCases[] = {
      {166833000, 166999833, 167166666}},
     // No fill time and a segment without an end: nothing to fill up to.
     {"OpenEndedSegment", 25.0f, kFrame25, 1200000, MAX_TIME, -1, {}},
-    // An end more than an hour after the last frame counts as open-ended: the end of stream
-    // follows at once instead of repeats until the graph stops.
-    {"StopJustBeforeTheOpenEnd", 25.0f, kFrame25, 1200000, MAX_TIME - 1, -1, {}},
-    {"FillTimeTwoHoursAhead", 25.0f, kFrame25, 1200000, MAX_TIME, 72000000000, {}},
     // Held frame at slot 216,000 (one hour at 60 fps) and 432,000: the first repeat starts at
     // the next slot.
     {"Slot216000At60",

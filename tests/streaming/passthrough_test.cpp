@@ -195,8 +195,9 @@ TEST_F(PassThroughTest, GapFillingWithASegmentStartingBeforeTheFirstSlot) {
   }
 }
 
-// Gap filling is bounded: a jump in the times of more than a minute is not filled, the sample
-// starts the grid afresh as a discontinuity; a shorter gap is filled slot by slot.
+// Gap filling is bounded: a jump in the times of more than a minute is filled for a minute,
+// the sample then goes out in its own slot as a discontinuity; a shorter gap is filled slot by
+// slot; a first frame far from 0 is no gap.
 TEST_F(PassThroughTest, GapFillingIsBounded) {
   struct Case {
     const char* name;
@@ -206,7 +207,7 @@ TEST_F(PassThroughTest, GapFillingIsBounded) {
   };
   const Case cases[] = {
       {"two seconds", 2 * kFrame25 + 20000000, 50, false},
-      {"ten hours", 2 * kFrame25 + int64_t{360000} * 1000000, 0, true},
+      {"ten hours", 2 * kFrame25 + int64_t{360000} * 1000000, 1500, true},
       {"first frame ten hours in", 0, 0, true},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // Streams as real sources send them: frames without stop times (capture sources, decoders),
-// a new segment without a flush, jumps in the times (damaged stamps, cuts), and a downstream
-// pin that takes no more.
+// a new segment without a flush, jumps in the times (damaged stamps, cuts), long drop-outs and
+// far ends filled up to their caps, and a downstream pin that takes no more.
 #include <string>
 
 #include "tests/streaming/streaming_fixture.h"
@@ -231,6 +231,62 @@ TEST_F(RealSourcesTest, ALastFrameIsTrustedInsideAFiniteSegment) {
     const std::vector<HarnessEvent> samples = harness_->Samples();
     ASSERT_EQ(samples.size(), c.nOutputs);
     EXPECT_EQ(samples.back().tStart, static_cast<REFERENCE_TIME>(c.nOutputs - 1) * kFrame50);
+  }
+}
+
+struct FillCapCase {
+  const char* name;
+  int nFillFlags;
+  REFERENCE_TIME rtSegmentStop;  // MAX_TIME: open-ended
+  REFERENCE_TIME rtFillTime;     // -1: the segment's stop
+  REFERENCE_TIME rtLastStart;    // start of the last of three frames (frames 0 and 1 first)
+  LONGLONG llRepeats;
+  bool bLastMarked;  // the last frame goes out marked as a discontinuity
+};
+
+// A fill is made up to its cap and stops there, however far its end: a long drop-out is filled
+// for a minute and the frame after it goes out in its own slot, marked (the rest of the gap
+// stays empty); an end of stream far away, or just short of the open end, gives an hour of
+// repeats; only an open end gives none. At 1 fps a minute is 60 slots, an hour 3600.
+TEST_F(RealSourcesTest, FillsAreCappedNotCutOff) {
+  const REFERENCE_TIME kSecond = 10000000;
+  const REFERENCE_TIME kMinute = 60 * kSecond;
+  const FillCapCase cases[] = {
+      {"gap of 30 s", ZMFILL_Gaps, MAX_TIME, -1, 32 * kSecond, 30, false},
+      {"gap of 90 s", ZMFILL_Gaps, MAX_TIME, -1, 92 * kSecond, 60, true},
+      {"gap of ten hours", ZMFILL_Gaps, MAX_TIME, -1, 600 * kMinute, 60, true},
+      {"end an hour after the frame", ZMFILL_EndOfStream, 2 * kSecond + 60 * kMinute, -1,
+       2 * kSecond, 3599, false},
+      {"end 61 min away", ZMFILL_EndOfStream, 3 * kSecond + 61 * kMinute, -1, 2 * kSecond, 3600,
+       false},
+      {"fill time two hours away", ZMFILL_EndOfStream, MAX_TIME, 120 * kMinute, 2 * kSecond, 3600,
+       false},
+      {"segment stop just short of the open end", ZMFILL_EndOfStream, MAX_TIME - 1, -1, 2 * kSecond,
+       3600, false},
+      {"open-ended segment", ZMFILL_EndOfStream, MAX_TIME, -1, 2 * kSecond, 0, false},
+  };
+  for (const FillCapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(1.0f), S_OK);
+    ASSERT_EQ(fill_->SetFillFrame(c.nFillFlags, c.rtFillTime), S_OK);
+    Start(kSecond);
+    harness_->PushNewSegment(0, c.rtSegmentStop);
+    harness_->PushSamples({Frame(0, kSecond), Frame(1, kSecond),
+                           HarnessInput::Timed(c.rtLastStart, c.rtLastStart + kSecond)});
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    ASSERT_EQ(samples.size(), static_cast<size_t>(3 + c.llRepeats));
+    const ZMFrameCounts counts = FrameCounts();
+    EXPECT_EQ(counts.llFramesRepeated, c.llRepeats);
+    ExpectInputIdentity(counts);
+    // The frames of the stream in their own slots, the repeats between or after them.
+    const HarnessEvent& last = c.nFillFlags == ZMFILL_Gaps ? samples.back() : samples[2];
+    EXPECT_EQ(last.tStart, c.rtLastStart);
+    EXPECT_EQ(last.bDiscontinuity, c.bLastMarked);
+    for (size_t k = 1; k + 1 < samples.size(); ++k) {
+      EXPECT_GT(samples[k + 1].tStart, samples[k].tStart) << k;
+    }
   }
 }
 

@@ -46,13 +46,6 @@ class StatisticsTest : public StreamingTest {
   IZMFramerateStatistics* statistics_ = nullptr;
 };
 
-// Whole frames, once the stream has ended: every input frame was shown or dropped.
-void ExpectInputIdentity(const ZMFrameCounts& c) {
-  EXPECT_EQ(c.llFramesIn, c.llFramesOut - c.llFramesRepeated + c.llFramesDropped)
-      << c.llFramesIn << " in, " << c.llFramesOut << " out, " << c.llFramesRepeated << " repeated, "
-      << c.llFramesDropped << " dropped";
-}
-
 struct CountCase {
   const char* name;
   ZMCombineMode nMode;

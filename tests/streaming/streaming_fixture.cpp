@@ -6,6 +6,24 @@
 #include <future>
 #include <thread>
 
+ZMFrameCounts StreamingTest::FrameCounts() {
+  IZMFramerateStatistics* pStatistics = nullptr;
+  ZMFrameCounts counts{};
+  EXPECT_EQ(filter_->NonDelegatingQueryInterface(IID_IZMFramerateStatistics,
+                                                 reinterpret_cast<void**>(&pStatistics)),
+            S_OK);
+  if (pStatistics == nullptr) return counts;
+  EXPECT_EQ(pStatistics->GetFrameCounts(&counts), S_OK);
+  pStatistics->Release();
+  return counts;
+}
+
+void ExpectInputIdentity(const ZMFrameCounts& c) {
+  EXPECT_EQ(c.llFramesIn, c.llFramesOut - c.llFramesRepeated + c.llFramesDropped)
+      << c.llFramesIn << " in, " << c.llFramesOut << " out, " << c.llFramesRepeated << " repeated, "
+      << c.llFramesDropped << " dropped";
+}
+
 void StreamingTest::Connect(TestMediaType type) { ASSERT_EQ(harness_->Connect(*type.get()), S_OK); }
 
 void StreamingTest::Start(REFERENCE_TIME rtInputFrame) {

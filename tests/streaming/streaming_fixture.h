@@ -75,7 +75,12 @@ class StreamingTest : public FilterGraphTest {
   std::vector<OutputSlot> Slots();
   // Frames 0 .. nCount - 1 of a regular stream of frame duration d.
   void PushFrames(int nCount, REFERENCE_TIME d);
+  // The filter's frame counts so far.
+  ZMFrameCounts FrameCounts();
 };
+
+// Whole frames, once the stream has ended: every input frame was shown or dropped.
+void ExpectInputIdentity(const ZMFrameCounts& c);
 
 // Samples of a small allocator of the test's own, each of 64 bytes, times not set.
 class TestSamples {
