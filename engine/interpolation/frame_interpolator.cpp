@@ -95,16 +95,6 @@ void FrameInterpolator::MeasureMotion() {
   m_motionMeasured = true;
 }
 
-const MotionField& FrameInterpolator::Forward() const {
-  static const MotionField kNone;
-  return m_motionMeasured && !m_sceneCut ? m_forward[0] : kNone;
-}
-
-const MotionField& FrameInterpolator::Backward() const {
-  static const MotionField kNone;
-  return m_motionMeasured && !m_sceneCut ? m_backward[0] : kNone;
-}
-
 void FrameInterpolator::Render(int phase, const PictureTarget& out) {
   phase = std::clamp(phase, 0, kPhaseOne);
   if (phase == 0 || (m_sceneCut && phase <= kPhaseOne / 2)) return Copy(m_earlier, out);

@@ -49,15 +49,9 @@ class FrameInterpolator {
   // Precondition: SetPair succeeded.
   void Render(int phase, const PictureTarget& out);
 
-  bool IsSceneCut() const { return m_sceneCut; }
-  // The full-size fields of the pair (empty when it is a cut or not in motion).
-  const MotionField& Forward() const;
-  const MotionField& Backward() const;
-  // The block plans of the last motion-compensated Render.
-  const PlanGrid& Plans() const { return m_plans; }
-  int Threads() const { return m_pool->Threads(); }
-
  private:
+  friend class InterpolatorInspector;  // the tests' one view of what is measured
+
   void Copy(const PictureView& from, const PictureTarget& out);
   void Blend(int phase, const PictureTarget& out);
   bool SamePair(const PictureLayout& layout, const PictureView& earlier,

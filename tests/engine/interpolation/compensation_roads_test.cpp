@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/interpolation/frame_interpolator.h"
+#include "tests/engine/interpolation/interpolator_inspector.h"
 #include "tests/engine/interpolation/test_pictures.h"
 
 namespace {
@@ -71,8 +72,9 @@ TEST(CompensationRoads, EveryRoadGivesTheSameValues) {
         interpolator.Render(phase, fastest.Target());
         for (CompensationRoad road : {CompensationRoad::kBlockRun, CompensationRoad::kPerSample}) {
           TestPicture out(format, rc.width, rc.height);
-          CompensatePicture(earlier.layout, earlier.View(), later.View(), interpolator.Plans(),
-                            phase, out.Target(), pool, KernelsFor(SimdLevel::kAvx2), road);
+          CompensatePicture(earlier.layout, earlier.View(), later.View(),
+                            InterpolatorInspector(interpolator).Plans(), phase, out.Target(), pool,
+                            KernelsFor(SimdLevel::kAvx2), road);
           for (int p = 0; p < kMaxPlanes; ++p) {
             EXPECT_EQ(Differences(out.planes[p], fastest.planes[p]), "")
                 << rc.name << ", format " << static_cast<int>(format) << ", phase " << phase

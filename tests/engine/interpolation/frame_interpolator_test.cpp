@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/engine/interpolation/test_pictures.h"
+#include "tests/engine/interpolation/interpolator_inspector.h"
 
 namespace {
 
@@ -161,11 +162,11 @@ TEST(Interpolation, ASceneCutGivesTheNearerPictureInBothModes) {
       FrameInterpolator interpolator;
       TestPicture out(PixelFormat::kI420, 160, 96);
       Make(interpolator, before, earlier, mode, 128, out);
-      EXPECT_FALSE(interpolator.IsSceneCut()) << cut.name;
+      EXPECT_FALSE(InterpolatorInspector(interpolator).IsSceneCut()) << cut.name;
       const std::pair<int, bool> phases[] = {{1, true}, {128, true}, {129, false}, {230, false}};
       for (const auto& [phase, earlierNearer] : phases) {
         Make(interpolator, earlier, later, mode, phase, out);
-        EXPECT_TRUE(interpolator.IsSceneCut()) << cut.name;
+        EXPECT_TRUE(InterpolatorInspector(interpolator).IsSceneCut()) << cut.name;
         const TestPicture& nearer = earlierNearer ? earlier : later;
         EXPECT_EQ(out.planes[0], nearer.planes[0]) << cut.name << " " << phase;
         EXPECT_EQ(out.planes[1], nearer.planes[1]) << cut.name << " " << phase;
@@ -196,7 +197,7 @@ TEST(Interpolation, FadesAndBrightnessChangesAreNoCutsAndMotionSeesThroughThem) 
       FrameInterpolator interpolator;
       TestPicture out(PixelFormat::kNv12, 160, 96);
       Make(interpolator, earlier, later, mode, 128, out);
-      EXPECT_FALSE(interpolator.IsSceneCut()) << change.name;
+      EXPECT_FALSE(InterpolatorInspector(interpolator).IsSceneCut()) << change.name;
     }
     const MiddleScores scores = ScoreMiddle(PixelFormat::kNv12, 160, 96, movie, 16);
     EXPECT_GE(scores.motion, 40) << change.name;

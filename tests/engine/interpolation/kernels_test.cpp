@@ -12,6 +12,7 @@
 #include "engine/interpolation/band_pool.h"
 #include "engine/interpolation/frame_interpolator.h"
 #include "engine/interpolation/pixel_kernels.h"
+#include "tests/engine/interpolation/interpolator_inspector.h"
 #include "tests/engine/interpolation/test_pictures.h"
 
 namespace {
@@ -148,8 +149,8 @@ TEST(BandPool, InterpolatorsWithoutAThreadCountShareTheProcessPool) {
       alone.SetPair(earlier.layout, earlier.View(), later.View(), InterpolationMode::kMotion));
   alone.Render(100, reference.Target());
   FrameInterpolator shared[2];
-  EXPECT_EQ(shared[0].Threads(), BandPool::Shared()->Threads());
-  EXPECT_EQ(shared[1].Threads(), shared[0].Threads());
+  EXPECT_EQ(InterpolatorInspector(shared[0]).Threads(), BandPool::Shared()->Threads());
+  EXPECT_EQ(InterpolatorInspector(shared[1]).Threads(), InterpolatorInspector(shared[0]).Threads());
   TestPicture out[2] = {TestPicture(PixelFormat::kNv12, 120, 72),
                         TestPicture(PixelFormat::kNv12, 120, 72)};
   std::vector<std::thread> threads;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/interpolation/frame_interpolator.h"
+#include "tests/engine/interpolation/interpolator_inspector.h"
 #include "tests/engine/interpolation/test_pictures.h"
 
 namespace {
@@ -47,7 +48,8 @@ Measured MeasureShift(PixelFormat format, int width, int height, const SceneFunc
   FrameInterpolator interpolator(InterpolatorOptions{2, SimdLevel::kAvx2});
   EXPECT_TRUE(interpolator.SetPair(earlier.layout, earlier.View(), later.View(),
                                    InterpolationMode::kMotion));
-  return Measured{interpolator.Forward(), interpolator.Backward(), interpolator.IsSceneCut()};
+  const InterpolatorInspector inspector(interpolator);
+  return Measured{inspector.Forward(), inspector.Backward(), inspector.IsSceneCut()};
 }
 
 TEST(MotionSearch, WholeSampleTranslationsAreFoundExactlyInBothDirections) {
