@@ -22,6 +22,7 @@
 #include "tools/zmfrc/media/media_error.h"
 #include "tools/zmfrc/report/timecodes.h"
 #include "tools/zmfrc/media/raw/raw_video.h"
+#include "tests/zmfrc/demo/pattern_reader.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 #include "tools/zmfrc/media/y4m/y4m_layout.h"
 #include "tools/zmfrc/media/y4m/y4m_reader.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/zmfrc/demo/bitmap_font.h"
+#include "tests/zmfrc/demo/pattern_reader.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "tools/zmfrc/demo/png_writer.h"
 #include "tools/zmfrc/demo/bitmap_font.h"
+#include "tests/zmfrc/demo/pattern_reader.h"
 #include "tools/zmfrc/demo/test_pattern.h"
 
 namespace {

@@ -6,14 +6,9 @@
 
 namespace {
 
-constexpr int32_t kScale = 4;
-constexpr int32_t kMargin = 4;
 constexpr uint8_t kBackground = 32;
 constexpr uint8_t kInk = 235;
 constexpr uint8_t kBar = 128;
-constexpr uint8_t kThreshold = 180;
-
-int32_t NumberRow(int row) { return kMargin + row * (kGlyphHeight * kScale + 2 * kMargin); }
 
 std::string Padded(int64_t n) {
   std::string s = std::to_string(n);
@@ -21,26 +16,23 @@ std::string Padded(int64_t n) {
   return s;
 }
 
-int64_t ReadNumber(const GrayImage& field, int row) {
-  const std::string text =
-      ReadText(field, kMargin, NumberRow(row), kPatternDigits, kScale, kThreshold);
-  if (text.find_first_not_of("0123456789") != std::string::npos) return -1;
-  return std::stoll(text);
-}
-
 }  // namespace
+
+int32_t PatternNumberRow(int row) {
+  return kPatternMargin + row * (kGlyphHeight * kPatternScale + 2 * kPatternMargin);
+}
 
 GrayImage PatternField(int32_t width, int32_t fieldHeight, int64_t frame, int field) {
   GrayImage image(width, fieldHeight, kBackground);
   const int64_t fieldNumber = 2 * frame + field;
   // The bar moves 4 pixels a field, below the numbers.
-  const int32_t barTop = NumberRow(2);
+  const int32_t barTop = PatternNumberRow(2);
   const auto barX = static_cast<int32_t>((fieldNumber * 4) % width);
   for (int32_t y = barTop; y < fieldHeight; ++y) {
     for (int32_t x = barX; x < barX + 4; ++x) image.Set(x, y, kBar);
   }
-  DrawText(image, kMargin, NumberRow(0), Padded(frame), kScale, kInk);
-  DrawText(image, kMargin, NumberRow(1), Padded(fieldNumber), kScale, kInk);
+  DrawText(image, kPatternMargin, PatternNumberRow(0), Padded(frame), kPatternScale, kInk);
+  DrawText(image, kPatternMargin, PatternNumberRow(1), Padded(fieldNumber), kPatternScale, kInk);
   return image;
 }
 
@@ -62,9 +54,6 @@ GrayImage FieldOf(const GrayImage& frame, int field) {
   }
   return image;
 }
-
-int64_t ReadFrameNumber(const GrayImage& field) { return ReadNumber(field, 0); }
-int64_t ReadFieldNumber(const GrayImage& field) { return ReadNumber(field, 1); }
 
 std::vector<uint8_t> GrayToYuy2(const GrayImage& image) {
   std::vector<uint8_t> out(image.pixels.size() * 2);

@@ -15,8 +15,14 @@
 inline constexpr int32_t kPatternMinWidth = 128;
 inline constexpr int32_t kPatternMinHeight = 136;
 
-// The frame number drawn on a field is this many digits, zero-padded.
+// The numbers drawn on a field are this many digits, zero-padded, in the bitmap font at this
+// scale, this far from the left edge.
 inline constexpr int32_t kPatternDigits = 5;
+inline constexpr int32_t kPatternScale = 4;
+inline constexpr int32_t kPatternMargin = 4;
+
+// The top line of a field's row of digits: 0 the frame number, 1 the field number, 2 the bar.
+int32_t PatternNumberRow(int row);
 
 // The field picture (width × fieldHeight) of field `field` (0 top, 1 bottom) of frame `frame`.
 GrayImage PatternField(int32_t width, int32_t fieldHeight, int64_t frame, int field);
@@ -27,10 +33,6 @@ GrayImage PatternFrame(int32_t width, int32_t height, int64_t frame);
 
 // The lines of one field (0: even lines, 1: odd lines) of a woven frame.
 GrayImage FieldOf(const GrayImage& frame, int field);
-
-// The numbers a field picture shows: its frame and its field number; -1 where unreadable.
-int64_t ReadFrameNumber(const GrayImage& field);
-int64_t ReadFieldNumber(const GrayImage& field);
 
 // YUY2 bytes of a grey picture (chroma neutral), and the luma of YUY2 bytes back.
 // Precondition: even width; yuy2 holds width × height × 2 bytes.
