@@ -17,11 +17,6 @@ bool IsSwitchedOn(const PixelFormatInfo& info, bool acceptP010, bool acceptY210,
   return false;
 }
 
-bool IsDecoderSubtype(const GUID& subtype) {
-  const PixelFormatInfo* info = FindPixelFormat(subtype);
-  return info != nullptr && info->switchedOnBy == FormatSwitch::kDecoderFormats;
-}
-
 bool IsAcceptedVideoType(const AM_MEDIA_TYPE& mt, bool acceptP010, bool acceptY210,
                          bool acceptDecoderFormats) {
   if (!IsEqualGUID(mt.majortype, MEDIATYPE_Video)) return false;

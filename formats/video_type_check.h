@@ -9,9 +9,6 @@
 bool IsSwitchedOn(const PixelFormatInfo& info, bool acceptP010, bool acceptY210,
                   bool acceptDecoderFormats);
 
-// True for the subtypes that acceptDecoderFormats switches on (NV12, YV12, IYUV, I420, UYVY).
-bool IsDecoderSubtype(const GUID& subtype);
-
 // True for video of a subtype of the pixel format table that is switched on (IsSwitchedOn:
 // RGB32 and YUY2 always, P010 only with acceptP010, Y210 only with acceptY210, NV12, YV12,
 // IYUV, I420 and UYVY only with acceptDecoderFormats), whose picture header GetBitmapHeader

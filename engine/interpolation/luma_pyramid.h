@@ -23,7 +23,6 @@ class LumaPlane {
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
-  int Border() const { return m_border; }
   ptrdiff_t Pitch() const { return m_pitch; }
   // Sample (x, y); x and y may reach into the border.
   const uint8_t* At(int x, int y) const { return m_origin + y * m_pitch + x; }
