@@ -65,7 +65,10 @@ class ConversionSlots {
   bool lastFrame_ = false;  // a field call's last frame: counted as progressive
 };
 
-// The pin keeps a frame for the next call while its stop lies after the grid position.
-inline bool KeptForNextCall(int64_t frameStop, int64_t nextOutput) {
-  return frameStop > nextOutput;
+// The pin keeps a timed frame for the next call while it may still claim a slot. A frame
+// lasts until the next one starts: in progressive mode its stop may come before the next start
+// (a variable-rate stream) and it is always kept, the next call dropping it if it claims no
+// slot; in field mode it is kept while its stop lies after the grid position.
+inline bool KeptForNextCall(ZMCombineMode mode, int64_t frameStop, int64_t nextOutput) {
+  return mode == ZMCOMBINE_Progressive || frameStop > nextOutput;
 }

@@ -23,14 +23,15 @@ WideTime SlotsBefore(WideTime s0, WideTime c, int64_t d) {
   return c > s0 ? (c - s0 + d - 1) / d : 1;
 }
 
-// The slot count of the progressive rule, from s = nextOutput. Runs of slots that neither frame
-// claims, or that the previous frame covers whole, are counted in one step each, so a jump in
-// the input times costs no more than a few slots. Gives -1 when the current frame claims the
-// first slot.
-WideTime CountProgressiveSlots(int64_t nextOutput, const PairTimes& t, int64_t l, int64_t d) {
-  const WideTime p = t.prevStart, c = t.curStart, len = l;
+// The slot count of the progressive rule, from s = nextOutput, the previous frame lasting
+// prevLength and the current one l. Runs of slots that neither frame claims, or that the
+// previous frame covers whole, are counted in one step each, so a jump in the input times
+// costs no more than a few slots. Gives -1 when the current frame claims the first slot.
+WideTime CountProgressiveSlots(int64_t nextOutput, const PairTimes& t, int64_t prevLength,
+                               int64_t l, int64_t d) {
+  const WideTime p = t.prevStart, c = t.curStart, len = prevLength;
   const WideTime prevLow = std::min(p, p + len), prevHigh = std::max(p, p + len);
-  const WideTime curLow = std::min(c, c + len);
+  const WideTime curLow = std::min(c, c + WideTime{l});
   WideTime s = nextOutput;
   WideTime count = 0;
   for (;;) {
@@ -55,7 +56,7 @@ WideTime CountProgressiveSlots(int64_t nextOutput, const PairTimes& t, int64_t l
       if (s >= c) return count;
       continue;
     }
-    if (!Claims(p, len, s, e, d) && Claims(c, len, s, e, d)) return count == 0 ? -1 : count;
+    if (!Claims(p, len, s, e, d) && Claims(c, l, s, e, d)) return count == 0 ? -1 : count;
     ++count;
     s += d;
     if (s >= c) return count;
@@ -70,6 +71,12 @@ int64_t InputFrameDuration(float inputFps, const PairTimes& t) {
   return between > kOneSecond ? SaturateTime(WideTime{t.prevStop} - t.prevStart) : between;
 }
 
+int64_t PreviousFrameLength(int64_t l, const PairTimes& t) {
+  const WideTime between = WideTime{t.curStart} - t.prevStart;
+  if (t.prevStop < t.curStart && l > 0 && between > l) return SaturateTime(between);
+  return l;
+}
+
 ProgressiveSelection SelectProgressive(float outputFps, float inputFps, int64_t nextOutput,
                                        const PairTimes& t) {
   ProgressiveSelection r;
@@ -82,8 +89,14 @@ ProgressiveSelection SelectProgressive(float outputFps, float inputFps, int64_t 
     r.status = SelectionStatus::kFail;
   } else {
     const int64_t l = InputFrameDuration(inputFps, t);
+    const int64_t prevLength = PreviousFrameLength(l, t);
+    // When frames last until the next start, the current one holds the rest of a slot that the
+    // previous one leaves (it or a later frame is on screen there).
+    const int64_t curLength = prevLength != l ? std::max(l, r.frameDuration) : l;
     const WideTime count =
-        r.frameDuration == l ? 1 : CountProgressiveSlots(nextOutput, t, l, r.frameDuration);
+        r.frameDuration == l && prevLength == l
+            ? 1
+            : CountProgressiveSlots(nextOutput, t, prevLength, curLength, r.frameDuration);
     if (count < 0) {
       r.status = SelectionStatus::kFail;
     } else {

@@ -16,6 +16,11 @@ struct PairTimes {
 // above 10,000,000 (saturating).
 int64_t InputFrameDuration(float inputFps, const PairTimes& t);
 
+// The length the progressive rule gives the previous frame: l, or C - P when its stop comes
+// before the next start and C - P is longer (a frame lasts until the next one starts, as in a
+// variable-rate stream whose stops keep the nominal frame time).
+int64_t PreviousFrameLength(int64_t l, const PairTimes& t);
+
 struct ProgressiveSelection {
   SelectionStatus status = SelectionStatus::kOk;
   int64_t frameDuration = 0;  // D, taken once for the call

@@ -84,7 +84,9 @@ HRESULT CFramerateConverter::ReceivePassThrough(IMediaSample* pSample, LONGLONG 
 // duration), and goes out with the frames of the next call that makes any (a call that makes
 // none, a dropped frame or no buffer, leaves it pending).
 //
-// A frame without a stop lasts until the next one starts, so it is kept for the next call. A
+// A frame lasts until the next one starts, so a frame without a stop, or in progressive mode
+// any timed frame (its stop may come before the next start, as in a variable-rate stream), is
+// kept for the next call; the rule then drops it if it claims no slot. A
 // jump in the times (JumpBeyondFillLimit) ends the previous frame as at the end of a stream
 // and starts the grid afresh at the new frame, which goes out marked as a discontinuity.
 HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG llInput) {
@@ -122,8 +124,11 @@ HRESULT CFramerateConverter::ReceiveConversion(IMediaSample* pSample, LONGLONG l
   if (pSample->IsDiscontinuity() == S_OK) m_Stream.m_bDiscontinuityPending = 1;
 
   LetGoOfPrevSample();
-  const bool bKept =
-      hrTime == VFW_S_NO_STOP_TIME || KeptForNextCall(tStop, m_Stream.m_rtNextOutput);
+  // A sample without times reads as [0, 0): kept only while the grid is before 0.
+  const bool bKept = hrTime == VFW_S_NO_STOP_TIME ||
+                     (hrTime == VFW_E_SAMPLE_TIME_NOT_SET
+                          ? tStop > m_Stream.m_rtNextOutput
+                          : KeptForNextCall(m_nCombineMode, tStop, m_Stream.m_rtNextOutput));
   if (bKept) {
     pSample->AddRef();
     m_Stream.m_pPrevSample = pSample;

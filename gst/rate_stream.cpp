@@ -191,6 +191,12 @@ GstFlowReturn RateStream::FillBefore(int64_t t, const StreamFrame* first, bool* 
 
 // The conversion road: the pair (previous, current) fills the slots the engine hands out; the
 // current frame is kept while it can still reach a slot.
+// The mode a call with `prev` as its previous frame runs in: fields only for an interlaced frame.
+ZMCombineMode RateStream::CallMode(const StreamSettings& settings, const StreamFrame& prev) {
+  return settings.mode == ZMCOMBINE_Field && prev.interlaced ? ZMCOMBINE_Field
+                                                             : ZMCOMBINE_Progressive;
+}
+
 GstFlowReturn RateStream::ReceiveConversion(StreamFrame frame, const StreamSettings& settings) {
   // A jump in the times (a damaged stamp, a source that starts far from its segment) ends the
   // frame before it as at the end of the stream; the grid starts again at the new frame.
@@ -203,13 +209,11 @@ GstFlowReturn RateStream::ReceiveConversion(StreamFrame frame, const StreamSetti
       discont_ = true;
     }
     prev_ = frame;
-    KeepOrLetGo(&prev_);
+    KeepOrLetGo(&prev_, CallMode(settings, prev_));
     return GST_FLOW_OK;
   }
   const PairTimes times{prev_.start, prev_.stop, frame.start};
-  const ZMCombineMode mode = settings.mode == ZMCOMBINE_Field && prev_.interlaced
-                                 ? ZMCOMBINE_Field
-                                 : ZMCOMBINE_Progressive;
+  const ZMCombineMode mode = CallMode(settings, prev_);
   const InterpolationMode interpolation =
       mode == ZMCOMBINE_Progressive ? settings.interpolation : InterpolationMode::kNone;
   GstFlowReturn flow = GST_FLOW_OK;
@@ -223,13 +227,13 @@ GstFlowReturn RateStream::ReceiveConversion(StreamFrame frame, const StreamSetti
   }
   LetGo(&prev_);
   prev_ = frame;
-  KeepOrLetGo(&prev_);
+  KeepOrLetGo(&prev_, CallMode(settings, prev_));
   return flow;
 }
 
 // A frame without a duration lasts until the next one starts: it is kept whatever the grid.
-void RateStream::KeepOrLetGo(StreamFrame* frame) {
-  if (!frame->stopKnown || KeptForNextCall(frame->stop, nextOutput_)) return;
+void RateStream::KeepOrLetGo(StreamFrame* frame, ZMCombineMode mode) {
+  if (!frame->stopKnown || KeptForNextCall(mode, frame->stop, nextOutput_)) return;
   LetGo(frame);
 }
 
@@ -334,9 +338,7 @@ bool RateStream::Gap(GstClockTime pts, GstClockTime duration, const StreamSettin
 
 void RateStream::Finish(const StreamSettings& settings) {
   if (prev_.buffer != nullptr && Converting()) {
-    const ZMCombineMode mode = settings.mode == ZMCOMBINE_Field && prev_.interlaced
-                                   ? ZMCOMBINE_Field
-                                   : ZMCOMBINE_Progressive;
+    const ZMCombineMode mode = CallMode(settings, prev_);
     ConversionSlots slots = ConversionSlots::LastFrame(mode, outputFps_, inputFps_, nextOutput_,
                                                        prev_.start, prev_.stop);
     DeliverSlots(slots, &prev_, &prev_, InterpolationMode::kNone);

@@ -130,7 +130,8 @@ class RateStream {
   GstFlowReturn Emit(OutputFrame& frame, StreamFrame* shown);
   GstFlowReturn EmitWhole(StreamFrame* source, int64_t start, int64_t duration);
   GstFlowReturn EmitHandOver(StreamFrame frame, GstClockTime pts, GstClockTime duration);
-  void KeepOrLetGo(StreamFrame* frame);
+  static ZMCombineMode CallMode(const StreamSettings& settings, const StreamFrame& prev);
+  void KeepOrLetGo(StreamFrame* frame, ZMCombineMode mode);
   void LetGo(StreamFrame* frame);
   void LetGoAll();
   void RestartGrid();

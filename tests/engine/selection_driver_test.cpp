@@ -81,26 +81,31 @@ TEST(SelectionDriver, JumpInInputTimesFillsEverySlotBeforeTheCurrentFrame) {
   EXPECT_EQ(field.slots.back().closing, 1);
 }
 
-TEST(SelectionDriver, FrameEndingBeforeTheGridIsNotKept) {
-  // Frame 2 ends before the grid: its call fails, it is let go, and frame 3 starts a new pair
-  // whose previous frame fills the empty slots before it.
+TEST(SelectionDriver, FrameEndingBeforeTheGridLastsUntilTheNextStart) {
+  // Frame 2 ends before the grid and its call fails (frame 1 is dropped). In progressive mode a
+  // frame lasts until the next one starts: frame 2 is kept and fills the slots before frame 3,
+  // which shows no earlier than its start. In field mode it is let go, and frame 3 starts a new
+  // pair whose previous frame fills the empty slots before it.
   const std::vector<InputFrameTimes> frames = {
       {0, 400000}, {400000, 800000}, {100000, 300000}, {800000, 1200000}, {1200000, 1600000}};
-  const DriverRun run = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames);
-  ASSERT_EQ(run.calls.size(), 3u);
-  EXPECT_EQ(run.calls[0].frame, 1);
-  EXPECT_EQ(run.calls[1].frame, 2);
-  EXPECT_EQ(run.calls[1].status, SelectionStatus::kFail);
-  EXPECT_FALSE(run.calls[1].kept);
-  EXPECT_EQ(run.calls[2].frame, 4);
-  EXPECT_EQ(Slots(run), (std::vector<Slot>{{0, 0, -1, -1},
-                                           {200000, 0, -1, -1},
-                                           {400000, 3, -1, -1},
-                                           {600000, 3, -1, -1},
-                                           {800000, 3, -1, -1},
-                                           {1000000, 3, -1, -1},
-                                           {1200000, 4, -1, -1},
-                                           {1400000, 4, -1, -1}}));
+  const DriverRun progressive = RunSelection(ZMCOMBINE_Progressive, 50.0f, 25.0f, frames);
+  ASSERT_EQ(progressive.calls.size(), 4u);
+  EXPECT_EQ(progressive.calls[1].frame, 2);
+  EXPECT_EQ(progressive.calls[1].status, SelectionStatus::kFail);
+  EXPECT_TRUE(progressive.calls[1].kept);
+  EXPECT_EQ(Slots(progressive), (std::vector<Slot>{{0, 0, -1, -1},
+                                                   {200000, 0, -1, -1},
+                                                   {400000, 2, -1, -1},
+                                                   {600000, 2, -1, -1},
+                                                   {800000, 3, -1, -1},
+                                                   {1000000, 3, -1, -1},
+                                                   {1200000, 4, -1, -1},
+                                                   {1400000, 4, -1, -1}}));
+  const DriverRun field = RunSelection(ZMCOMBINE_Field, 50.0f, 25.0f, frames);
+  ASSERT_EQ(field.calls.size(), 3u);
+  EXPECT_EQ(field.calls[1].frame, 2);
+  EXPECT_FALSE(field.calls[1].kept);
+  EXPECT_EQ(field.calls[2].frame, 4);
 }
 
 TEST(SelectionDriver, FirstCallDeliversTheFirstSlotAtZero) {

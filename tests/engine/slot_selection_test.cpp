@@ -100,15 +100,21 @@ ProgressiveSelection WalkProgressive(float outputFps, float inputFps, int64_t ne
   if (d <= 0) return {SelectionStatus::kNoFrameDuration, d, 0};
   if (nextOutput > t.curStart) return {SelectionStatus::kFail, d, 0};
   const int64_t l = InputFrameDuration(inputFps, t);
-  if (d == l) return {SelectionStatus::kOk, d, 1};
-  auto claims = [&](int64_t x, int64_t s, int64_t e) {
-    if (x >= s && x + l <= e) return true;
-    return static_cast<float>(std::min(x + l, e) - std::max(x, s)) / static_cast<float>(d) >= 0.5f;
+  // A previous frame whose stop comes before the next start lasts until that start.
+  const int64_t between = t.curStart - t.prevStart;
+  const int64_t lp = t.prevStop < t.curStart && l > 0 && between > l ? between : l;
+  // The current frame then holds the rest of a slot the previous one leaves.
+  const int64_t lc = lp != l ? std::max(l, d) : l;
+  if (d == l && lp == l) return {SelectionStatus::kOk, d, 1};
+  auto claims = [&](int64_t x, int64_t len, int64_t s, int64_t e) {
+    if (x >= s && x + len <= e) return true;
+    return static_cast<float>(std::min(x + len, e) - std::max(x, s)) / static_cast<float>(d) >=
+           0.5f;
   };
   int64_t s = nextOutput;
   for (;;) {
     const int64_t e = s + d;
-    if (!claims(t.prevStart, s, e) && claims(t.curStart, s, e)) {
+    if (!claims(t.prevStart, lp, s, e) && claims(t.curStart, lc, s, e)) {
       if (r.count == 0) return {SelectionStatus::kFail, d, 0};
       return r;
     }

@@ -290,4 +290,54 @@ TEST_F(RealSourcesTest, FillsAreCappedNotCutOff) {
   }
 }
 
+struct VariableRateCase {
+  const char* name;
+  float fOutputFps;
+  ZMInterpolation nInterpolation;
+};
+
+// A variable-rate source: a 60 fps camera keeping frames 0, 3, 6, 7, 10, 13, 14, ... with stops
+// a nominal 1/60 s after each start. A frame lasts until the next one starts, so every slot
+// shows the frame on screen at its middle (a frame starting exactly there covers half the slot
+// and leaves it to the one before), or a frame lying wholly inside it, never one whose start
+// is still ahead while the one before is on screen.
+TEST_F(RealSourcesTest, VariableRateFramesLastUntilTheNextStart) {
+  const REFERENCE_TIME kFrame60 = 166667;
+  const VariableRateCase cases[] = {{"to 30", 30.0f, ZMINTERPOLATE_None},
+                                    {"to 24", 24.0f, ZMINTERPOLATE_None}};
+  for (const VariableRateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+    Start(kFrame60);
+    std::vector<REFERENCE_TIME> starts;
+    std::vector<HarnessInput> inputs;
+    for (int k = 0; k < 600; ++k) {
+      if (k % 7 != 0 && k % 7 != 3 && k % 7 != 6) continue;
+      const REFERENCE_TIME start = k * REFERENCE_TIME{10000000} / 60;
+      starts.push_back(start);
+      inputs.push_back(HarnessInput::Timed(start, start + kFrame60));
+    }
+    harness_->PushSamples(inputs);
+    DrainToEndOfStream();
+    const std::vector<HarnessEvent> samples = harness_->Samples();
+    ASSERT_FALSE(samples.empty());
+    size_t nWrong = 0;
+    for (const HarnessEvent& e : samples) {
+      const REFERENCE_TIME middle = e.tStart + (e.tStop - e.tStart) / 2;
+      int current = 0;
+      while (current + 1 < static_cast<int>(starts.size()) && starts[current + 1] < middle) {
+        ++current;
+      }
+      const int shown = e.nInputIndex;
+      const bool bInside = shown >= 0 && shown < static_cast<int>(starts.size()) &&
+                           starts[shown] >= e.tStart && starts[shown] + kFrame60 <= e.tStop;
+      if (shown != current && !bInside) ++nWrong;
+    }
+    EXPECT_EQ(nWrong, 0u) << "of " << samples.size() << " slots";
+    EXPECT_EQ(samples.front().tStart, 0);
+    ExpectInputIdentity(FrameCounts());
+  }
+}
+
 }  // namespace

@@ -61,10 +61,10 @@ DriverRun RunSelection(ZMCombineMode mode, float outputFps, float inputFps,
       DrivenCall call;
       call.frame = current;
       call.status = segment.Call(mode, outputFps, inputFps, prev, t);
-      call.kept = KeptForNextCall(frame.stop, segment.run().nextOutput);
+      call.kept = KeptForNextCall(mode, frame.stop, segment.run().nextOutput);
       segment.run().calls.push_back(call);
     }
-    havePrev = KeptForNextCall(frame.stop, segment.run().nextOutput);
+    havePrev = KeptForNextCall(mode, frame.stop, segment.run().nextOutput);
     prev = current;
   }
   if (havePrev) segment.End(mode, outputFps, inputFps, prev, frames[prev]);
