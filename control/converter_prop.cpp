@@ -15,23 +15,13 @@ void AddListText(HWND hList, const char (&szText)[32]) {
   SendMessageW(hList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wszText));
 }
 
-// Adds the rows of a mode table to a list and selects the row of nValue.
-template <typename TMode>
-void FillList(HWND hList, const ModeItem<TMode>* pItems, int nRows, TMode nValue) {
+// Adds the rows of a value table to a list and selects the row of nValue.
+void FillList(HWND hList, const CombineModeItem* pItems, int nRows, int nValue) {
   if (!hList) return;
   for (int i = 0; i < nRows; ++i) {
     AddListText(hList, pItems[i].szText);
     if (pItems[i].nValue == nValue) SendMessageW(hList, CB_SETCURSEL, i, 0);
   }
-}
-
-// Reads a mode through an interface method that gives it as int; eMode keeps its value when
-// the method writes nothing.
-template <typename TMode, typename TRead>
-void ReadMode(TMode& eMode, TRead read) {
-  int nValue = eMode;
-  read(&nValue);
-  eMode = static_cast<TMode>(nValue);
 }
 
 // The list's selected row when it is one of nRows, else -1.
@@ -70,14 +60,12 @@ HRESULT CZMConverterProp::OnConnect(IUnknown* pUnknown) {
     return E_NOINTERFACE;
   }
   m_pConverter->GetOutputFramerate(&m_fFramerate);
-  ReadMode(m_nMode, [this](int* pnMode) { m_pConverter->GetCombineMode(pnMode, 0); });
+  m_pConverter->GetCombineMode(&m_nMode, 0);
   if (FAILED(pUnknown->QueryInterface(IID_IZMFramerateConverter7,
                                       reinterpret_cast<void**>(&m_pInterpolation)))) {
     m_pInterpolation = nullptr;
   } else {
-    ReadMode(m_nInterpolation, [this](int* pnInterpolation) {
-      m_pInterpolation->GetFrameInterpolation(pnInterpolation);
-    });
+    m_pInterpolation->GetFrameInterpolation(&m_nInterpolation);
   }
   m_nInterpolationRead = m_nInterpolation;
   return S_OK;

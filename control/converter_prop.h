@@ -27,9 +27,9 @@ class CZMConverterProp : public CBasePropertyPage {
   void TakeSelection(HWND hwnd, int nControlId);
 
   float m_fFramerate;                        // the rate shown and edited
-  ZMCombineMode m_nMode;                     // the mode shown and edited
-  ZMInterpolation m_nInterpolation;          // the interpolation shown and edited
-  ZMInterpolation m_nInterpolationRead;      // the filter's, as last read or written
+  int m_nMode;                               // the mode shown and edited
+  int m_nInterpolation;                      // the interpolation shown and edited
+  int m_nInterpolationRead;                  // the filter's, as last read or written
   IZMFramerateConverter* m_pConverter;       // one reference, OnConnect to OnDisconnect
   IZMFramerateConverter7* m_pInterpolation;  // the same, where the object has it
 };

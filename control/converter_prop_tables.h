@@ -11,18 +11,12 @@ struct FramerateItem {
   char szText[32];
 };
 
-// A row of a mode list: the mode and its text.
-template <typename TMode>
-struct ModeItem {
-  TMode nValue;
+struct CombineModeItem {
+  int nValue;
   char szText[32];
 };
 
-using CombineModeItem = ModeItem<ZMCombineMode>;
-using InterpolationItem = ModeItem<ZMInterpolation>;
-
-static_assert(sizeof(FramerateItem) == 36 && sizeof(CombineModeItem) == 36 &&
-                  sizeof(InterpolationItem) == 36,
+static_assert(sizeof(FramerateItem) == 36 && sizeof(CombineModeItem) == 36,
               "a row is a 4-byte value and a 32-byte text");
 
 inline constexpr FramerateItem kFramerateItems[] = {
@@ -36,7 +30,7 @@ inline constexpr CombineModeItem kCombineModeItems[] = {
 };
 
 // The frame interpolation (the third list).
-inline constexpr InterpolationItem kInterpolationItems[] = {
+inline constexpr CombineModeItem kInterpolationItems[] = {
     {ZMINTERPOLATE_None, "None"},
     {ZMINTERPOLATE_Blend, "Blend"},
     {ZMINTERPOLATE_Motion, "Motion"},
