@@ -325,6 +325,11 @@ HRESULT RunGraph(const FormatChangeSetup& setup, DWORD timeoutMs, Source* source
   if (FAILED(hr = converter.As(IID_IZMFramerateConverter6, &settings))) return hr;
   if (FAILED(hr = settings->SetOutputFramerate(setup.outputFps))) return hr;
   if (FAILED(hr = settings->SetCombineMode(setup.mode, 0))) return hr;
+  if (setup.fillFlags != 0) {
+    ComPtr<IZMFillFrame> fill;
+    if (FAILED(hr = converter.As(IID_IZMFillFrame, &fill))) return hr;
+    if (FAILED(hr = fill->SetFillFrame(setup.fillFlags, -1))) return hr;
+  }
   if (FAILED(hr = ConnectFilters(graph.get(), source, converter.get()))) return hr;
   if (FAILED(hr = ConnectFilters(graph.get(), converter.get(), sink))) return hr;
   ComPtr<IMediaFilter> clockless;

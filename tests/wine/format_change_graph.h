@@ -46,6 +46,7 @@ struct FormatChangeSetup {
   REFERENCE_TIME frameTime = 400000;         // the type's frame time, and each frame's length
   std::vector<REFERENCE_TIME> stops = {};    // each frame's own stop (empty: start + frameTime)
   REFERENCE_TIME segmentStop = MAXLONGLONG;  // of the segment the source starts with
+  int fillFlags = 0;                         // ZMFILL_ flags given to the converter, if any
 };
 
 // One frame as the sink read it: for each picture line (top first), the source frame and

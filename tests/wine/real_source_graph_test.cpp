@@ -169,5 +169,31 @@ TEST(WineRealSources, AStillFillsItsTimeInsideAFiniteSegment) {
   }
 }
 
+// A gap of 90 s at one frame a second on the pass-through road with gap filling: the gap is
+// filled for its first minute, then the frame after it goes out at its own time, marked as a
+// discontinuity, as the grid starts again there.
+TEST(WineRealSources, AGapLongerThanAMinuteIsFilledForAMinute) {
+  const REFERENCE_TIME kSecond = 10000000;
+  FormatChangeSetup setup{1.0f, ZMCOMBINE_Progressive, 16, 8, 0, 3, {}, {}};
+  setup.frameTime = kSecond;
+  setup.starts = {0, kSecond, 92 * kSecond};
+  setup.fillFlags = ZMFILL_Gaps;
+  const FormatChangeRun run = RunFormatChanges(setup, kGraphTimeoutMs);
+  ASSERT_EQ(run.hr, S_OK) << run.frames.size() << " frames arrived";
+  ASSERT_EQ(run.frames.size(), 63u);
+  for (size_t k = 0; k + 1 < run.frames.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "output frame " << k);
+    EXPECT_EQ(run.frames[k].start, static_cast<REFERENCE_TIME>(k) * kSecond);
+    ASSERT_FALSE(run.frames[k].frame.empty());
+    EXPECT_EQ(run.frames[k].frame[0], k == 0 ? 0 : 1);
+    EXPECT_FALSE(run.frames[k].discontinuity);
+  }
+  const ReadFrame& last = run.frames.back();
+  EXPECT_EQ(last.start, 92 * kSecond);
+  ASSERT_FALSE(last.frame.empty());
+  EXPECT_EQ(last.frame[0], 2);
+  EXPECT_TRUE(last.discontinuity);
+}
+
 }  // namespace
 }  // namespace wine_suite
