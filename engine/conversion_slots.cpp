@@ -27,7 +27,10 @@ ConversionSlots ConversionSlots::LastFrame(ZMCombineMode mode, float outputFps, 
                                            int64_t nextOutput, int64_t start, int64_t stop,
                                            int64_t limit) {
   const int64_t end = static_cast<int64_t>(std::min(WideTime{stop}, WideTime{start} + limit));
-  ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, inputFps, nextOutput,
+  // The frame lasts its own [start, end) (a rate of 0 takes the length from the times), not
+  // the declared rate's frame time; a stop at or before the start keeps the declared rate.
+  const float lengthRate = end > start ? 0.0f : inputFps;
+  ConversionSlots slots(ZMCOMBINE_Progressive, outputFps, lengthRate, nextOutput,
                         PairTimes{start, end, end});
   // A next frame that claims the first slot: the last frame claims none, and none is dropped.
   if (slots.status_ == SelectionStatus::kFail) slots.status_ = SelectionStatus::kOk;

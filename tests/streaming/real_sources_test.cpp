@@ -1,8 +1,10 @@
 // Streams as real sources send them: frames without stop times (capture sources, decoders),
 // a new segment without a flush, jumps in the times (damaged stamps, cuts), long drop-outs and
 // far ends filled up to their caps, and a downstream pin that takes no more.
+#include <cstdlib>
 #include <string>
 
+#include "engine/frame_duration.h"
 #include "tests/streaming/streaming_fixture.h"
 
 namespace {
@@ -231,6 +233,34 @@ TEST_F(RealSourcesTest, ALastFrameIsTrustedInsideAFiniteSegment) {
     const std::vector<HarnessEvent> samples = harness_->Samples();
     ASSERT_EQ(samples.size(), c.nOutputs);
     EXPECT_EQ(samples.back().tStart, static_cast<REFERENCE_TIME>(c.nOutputs - 1) * kFrame50);
+  }
+}
+
+// The last frame lasts until its own stop, not the declared rate's frame time: it claims the
+// slots it covers at least half of up to that stop, fewer when its stop comes early.
+TEST_F(RealSourcesTest, ALastFrameLastsUntilItsOwnStop) {
+  const struct {
+    const char* name;
+    float fOutputFps;
+    REFERENCE_TIME rtStop;  // of the one frame, which starts at 0; the declared rate is 25
+    size_t nOutputs;
+  } cases[] = {
+      {"a frame of 1 s at 12.5", 12.5f, 10000000, 13},
+      {"a frame of 20 ms at 50", 50.0f, 200000, 1},
+      {"a frame of 40 ms at 50", 50.0f, kFrame25, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    ASSERT_EQ(settings_->SetOutputFramerate(c.fOutputFps), S_OK);
+    Start(kFrame25);
+    harness_->PushSample(HarnessInput::Timed(0, c.rtStop));
+    DrainToEndOfStream();
+    const std::vector<OutputSlot> slots = Slots();
+    ASSERT_EQ(slots.size(), c.nOutputs);
+    const REFERENCE_TIME d = FrameDuration(c.fOutputFps);
+    EXPECT_LE(std::llabs(slots.back().tStop - c.rtStop), d / 2) << slots.back().tStop;
+    ExpectInputIdentity(FrameCounts());
   }
 }
 
